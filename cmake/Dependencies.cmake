@@ -1,0 +1,48 @@
+# Every third-party library the project links, as imported targets named vx::<name>.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(CLI11 REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(PostgreSQL REQUIRED)
+
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+
+add_library(vx::bullet ALIAS PkgConfig::BULLET)
+add_library(vx::enet ALIAS PkgConfig::ENET)
+add_library(vx::sodium ALIAS PkgConfig::SODIUM)
+add_library(vx::curl ALIAS PkgConfig::CURL)
+add_library(vx::sqlite ALIAS SQLite::SQLite3)
+add_library(vx::pq ALIAS PostgreSQL::PostgreSQL)
+add_library(vx::json ALIAS nlohmann_json::nlohmann_json)
+add_library(vx::cli ALIAS CLI11::CLI11)
+add_library(vx::crypto ALIAS OpenSSL::Crypto)
+add_library(vx::ssl ALIAS OpenSSL::SSL)
+
+# cpp-httplib is header-only; it needs OpenSSL for TLS and threads for its server.
+add_library(vx_httplib INTERFACE)
+target_link_libraries(vx_httplib INTERFACE PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+target_compile_definitions(vx_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
+add_library(vx::httplib ALIAS vx_httplib)
+
+# Recast/Detour ship no CMake or pkg-config files on Debian.
+find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
+foreach(lib Recast Detour DetourCrowd)
+  find_library(RECAST_${lib}_LIBRARY ${lib} REQUIRED)
+endforeach()
+add_library(vx_recast INTERFACE)
+target_include_directories(vx_recast SYSTEM INTERFACE ${RECAST_INCLUDE_DIR})
+target_link_libraries(vx_recast INTERFACE ${RECAST_DetourCrowd_LIBRARY} ${RECAST_Detour_LIBRARY} ${RECAST_Recast_LIBRARY})
+add_library(vx::recast ALIAS vx_recast)
+
+if(VXFPS_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(VXFPS_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
