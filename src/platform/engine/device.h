@@ -1,0 +1,154 @@
+// A device is everything process-wide of one simulated phone: scenes, time, log, routines,
+// its services (network client, web client, prefs, ...) and the values of every game static.
+// Several devices can live in one process; they are stepped one after another on one thread
+// and `Device::Current()` is the one being stepped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/log.h"
+#include "platform/engine/time.h"
+
+namespace engine {
+
+class Device;
+class SceneManager;
+class RoutineScheduler;
+
+// A device-wide service, created on first use by `Device::System<T>()` from `T(Device&)`.
+// BeginFrame runs first in every frame (deliver network messages, finished web requests),
+// EndFrame last before destruction and scene loads (send state streams).
+class DeviceSystem {
+ public:
+  virtual ~DeviceSystem() = default;
+  virtual void BeginFrame() {}
+  virtual void EndFrame() {}
+};
+
+struct DeviceOptions {
+  std::string name = "device";
+  std::uint64_t seed = 1;
+  // Where data assets are read from (the repository's data/ folder by default).
+  std::filesystem::path dataDir;
+  // Where this device keeps its files (preferences, credential store); empty: keep nothing on
+  // disk.
+  std::filesystem::path storageDir;
+};
+
+class Device {
+ public:
+  explicit Device(DeviceOptions options = {});
+  ~Device();
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  // The device being stepped (or made current by a DeviceScope). Aborts when there is none:
+  // game code only runs inside a device.
+  static Device& Current();
+  static Device* CurrentOrNull();
+
+  const DeviceOptions& options() const { return options_; }
+  const std::string& name() const { return options_.name; }
+
+  // Runs one frame of `dt` seconds of unscaled time.
+  void Step(float dt);
+  bool inFrame() const { return inFrame_; }
+
+  Clock& clock() { return clock_; }
+  Log& log() { return log_; }
+  SceneManager& scenes() { return *scenes_; }
+  RoutineScheduler& routines() { return *routines_; }
+
+  template <class T>
+  T& System() {
+    if (T* existing = FindSystem<T>()) return *existing;
+    auto created = std::make_unique<T>(*this);
+    T& ref = *created;
+    systemIndex_[std::type_index(typeid(T))] = created.get();
+    systems_.push_back(std::move(created));
+    return ref;
+  }
+  template <class T>
+  T* FindSystem() const {
+    auto it = systemIndex_.find(std::type_index(typeid(T)));
+    return it == systemIndex_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
+  // Storage behind DeviceLocal.
+  template <class T>
+  T& Local(std::size_t slot, const T& initial) {
+    if (slot >= locals_.size()) locals_.resize(slot + 1);
+    if (!locals_[slot]) locals_[slot] = std::make_unique<LocalHolder<T>>(initial);
+    return static_cast<LocalHolder<T>*>(locals_[slot].get())->value;
+  }
+
+ private:
+  struct LocalHolderBase {
+    virtual ~LocalHolderBase() = default;
+  };
+  template <class T>
+  struct LocalHolder : LocalHolderBase {
+    explicit LocalHolder(const T& v) : value(v) {}
+    T value;
+  };
+
+  void RunFixedSteps();
+
+  DeviceOptions options_;
+  Clock clock_;
+  Log log_;
+  std::unique_ptr<SceneManager> scenes_;
+  std::unique_ptr<RoutineScheduler> routines_;
+  std::vector<std::unique_ptr<DeviceSystem>> systems_;
+  std::unordered_map<std::type_index, DeviceSystem*> systemIndex_;
+  std::vector<std::unique_ptr<LocalHolderBase>> locals_;
+  bool inFrame_ = false;
+};
+
+// Makes a device current for a scope (set-up code and tests that call game code outside Step).
+class DeviceScope {
+ public:
+  explicit DeviceScope(Device& device);
+  ~DeviceScope();
+  DeviceScope(const DeviceScope&) = delete;
+  DeviceScope& operator=(const DeviceScope&) = delete;
+
+ private:
+  Device* previous_;
+};
+
+namespace detail {
+std::size_t NewDeviceLocalSlot();
+}
+
+// A static whose value belongs to the current device: game code keeps the natural static
+// spelling (`static DeviceLocal<bool> isAlive; isAlive = true;`) while every device in the
+// process has its own value, starting from `initial`.
+template <class T>
+class DeviceLocal {
+ public:
+  DeviceLocal() : slot_(detail::NewDeviceLocalSlot()), initial_() {}
+  explicit DeviceLocal(T initial) : slot_(detail::NewDeviceLocalSlot()), initial_(std::move(initial)) {}
+  DeviceLocal(const DeviceLocal&) = delete;
+
+  T& get() const { return Device::Current().Local<T>(slot_, initial_); }
+  operator T&() const { return get(); }
+  T* operator->() const { return &get(); }
+  DeviceLocal& operator=(const T& value) {
+    get() = value;
+    return *this;
+  }
+
+ private:
+  std::size_t slot_;
+  T initial_;
+};
+
+}  // namespace engine

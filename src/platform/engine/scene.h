@@ -1,0 +1,235 @@
+// Scenes own game objects and run their frame passes; the scene manager holds the build list,
+// loads scenes by name or index (replacing the current one), asynchronously with progress and
+// held-back activation, and keeps the objects marked to survive loads.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/event.h"
+#include "platform/engine/game_object.h"
+
+namespace engine {
+
+class Device;
+
+// A per-scene service (the physics world, the navigation mesh), created on first use by
+// `Scene::System<T>()` from `T(Scene&)`. FixedStep runs after the behaviours' FixedUpdate in each
+// physics step; Frame after Update.
+class SceneSystem {
+ public:
+  virtual ~SceneSystem() = default;
+  virtual void FixedStep(float /*dt*/) {}
+  virtual void Frame() {}
+};
+
+class Scene {
+ public:
+  Scene(Device& device, std::string name, int buildIndex);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  const std::string& name() const { return name_; }
+  int buildIndex() const { return buildIndex_; }
+  Device& device() const { return device_; }
+
+  GameObject& CreateGameObject(std::string name = "GameObject");
+  // Root objects in creation order.
+  std::vector<GameObject*> GetRootGameObjects() const;
+  // Every live object, in creation order.
+  std::vector<GameObject*> objects() const;
+  std::size_t objectCount() const { return objects_.size(); }
+
+  template <class T>
+  T& System() {
+    auto it = systemIndex_.find(std::type_index(typeid(T)));
+    if (it != systemIndex_.end()) return *static_cast<T*>(it->second);
+    auto created = std::make_unique<T>(*this);
+    T& ref = *created;
+    systemIndex_[std::type_index(typeid(T))] = created.get();
+    systems_.push_back(std::move(created));
+    return ref;
+  }
+  template <class T>
+  T* FindSystem() const {
+    auto it = systemIndex_.find(std::type_index(typeid(T)));
+    return it == systemIndex_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
+  // While a build is open, new objects wait for their callbacks; closing the outermost build
+  // wakes them in creation order (Awake, OnEnable), as a loaded scene or an instantiated
+  // template wakes only once it is complete.
+  void BeginBuild() { ++buildDepth_; }
+  void EndBuild();
+  bool building() const { return buildDepth_ > 0; }
+
+  // Frame passes, called by the device.
+  void RunStarts();
+  void RunFixedUpdate();
+  void RunUpdate();
+  void RunLateUpdate();
+  void RunSystemsFixedStep(float dt);
+  void RunSystemsFrame();
+  // Destroys what is due: queued destructions and delayed ones whose time has come.
+  void FlushDestroyed(double now);
+
+  void QueueDestroy(Object& object, double when);
+  // Destroys every object at once (scene unload, device shutdown).
+  void DestroyAll();
+
+  // Moves a root object and its descendants into this scene.
+  void Adopt(GameObject& root);
+
+ private:
+  friend class GameObject;
+  friend class Behaviour;
+
+  void Register(Behaviour& b);
+  void Unregister(Behaviour& b);
+  void DestroyNow(GameObject& go);
+  void DestroyComponentNow(Component& c);
+  void Forget(GameObject& go);
+  template <class F>
+  void Pass(std::vector<Behaviour*>& list, F&& call);
+
+  Device& device_;
+  std::string name_;
+  int buildIndex_;
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<GameObject*> awaitingWake_;
+  std::vector<Behaviour*> pendingStart_, updates_, fixedUpdates_, lateUpdates_;
+  struct PendingDestroy {
+    std::shared_ptr<LifeBlock> target;
+    double when;
+  };
+  std::vector<PendingDestroy> pendingDestroy_;
+  std::vector<std::unique_ptr<SceneSystem>> systems_;
+  std::unordered_map<std::type_index, SceneSystem*> systemIndex_;
+  int buildDepth_ = 0;
+  int passDepth_ = 0;
+  bool listsDirty_ = false;
+  bool objectsDirty_ = false;
+};
+
+// Opens a build on a scene for a scope (see Scene::BeginBuild).
+class BuildScope {
+ public:
+  explicit BuildScope(Scene& scene) : scene_(scene) { scene_.BeginBuild(); }
+  ~BuildScope() { scene_.EndBuild(); }
+  BuildScope(const BuildScope&) = delete;
+  BuildScope& operator=(const BuildScope&) = delete;
+
+ private:
+  Scene& scene_;
+};
+
+// The progress of an asynchronous scene load. Progress climbs to 0.9 over a few frames; the
+// scene is switched in only when activation is allowed, after which progress is 1 and isDone.
+struct AsyncOperation {
+  float progress = 0.0f;
+  bool isDone = false;
+  bool allowSceneActivation = true;
+};
+
+class SceneManager {
+ public:
+  using Builder = std::function<void(Scene&)>;
+
+  explicit SceneManager(Device& device);
+  ~SceneManager();
+
+  // The build list: scene names in build-index order.
+  void SetBuildScenes(std::vector<std::string> names);
+  const std::vector<std::string>& buildScenes() const { return buildScenes_; }
+  // What a scene holds when it loads.
+  void RegisterScene(std::string name, Builder builder);
+  bool HasScene(std::string_view name) const;
+
+  // Replaces the active scene. Inside a frame the switch happens at the end of the frame;
+  // outside one it happens at once. An unknown name or index is logged and ignored.
+  void LoadScene(std::string_view name);
+  void LoadScene(int buildIndex);
+  std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
+  std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
+
+  Scene& GetActiveScene() { return *active_; }
+  // Objects kept across loads live here.
+  Scene& persistentScene() { return *persistent_; }
+  void DontDestroyOnLoad(GameObject& object);
+
+  // Raised after a scene has loaded and its objects are awake: (scene).
+  Event<Scene&> sceneLoaded;
+
+  // The active scene then the persistent one, for frame passes and finds.
+  template <class F>
+  void ForEachScene(F&& f) {
+    f(*active_);
+    f(*persistent_);
+  }
+  // Called by the device at the end of each frame.
+  void EndOfFrame();
+  void UnloadAll();
+
+ private:
+  struct PendingLoad {
+    std::string name;
+    std::shared_ptr<AsyncOperation> operation;
+  };
+  std::string NameOf(int buildIndex) const;
+  void SwitchTo(const std::string& name);
+
+  Device& device_;
+  std::vector<std::string> buildScenes_;
+  std::unordered_map<std::string, Builder> builders_;
+  std::unique_ptr<Scene> active_;
+  std::unique_ptr<Scene> persistent_;
+  std::vector<PendingLoad> pending_;
+};
+
+// Destroys an object (a game object with its children, or one component) at the end of the
+// frame, or `delay` seconds of game time later.
+void Destroy(Object* object, float delay = 0.0f);
+inline void Destroy(Object& object, float delay = 0.0f) { Destroy(&object, delay); }
+void DontDestroyOnLoad(GameObject& object);
+
+// Finds components by type in the active scene and the kept-across-loads scene.
+template <class T>
+T* FindObjectOfType(bool includeInactive = false);
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false);
+
+Scene& ActiveScene();
+SceneManager& Scenes();
+
+template <class T>
+T* FindObjectOfType(bool includeInactive) {
+  T* found = nullptr;
+  Scenes().ForEachScene([&](Scene& scene) {
+    if (found) return;
+    for (GameObject* go : scene.objects()) {
+      if (!includeInactive && !go->activeInHierarchy()) continue;
+      if ((found = go->GetComponent<T>())) return;
+    }
+  });
+  return found;
+}
+
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive) {
+  std::vector<T*> out;
+  Scenes().ForEachScene([&](Scene& scene) {
+    for (GameObject* go : scene.objects()) {
+      if (!includeInactive && !go->activeInHierarchy()) continue;
+      for (T* t : go->GetComponents<T>()) out.push_back(t);
+    }
+  });
+  return out;
+}
+
+}  // namespace engine

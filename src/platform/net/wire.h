@@ -1,0 +1,70 @@
+#pragma once
+// The room service's wire format: a packet is a run of length-prefixed messages, each a
+// protocol version, an operation code and a list of typed values (docs/room-protocol.md).
+// Decoding checks every length, tag, nesting depth and argument type; a failure carries the
+// reason so that the receiver can log it and drop the sender.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/net/protocol.h"
+#include "platform/net/value.h"
+
+namespace net {
+
+inline constexpr uint8_t kProtocolVersion = 1;
+
+struct WireLimits {
+  uint32_t maxMessageBytes = 64 * 1024;  // one message, header included
+  uint32_t maxPacketBytes = 256 * 1024;  // one datagram or in-process packet
+  uint32_t maxStringBytes = 16 * 1024;
+  uint32_t maxElements = 4096;  // entries of one array or table
+  uint32_t maxDepth = 8;        // nesting of tables
+  uint32_t maxArguments = 64;   // values of one message
+};
+
+struct Message {
+  Op op = Op::Ping;
+  std::vector<Value> args;
+
+  // Typed argument access; valid after CheckSchema accepted the message.
+  const Value& Arg(size_t i) const;
+  int32_t Int(size_t i) const { return Arg(i).AsInt(); }
+  bool Bool(size_t i) const { return Arg(i).AsBool(); }
+  double Double(size_t i) const { return Arg(i).AsDouble(); }
+  const std::string& Str(size_t i) const { return Arg(i).AsString(); }
+  const Table& Tab(size_t i) const { return Arg(i).AsTable(); }
+};
+
+// Appends messages to one packet.
+class PacketWriter {
+ public:
+  void Add(Op op, std::span<const Value> args);
+  void Add(const Message& message) { Add(message.op, message.args); }
+  size_t size() const { return bytes_.size(); }
+  bool empty() const { return bytes_.empty(); }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  std::vector<uint8_t> Take();
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+void EncodeValue(const Value& value, std::vector<uint8_t>& out);
+std::vector<uint8_t> EncodeMessage(Op op, std::span<const Value> args);
+
+struct DecodeError {
+  std::string reason;
+};
+
+// Decodes a whole packet into messages. On error nothing of the packet should be acted on.
+std::optional<DecodeError> DecodePacket(std::span<const uint8_t> packet, const WireLimits& limits,
+                                        std::vector<Message>& out);
+
+// Checks a decoded message against the argument schema of its operation for the given
+// direction; returns the reason when it does not fit.
+std::optional<std::string> CheckSchema(const Message& message, Direction direction);
+
+}  // namespace net

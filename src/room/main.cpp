@@ -1,0 +1,63 @@
+// vxfps-room: the realtime room service over UDP (ENet).
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <csignal>
+#include <iostream>
+
+#include "room/server.h"
+#include "room/udp_front.h"
+
+namespace {
+std::atomic<bool> stopRequested{false};
+void RequestStop(int) { stopRequested = true; }
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"vxfps-room: the realtime room service (lobby, rooms, properties, RPCs, state streams) over UDP."};
+  room::ServerConfig config;
+  std::string bind = "127.0.0.1";
+  uint16_t port = 5055;
+  std::string logLevel = "info";
+  app.add_option("--bind", bind, "Address to listen on")->capture_default_str();
+  app.add_option("--port", port, "UDP port to listen on (0: let the system choose)")->capture_default_str();
+  app.add_option("--max-peers", config.maxPeers, "Connected clients at most")->capture_default_str()->check(CLI::Range(1, 4095));
+  app.add_option("--max-rooms", config.maxRooms, "Rooms at most")->capture_default_str()->check(CLI::PositiveNumber);
+  app.add_option("--max-players", config.maxPlayersPerRoom, "Players per room at most")->capture_default_str()->check(CLI::Range(1, 255));
+  app.add_option("--max-message-bytes", config.limits.maxMessageBytes, "Largest message a client may send")
+      ->capture_default_str()->check(CLI::Range(256u, 16u * 1024 * 1024));
+  app.add_option("--max-packet-bytes", config.limits.maxPacketBytes, "Largest packet a client may send")
+      ->capture_default_str()->check(CLI::Range(256u, 64u * 1024 * 1024));
+  app.add_option("--rate", config.messagesPerSecond, "Messages per second a client may send, sustained")
+      ->capture_default_str()->check(CLI::PositiveNumber);
+  app.add_option("--burst", config.messageBurst, "Messages a client may send in one burst")
+      ->capture_default_str()->check(CLI::PositiveNumber);
+  app.add_option("--peer-timeout", config.peerTimeout, "Seconds of silence after which a client counts as gone")
+      ->capture_default_str()->check(CLI::PositiveNumber);
+  app.add_option("--regions", config.regions, "Accepted region codes (none given: any)")->capture_default_str()->delimiter(',');
+  app.add_option("--log-level", logLevel, "error, warning, info or debug")
+      ->capture_default_str()->check(CLI::IsMember({"error", "warning", "info", "debug"}));
+  CLI11_PARSE(app, argc, argv);
+  if (config.limits.maxPacketBytes < config.limits.maxMessageBytes) config.limits.maxPacketBytes = config.limits.maxMessageBytes;
+
+  room::LogLevel level = logLevel == "error"     ? room::LogLevel::Error
+                         : logLevel == "warning" ? room::LogLevel::Warning
+                         : logLevel == "debug"   ? room::LogLevel::Debug
+                                                 : room::LogLevel::Info;
+  room::UdpFront front;
+  std::string error;
+  if (!front.Listen(bind, port, static_cast<size_t>(config.maxPeers), config.limits.maxPacketBytes, config.peerTimeout, error)) {
+    std::cerr << "vxfps-room: " << error << std::endl;
+    return 1;
+  }
+  room::Server server(config, front, {}, level);
+  front.Attach(&server);
+  std::signal(SIGINT, RequestStop);
+  std::signal(SIGTERM, RequestStop);
+  std::cout << "[info] vxfps-room listening on " << bind << ":" << front.port() << std::endl;
+  while (!stopRequested) front.Service(5);
+  auto stats = server.stats();
+  std::cout << "[info] shutting down: " << stats.peers << " peers, " << stats.rooms << " rooms, " << stats.messagesIn
+            << " messages in, " << stats.messagesOut << " out" << std::endl;
+  return 0;
+}

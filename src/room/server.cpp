@@ -1,0 +1,702 @@
+#include "room/server.h"
+
+#include <algorithm>
+#include <iostream>
+#include <set>
+
+namespace room {
+
+using net::Channel;
+using net::ErrorCode;
+using net::Message;
+using net::Op;
+using net::Table;
+using net::Value;
+
+namespace {
+constexpr size_t kMaxNameBytes = 128;
+constexpr size_t kReliableFlushBytes = 16 * 1024;
+constexpr size_t kUnreliableFlushBytes = 1100;
+
+// Compares secrets without stopping at the first difference.
+bool SameSecret(const std::string& a, const std::string& b) {
+  unsigned char diff = a.size() == b.size() ? 0 : 1;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ (i < b.size() ? b[i] : 0));
+  return diff == 0;
+}
+}  // namespace
+
+const char* LogLevelName(LogLevel level) {
+  switch (level) {
+    case LogLevel::Error: return "error";
+    case LogLevel::Warning: return "warning";
+    case LogLevel::Info: return "info";
+    case LogLevel::Debug: return "debug";
+  }
+  return "info";
+}
+
+struct Server::Actor {
+  int32_t number = 0;
+  Peer* peer = nullptr;
+  std::string nickname;
+  std::string userId;
+  Table props;
+};
+
+struct Server::View {
+  int32_t id = 0;
+  int32_t creator = 0;     // actor that instantiated it (0 for scene objects)
+  int32_t owner = 0;       // 0: no owner (scene and room objects until someone takes them)
+  int32_t controller = 0;  // the actor that streams it
+  bool instantiated = false;
+};
+
+struct Server::CacheEntry {
+  int32_t senderActor;
+  int32_t viewId;
+  Op op;
+  std::vector<Value> args;
+};
+
+struct Server::Room {
+  std::string name;
+  std::string partition;
+  std::string key;
+  int32_t maxPlayers = 0;
+  bool open = true;
+  bool visible = true;
+  bool cleanupCacheOnLeave = true;
+  bool publishUserId = false;
+  std::vector<std::string> lobbyProperties;
+  std::string secret;
+  Table props;
+  std::map<int32_t, Actor> actors;
+  int32_t nextActor = 1;
+  int32_t master = 0;
+  std::map<int32_t, View> views;
+  std::vector<CacheEntry> cache;  // replayed in order to every joiner
+};
+
+struct Server::Peer {
+  net::PeerId id = 0;
+  bool hello = false;
+  bool closing = false;
+  std::string userId, nickname, region, appVersion, partition;
+  bool inLobby = false;
+  Room* room = nullptr;
+  int32_t actor = 0;
+  double lastHeard = 0;
+  double tokens = 0;
+  double lastRefill = 0;
+  net::PacketWriter out[2];
+};
+
+Server::Server(ServerConfig config, net::ServerLink& link, LogSink log, LogLevel logLevel)
+    : config_(std::move(config)), link_(link), log_(std::move(log)), logLevel_(logLevel), startTime_(link.Now()) {
+  if (!log_) {
+    log_ = [](LogLevel level, const std::string& text) {
+      std::cout << "[" << LogLevelName(level) << "] " << text << std::endl;
+    };
+  }
+}
+
+Server::~Server() = default;
+
+void Server::Log(LogLevel level, const std::string& text) const {
+  if (level <= logLevel_) log_(level, text);
+}
+
+std::string Server::PeerName(const Peer& peer) const {
+  std::string name = "peer " + std::to_string(peer.id);
+  if (!peer.nickname.empty()) name += " '" + peer.nickname + "'";
+  return name;
+}
+
+ServerStats Server::stats() const {
+  ServerStats s = stats_;
+  s.peers = peers_.size();
+  s.rooms = rooms_.size();
+  return s;
+}
+
+// ---------------------------------------------------------------- transport events
+
+void Server::OnPeerConnected(net::PeerId id) {
+  if (peers_.count(id)) return;
+  auto peer = std::make_unique<Peer>();
+  peer->id = id;
+  peer->lastHeard = peer->lastRefill = Now();
+  peer->tokens = config_.messageBurst;
+  Peer& p = *peer;
+  peers_[id] = std::move(peer);
+  Log(LogLevel::Info, PeerName(p) + " connected");
+  if (static_cast<int>(peers_.size()) > config_.maxPeers) {
+    Drop(p, ErrorCode::ServerFull, "the server has reached its limit of " + std::to_string(config_.maxPeers) + " peers");
+  }
+}
+
+void Server::OnPeerDisconnected(net::PeerId id) {
+  auto it = peers_.find(id);
+  if (it == peers_.end()) return;
+  Log(LogLevel::Info, PeerName(*it->second) + " disconnected");
+  Leave(*it->second);
+  peers_.erase(it);
+}
+
+void Server::OnPeerData(net::PeerId id, Channel, std::span<const uint8_t> packet) {
+  auto it = peers_.find(id);
+  if (it == peers_.end() || it->second->closing) return;
+  Peer& peer = *it->second;
+  peer.lastHeard = Now();
+  std::vector<Message> messages;
+  if (auto error = net::DecodePacket(packet, config_.limits, messages)) {
+    bool tooLarge = error->reason.find("over the limit") != std::string::npos;
+    Drop(peer, tooLarge ? ErrorCode::MessageTooLarge : ErrorCode::MalformedMessage, error->reason);
+    return;
+  }
+  for (const Message& message : messages) {
+    if (auto problem = net::CheckSchema(message, net::Direction::ToServer)) {
+      Drop(peer, ErrorCode::MalformedMessage, *problem);
+      return;
+    }
+    // Token bucket: sustained rate with room for bursts.
+    double now = Now();
+    peer.tokens = std::min(config_.messageBurst, peer.tokens + (now - peer.lastRefill) * config_.messagesPerSecond);
+    peer.lastRefill = now;
+    if (peer.tokens < 1) {
+      Drop(peer, ErrorCode::RateLimited,
+           "more than " + std::to_string(static_cast<int>(config_.messagesPerSecond)) + " messages per second");
+      return;
+    }
+    peer.tokens -= 1;
+    ++stats_.messagesIn;
+    Handle(peer, message);
+    if (peer.closing) return;
+  }
+}
+
+void Server::Service() {
+  double now = Now();
+  std::vector<Peer*> silent;
+  for (auto& [id, peer] : peers_) {
+    if (!peer->closing && now - peer->lastHeard > config_.peerTimeout) silent.push_back(peer.get());
+  }
+  for (Peer* peer : silent) {
+    Log(LogLevel::Info, PeerName(*peer) + " timed out after " + std::to_string(config_.peerTimeout) + " s of silence");
+    Drop(*peer, ErrorCode::Timeout, "no message for " + std::to_string(config_.peerTimeout) + " s");
+  }
+  if (now >= nextRoomListTime_) {
+    FlushRoomLists();
+    nextRoomListTime_ = now + config_.roomListInterval;
+  }
+  for (auto it = peers_.begin(); it != peers_.end();) {
+    FlushPeer(*it->second);
+    if (it->second->closing) {
+      link_.Disconnect(it->first);
+      it = peers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- output
+
+void Server::Send(Peer& peer, Channel channel, Op op, std::vector<Value> args) {
+  if (peer.closing && op != Op::Error) return;
+  auto& writer = peer.out[static_cast<int>(channel)];
+  writer.Add(op, args);
+  ++stats_.messagesOut;
+  size_t limit = channel == Channel::Reliable ? kReliableFlushBytes : kUnreliableFlushBytes;
+  if (writer.size() >= limit) link_.Send(peer.id, channel, writer.Take());
+}
+
+void Server::FlushPeer(Peer& peer) {
+  for (int c = 0; c < 2; ++c) {
+    if (!peer.out[c].empty()) link_.Send(peer.id, static_cast<Channel>(c), peer.out[c].Take());
+  }
+}
+
+void Server::SendToActors(Room& room, int32_t exceptActor, Channel channel, Op op, const std::vector<Value>& args) {
+  for (auto& [number, actor] : room.actors) {
+    if (number != exceptActor) Send(*actor.peer, channel, op, args);
+  }
+}
+
+void Server::Fail(Peer& peer, Op op, ErrorCode code, const std::string& text) {
+  Log(LogLevel::Warning, PeerName(peer) + ": " + net::OpName(static_cast<uint8_t>(op)) + " refused (" +
+                             net::ErrorCodeName(code) + "): " + text);
+  Send(peer, Channel::Reliable, Op::OperationFailed,
+       {Value(static_cast<uint8_t>(op)), Value(static_cast<int32_t>(code)), Value(text)});
+}
+
+void Server::Drop(Peer& peer, ErrorCode code, const std::string& reason) {
+  if (peer.closing) return;
+  Log(LogLevel::Warning, PeerName(peer) + " disconnected (" + net::ErrorCodeName(code) + "): " + reason);
+  Leave(peer);
+  peer.out[0].Take();
+  peer.out[1].Take();
+  Send(peer, Channel::Reliable, Op::Error, {Value(static_cast<int32_t>(code)), Value(reason)});
+  peer.closing = true;
+  ++stats_.peersDropped;
+}
+
+// ---------------------------------------------------------------- dispatch
+
+void Server::Handle(Peer& peer, const Message& m) {
+  if (m.op == Op::Ping) {
+    Send(peer, Channel::Reliable, Op::Pong, {m.Arg(0), Value(Now())});
+    return;
+  }
+  if (m.op == Op::Hello) {
+    HandleHello(peer, m);
+    return;
+  }
+  if (!peer.hello) {
+    Drop(peer, ErrorCode::NotAllowed, std::string(net::OpName(static_cast<uint8_t>(m.op))) + " before Hello");
+    return;
+  }
+  switch (m.op) {
+    case Op::JoinLobby: HandleJoinLobby(peer); return;
+    case Op::LeaveLobby: peer.inLobby = false; return;
+    case Op::CreateRoom: HandleCreateRoom(peer, m); return;
+    case Op::JoinRoom: HandleJoinRoom(peer, m); return;
+    case Op::JoinRandomRoom: HandleJoinRandomRoom(peer, m); return;
+    case Op::SetNickname:
+      if (m.Str(0).size() > kMaxNameBytes) return Fail(peer, m.op, ErrorCode::InvalidArguments, "nickname too long");
+      peer.nickname = m.Str(0);
+      return;
+    case Op::FindFriends: HandleFindFriends(peer, m); return;
+    default: break;
+  }
+  if (!peer.room) {
+    // Streams may still be in flight after a leave; everything else is the caller's mistake.
+    if (m.op != Op::Stream) Fail(peer, m.op, ErrorCode::NotInRoom, "not in a room");
+    return;
+  }
+  Room& room = *peer.room;
+  switch (m.op) {
+    case Op::LeaveRoom:
+      Leave(peer);
+      Send(peer, Channel::Reliable, Op::LeftRoom, {});
+      return;
+    case Op::SetRoomProperties: HandleSetRoomProperties(peer, room, m); return;
+    case Op::SetPlayerProperties: HandleSetPlayerProperties(peer, room, m); return;
+    case Op::SetRoomFlags: HandleSetRoomFlags(peer, room, m); return;
+    case Op::Instantiate: HandleInstantiate(peer, room, m); return;
+    case Op::Destroy: HandleDestroy(peer, room, m); return;
+    case Op::Rpc: HandleRpc(peer, room, m); return;
+    case Op::RaiseEvent: HandleRaiseEvent(peer, room, m); return;
+    case Op::Stream: HandleStream(peer, room, m); return;
+    case Op::RequestOwnership:
+    case Op::TransferOwnership: HandleOwnership(peer, room, m); return;
+    default: Drop(peer, ErrorCode::MalformedMessage, "unexpected operation"); return;
+  }
+}
+
+// ---------------------------------------------------------------- connection and lobby
+
+void Server::HandleHello(Peer& peer, const Message& m) {
+  if (peer.hello) return Drop(peer, ErrorCode::NotAllowed, "second Hello");
+  if (m.Int(0) != net::kProtocolVersion) {
+    return Drop(peer, ErrorCode::VersionMismatch,
+                "protocol " + std::to_string(m.Int(0)) + ", this server speaks " + std::to_string(net::kProtocolVersion));
+  }
+  const std::string& region = m.Str(4);
+  if (!config_.regions.empty() && std::find(config_.regions.begin(), config_.regions.end(), region) == config_.regions.end()) {
+    return Drop(peer, ErrorCode::UnknownRegion, "unknown region '" + region + "'");
+  }
+  if (m.Str(1).size() > kMaxNameBytes || m.Str(2).size() > kMaxNameBytes || m.Str(3).size() > kMaxNameBytes) {
+    return Drop(peer, ErrorCode::InvalidArguments, "version, user id or nickname longer than 128 bytes");
+  }
+  peer.hello = true;
+  peer.appVersion = m.Str(1);
+  peer.userId = m.Str(2);
+  peer.nickname = m.Str(3);
+  peer.region = region;
+  peer.partition = region + "/" + peer.appVersion;
+  Log(LogLevel::Info, PeerName(peer) + " signed in: user '" + peer.userId + "', region '" + region + "', version '" +
+                          peer.appVersion + "'");
+  Send(peer, Channel::Reliable, Op::Welcome, {Value(Now()), Value(region)});
+}
+
+void Server::HandleJoinLobby(Peer& peer) {
+  if (peer.room) return Fail(peer, Op::JoinLobby, ErrorCode::AlreadyInRoom, "in a room");
+  peer.inLobby = true;
+  Send(peer, Channel::Reliable, Op::JoinedLobby, {});
+  std::vector<Value> args{Value(true)};
+  for (Room* room : roomOrder_) {
+    if (room->partition == peer.partition && room->visible) args.emplace_back(ListingTable(*room));
+  }
+  Send(peer, Channel::Reliable, Op::RoomList, std::move(args));
+}
+
+void Server::HandleFindFriends(Peer& peer, const Message& m) {
+  std::vector<Value> entries;
+  for (const std::string& userId : m.Arg(0).AsStringArray()) {
+    const Peer* found = nullptr;
+    for (const auto& [id, other] : peers_) {
+      if (other->hello && !other->closing && !userId.empty() && other->userId == userId) {
+        if (!found || other->room) found = other.get();
+      }
+    }
+    entries.emplace_back(Table{{"userId", Value(userId)},
+                               {"online", Value(found != nullptr)},
+                               {"room", Value(found && found->room ? found->room->name : std::string())}});
+  }
+  Send(peer, Channel::Reliable, Op::FriendList, std::move(entries));
+}
+
+// ---------------------------------------------------------------- rooms
+
+void Server::HandleCreateRoom(Peer& peer, const Message& m) {
+  if (peer.room) return Fail(peer, m.op, ErrorCode::AlreadyInRoom, "already in room '" + peer.room->name + "'");
+  std::string name = m.Str(0);
+  if (name.size() > kMaxNameBytes) return Fail(peer, m.op, ErrorCode::InvalidArguments, "room name too long");
+  if (name.empty()) name = "room-" + std::to_string(++roomSerial_);
+  std::string key = peer.partition + '\x1f' + name;
+  if (rooms_.count(key)) return Fail(peer, m.op, ErrorCode::RoomExists, "a room named '" + name + "' exists");
+  if (static_cast<int>(rooms_.size()) >= config_.maxRooms) {
+    return Fail(peer, m.op, ErrorCode::TooManyRooms, "the server holds its limit of " + std::to_string(config_.maxRooms) + " rooms");
+  }
+  const Table& options = m.Tab(1);
+  int32_t maxPlayers = options.Get("maxPlayers").AsInt(0);
+  if (maxPlayers < 0 || maxPlayers > config_.maxPlayersPerRoom) {
+    return Fail(peer, m.op, ErrorCode::InvalidArguments,
+                "maxPlayers " + std::to_string(maxPlayers) + " outside 0.." + std::to_string(config_.maxPlayersPerRoom));
+  }
+  auto room = std::make_unique<Room>();
+  room->name = name;
+  room->partition = peer.partition;
+  room->key = key;
+  room->maxPlayers = maxPlayers == 0 ? config_.maxPlayersPerRoom : maxPlayers;
+  room->open = options.Get("open").AsBool(true);
+  room->visible = options.Get("visible").AsBool(true);
+  room->cleanupCacheOnLeave = options.Get("cleanupCacheOnLeave").AsBool(true);
+  room->publishUserId = options.Get("publishUserId").AsBool(false);
+  room->lobbyProperties = options.Get("lobbyProperties").AsStringArray();
+  room->secret = options.Get("secret").AsString();
+  room->props.Merge(m.Tab(2));
+  Room& r = *room;
+  roomOrder_.push_back(room.get());
+  rooms_[key] = std::move(room);
+  Log(LogLevel::Info, "room '" + name + "' created in " + r.partition + " by " + PeerName(peer) + " (max " +
+                          std::to_string(r.maxPlayers) + (r.secret.empty() ? "" : ", with join secret") + ")");
+  Join(peer, r);
+}
+
+void Server::HandleJoinRoom(Peer& peer, const Message& m) {
+  if (peer.room) return Fail(peer, m.op, ErrorCode::AlreadyInRoom, "already in room '" + peer.room->name + "'");
+  auto it = rooms_.find(peer.partition + '\x1f' + m.Str(0));
+  if (it == rooms_.end()) return Fail(peer, m.op, ErrorCode::RoomNotFound, "no room named '" + m.Str(0) + "'");
+  Room& room = *it->second;
+  if (!room.open) return Fail(peer, m.op, ErrorCode::RoomClosed, "room '" + room.name + "' is closed");
+  if (static_cast<int32_t>(room.actors.size()) >= room.maxPlayers) {
+    return Fail(peer, m.op, ErrorCode::RoomFull, "room '" + room.name + "' is full");
+  }
+  if (!SameSecret(room.secret, m.Str(1))) {
+    return Fail(peer, m.op, ErrorCode::WrongSecret, "wrong join secret for room '" + room.name + "'");
+  }
+  Join(peer, room);
+}
+
+void Server::HandleJoinRandomRoom(Peer& peer, const Message& m) {
+  if (peer.room) return Fail(peer, m.op, ErrorCode::AlreadyInRoom, "already in room '" + peer.room->name + "'");
+  for (Room* room : roomOrder_) {
+    if (room->partition != peer.partition || !room->open || !room->visible || !room->secret.empty()) continue;
+    if (static_cast<int32_t>(room->actors.size()) >= room->maxPlayers) continue;
+    if (m.Int(1) != 0 && room->maxPlayers != m.Int(1)) continue;
+    if (!room->props.Matches(m.Tab(0))) continue;
+    return Join(peer, *room);
+  }
+  Fail(peer, m.op, ErrorCode::NoRandomMatch, "no open room matches");
+}
+
+void Server::Join(Peer& peer, Room& room) {
+  Actor& actor = room.actors[room.nextActor];
+  actor.number = room.nextActor++;
+  actor.peer = &peer;
+  actor.nickname = peer.nickname;
+  actor.userId = peer.userId;
+  peer.room = &room;
+  peer.actor = actor.number;
+  peer.inLobby = false;
+  if (room.master == 0) room.master = actor.number;
+  Log(LogLevel::Info, PeerName(peer) + " joined room '" + room.name + "' as actor " + std::to_string(actor.number));
+
+  std::vector<Value> joined{Value(actor.number), Value(RoomTable(room))};
+  for (const auto& [number, a] : room.actors) joined.emplace_back(PlayerTable(room, a));
+  Send(peer, Channel::Reliable, Op::JoinedRoom, std::move(joined));
+  for (const CacheEntry& entry : room.cache) Send(peer, Channel::Reliable, entry.op, entry.args);
+  SendToActors(room, actor.number, Channel::Reliable, Op::PlayerEntered, {Value(PlayerTable(room, actor))});
+  pendingListings_.insert(room.key);
+}
+
+void Server::Leave(Peer& peer) {
+  if (!peer.room) return;
+  Room& room = *peer.room;
+  int32_t number = peer.actor;
+  peer.room = nullptr;
+  peer.actor = 0;
+  room.actors.erase(number);
+  Log(LogLevel::Info, PeerName(peer) + " left room '" + room.name + "' (actor " + std::to_string(number) + ")");
+  if (room.actors.empty()) return CloseRoom(room);
+
+  SendToActors(room, 0, Channel::Reliable, Op::PlayerLeft, {Value(number), Value(false)});
+  if (room.master == number) ElectMaster(room);
+  if (room.cleanupCacheOnLeave) {
+    std::vector<int32_t> created;
+    for (const auto& [id, view] : room.views) {
+      if (view.instantiated && view.creator == number) created.push_back(id);
+    }
+    for (int32_t id : created) {
+      RemoveView(room, id);
+      SendToActors(room, 0, Channel::Reliable, Op::Destroyed, {Value(id)});
+    }
+    std::erase_if(room.cache, [number](const CacheEntry& e) { return e.senderActor == number; });
+  }
+  // Objects that stay behind are controlled by the master client until someone takes them.
+  for (auto& [id, view] : room.views) {
+    if (view.controller == number) {
+      view.controller = room.master;
+      SendToActors(room, 0, Channel::Reliable, Op::OwnerChanged, {Value(id), Value(view.owner), Value(view.controller)});
+    }
+  }
+  pendingListings_.insert(room.key);
+}
+
+void Server::ElectMaster(Room& room) {
+  // The next active player by actor number after the old master, wrapping to the lowest.
+  auto next = room.actors.upper_bound(room.master);
+  if (next == room.actors.end()) next = room.actors.begin();
+  room.master = next->first;
+  Log(LogLevel::Info, "room '" + room.name + "': master client is now actor " + std::to_string(room.master));
+  SendToActors(room, 0, Channel::Reliable, Op::MasterChanged, {Value(room.master)});
+}
+
+void Server::CloseRoom(Room& room) {
+  Log(LogLevel::Info, "room '" + room.name + "' closed (empty)");
+  pendingListings_.insert(room.key);
+  std::erase(roomOrder_, &room);
+  rooms_.erase(room.key);
+}
+
+// ---------------------------------------------------------------- properties and flags
+
+void Server::HandleSetRoomProperties(Peer& peer, Room& room, const Message& m) {
+  if (m.Arg(1).is(net::ValueType::Table) && !room.props.Matches(m.Tab(1))) {
+    return Fail(peer, m.op, ErrorCode::PropertiesMismatch, "the room's properties differ from the expected values");
+  }
+  room.props.Merge(m.Tab(0));
+  SendToActors(room, 0, Channel::Reliable, Op::RoomPropertiesChanged, {Value(peer.actor), m.Arg(0)});
+  for (const auto& [key, value] : m.Tab(0)) {
+    if (std::find(room.lobbyProperties.begin(), room.lobbyProperties.end(), key) != room.lobbyProperties.end()) {
+      pendingListings_.insert(room.key);
+    }
+  }
+}
+
+void Server::HandleSetPlayerProperties(Peer& peer, Room& room, const Message& m) {
+  auto it = room.actors.find(m.Int(0));
+  if (it == room.actors.end()) {
+    return Fail(peer, m.op, ErrorCode::InvalidArguments, "no player " + std::to_string(m.Int(0)) + " in the room");
+  }
+  if (m.Arg(2).is(net::ValueType::Table) && !it->second.props.Matches(m.Tab(2))) {
+    return Fail(peer, m.op, ErrorCode::PropertiesMismatch, "the player's properties differ from the expected values");
+  }
+  it->second.props.Merge(m.Tab(1));
+  SendToActors(room, 0, Channel::Reliable, Op::PlayerPropertiesChanged, {Value(peer.actor), m.Arg(0), m.Arg(1)});
+}
+
+void Server::HandleSetRoomFlags(Peer&, Room& room, const Message& m) {
+  if (m.Arg(0).is(net::ValueType::Bool)) room.open = m.Bool(0);
+  if (m.Arg(1).is(net::ValueType::Bool)) room.visible = m.Bool(1);
+  SendToActors(room, 0, Channel::Reliable, Op::RoomFlagsChanged, {Value(room.open), Value(room.visible), Value(room.maxPlayers)});
+  pendingListings_.insert(room.key);
+}
+
+// ---------------------------------------------------------------- networked objects
+
+Server::View* Server::FindView(Room& room, int32_t viewId) {
+  auto it = room.views.find(viewId);
+  if (it != room.views.end()) return &it->second;
+  // Scene objects exist on every device from the scene itself; the server learns of them on use.
+  if (viewId > 0 && viewId < net::kFirstRoomObjectViewId) {
+    View& view = room.views[viewId];
+    view.id = viewId;
+    view.controller = room.master;
+    return &view;
+  }
+  return nullptr;
+}
+
+void Server::RemoveView(Room& room, int32_t viewId) {
+  room.views.erase(viewId);
+  std::erase_if(room.cache, [viewId](const CacheEntry& e) { return e.viewId == viewId; });
+}
+
+void Server::HandleInstantiate(Peer& peer, Room& room, const Message& m) {
+  int32_t viewId = m.Int(0);
+  bool roomObject = m.Bool(5);
+  bool inOwnBlock = viewId / net::kViewIdsPerActor == peer.actor && viewId % net::kViewIdsPerActor != 0;
+  bool roomObjectId = viewId >= net::kFirstRoomObjectViewId && viewId < net::kViewIdsPerActor;
+  if (roomObject ? !(roomObjectId && peer.actor == room.master) : !inOwnBlock) {
+    return Fail(peer, m.op, ErrorCode::NotAllowed, "view id " + std::to_string(viewId) + " is not this client's to allocate");
+  }
+  if (m.Str(1).empty()) return Fail(peer, m.op, ErrorCode::InvalidArguments, "empty template name");
+  if (room.views.count(viewId)) return Fail(peer, m.op, ErrorCode::InvalidArguments, "view id " + std::to_string(viewId) + " in use");
+  View& view = room.views[viewId];
+  view.id = viewId;
+  view.creator = peer.actor;
+  view.owner = roomObject ? 0 : peer.actor;
+  view.controller = peer.actor;
+  view.instantiated = true;
+  std::vector<Value> args{Value(view.owner), Value(Now()), m.Arg(0), m.Arg(1), m.Arg(2), m.Arg(3), m.Arg(4), m.Arg(5)};
+  SendToActors(room, peer.actor, Channel::Reliable, Op::Instantiated, args);
+  // A room object outlives its creator, so it is cached as the room's (sender 0).
+  room.cache.push_back({roomObject ? 0 : peer.actor, viewId, Op::Instantiated, std::move(args)});
+}
+
+void Server::HandleDestroy(Peer& peer, Room& room, const Message& m) {
+  int32_t viewId = m.Int(0);
+  auto it = room.views.find(viewId);
+  if (it == room.views.end() || !it->second.instantiated) {
+    return Fail(peer, m.op, ErrorCode::NoSuchObject, "no networked object " + std::to_string(viewId));
+  }
+  const View& view = it->second;
+  if (peer.actor != view.creator && peer.actor != view.controller && peer.actor != room.master) {
+    return Fail(peer, m.op, ErrorCode::NotAllowed, "object " + std::to_string(viewId) + " belongs to another player");
+  }
+  RemoveView(room, viewId);
+  SendToActors(room, peer.actor, Channel::Reliable, Op::Destroyed, {Value(viewId)});
+}
+
+void Server::HandleRpc(Peer& peer, Room& room, const Message& m) {
+  int32_t viewId = m.Int(0);
+  if (!FindView(room, viewId)) {
+    return Fail(peer, m.op, ErrorCode::NoSuchObject, "RPC '" + m.Str(1) + "' to missing object " + std::to_string(viewId));
+  }
+  auto target = static_cast<net::RpcTarget>(m.Int(2));
+  std::vector<Value> args{Value(peer.actor), Value(Now()), m.Arg(0), m.Arg(1)};
+  args.insert(args.end(), m.args.begin() + 4, m.args.end());
+  // The sender runs its own share of the call itself; the server serves everyone else.
+  switch (target) {
+    case net::RpcTarget::All:
+    case net::RpcTarget::Others: SendToActors(room, peer.actor, Channel::Reliable, Op::RpcCall, args); break;
+    case net::RpcTarget::AllBuffered:
+    case net::RpcTarget::OthersBuffered:
+      SendToActors(room, peer.actor, Channel::Reliable, Op::RpcCall, args);
+      room.cache.push_back({peer.actor, viewId, Op::RpcCall, std::move(args)});
+      break;
+    case net::RpcTarget::MasterClient:
+      if (room.master != peer.actor) Send(*room.actors[room.master].peer, Channel::Reliable, Op::RpcCall, args);
+      break;
+    case net::RpcTarget::Player: {
+      auto it = room.actors.find(m.Int(3));
+      if (it == room.actors.end()) {
+        return Fail(peer, m.op, ErrorCode::InvalidArguments, "RPC '" + m.Str(1) + "' to absent player " + std::to_string(m.Int(3)));
+      }
+      if (it->first != peer.actor) Send(*it->second.peer, Channel::Reliable, Op::RpcCall, args);
+      break;
+    }
+    default: return Fail(peer, m.op, ErrorCode::InvalidArguments, "unknown RPC target " + std::to_string(m.Int(2)));
+  }
+}
+
+void Server::HandleRaiseEvent(Peer& peer, Room& room, const Message& m) {
+  std::vector<Value> args{Value(peer.actor), m.Arg(0), m.Arg(1)};
+  const auto& targets = m.Arg(2).AsIntArray();
+  if (targets.empty()) return SendToActors(room, peer.actor, Channel::Reliable, Op::EventRaised, args);
+  for (int32_t number : std::set<int32_t>(targets.begin(), targets.end())) {
+    auto it = room.actors.find(number);
+    if (it != room.actors.end()) Send(*it->second.peer, Channel::Reliable, Op::EventRaised, args);
+  }
+}
+
+void Server::HandleStream(Peer& peer, Room& room, const Message& m) {
+  View* view = FindView(room, m.Int(0));
+  // Streams race with ownership changes and destruction; a stale one is dropped quietly.
+  if (!view || view->controller != peer.actor) return;
+  std::vector<Value> args{Value(peer.actor), Value(Now()), m.Arg(0)};
+  args.insert(args.end(), m.args.begin() + 1, m.args.end());
+  SendToActors(room, peer.actor, Channel::Unreliable, Op::StreamData, args);
+}
+
+void Server::HandleOwnership(Peer& peer, Room& room, const Message& m) {
+  View* view = FindView(room, m.Int(0));
+  if (!view) return Fail(peer, m.op, ErrorCode::NoSuchObject, "no networked object " + std::to_string(m.Int(0)));
+  int32_t newOwner = peer.actor;
+  if (m.op == Op::TransferOwnership) {
+    if (peer.actor != view->controller && peer.actor != room.master) {
+      return Fail(peer, m.op, ErrorCode::NotAllowed, "only the controller or the master client may transfer object " + std::to_string(view->id));
+    }
+    newOwner = m.Int(1);
+    if (!room.actors.count(newOwner)) {
+      return Fail(peer, m.op, ErrorCode::InvalidArguments, "no player " + std::to_string(newOwner) + " in the room");
+    }
+  }
+  view->owner = view->controller = newOwner;
+  SendToActors(room, 0, Channel::Reliable, Op::OwnerChanged, {Value(view->id), Value(view->owner), Value(view->controller)});
+}
+
+// ---------------------------------------------------------------- listings
+
+net::Table Server::RoomTable(const Room& room) const {
+  return Table{{"name", Value(room.name)},
+               {"maxPlayers", Value(room.maxPlayers)},
+               {"open", Value(room.open)},
+               {"visible", Value(room.visible)},
+               {"master", Value(room.master)},
+               {"cleanupCacheOnLeave", Value(room.cleanupCacheOnLeave)},
+               {"lobbyProperties", Value(room.lobbyProperties)},
+               {"props", Value(room.props)}};
+}
+
+net::Table Server::ListingTable(const Room& room) const {
+  Table published;
+  for (const std::string& key : room.lobbyProperties) {
+    if (room.props.Has(key)) published.Set(key, room.props.Get(key));
+  }
+  // The secret itself never leaves the server; the listing says only that one is needed.
+  return Table{{"name", Value(room.name)},
+               {"players", Value(static_cast<int32_t>(room.actors.size()))},
+               {"maxPlayers", Value(room.maxPlayers)},
+               {"open", Value(room.open)},
+               {"visible", Value(room.visible)},
+               {"hasSecret", Value(!room.secret.empty())},
+               {"props", Value(std::move(published))}};
+}
+
+net::Table Server::PlayerTable(const Room& room, const Actor& actor) const {
+  return Table{{"actor", Value(actor.number)},
+               {"nickname", Value(actor.nickname)},
+               {"userId", Value(room.publishUserId ? actor.userId : std::string())},
+               {"props", Value(actor.props)}};
+}
+
+void Server::FlushRoomLists() {
+  if (pendingListings_.empty()) return;
+  std::map<std::string, std::vector<Value>> updates;  // by partition
+  for (const std::string& key : pendingListings_) {
+    auto split = key.find('\x1f');
+    std::string partition = key.substr(0, split);
+    auto it = rooms_.find(key);
+    if (it != rooms_.end() && it->second->visible) {
+      updates[partition].emplace_back(ListingTable(*it->second));
+    } else {
+      updates[partition].emplace_back(Table{{"name", Value(key.substr(split + 1))}, {"removed", Value(true)}});
+    }
+  }
+  pendingListings_.clear();
+  for (auto& [id, peer] : peers_) {
+    if (!peer->inLobby || peer->closing) continue;
+    auto it = updates.find(peer->partition);
+    if (it == updates.end()) continue;
+    std::vector<Value> args{Value(false)};
+    args.insert(args.end(), it->second.begin(), it->second.end());
+    Send(*peer, Channel::Reliable, Op::RoomList, std::move(args));
+  }
+}
+
+}  // namespace room

@@ -1,0 +1,118 @@
+#pragma once
+// The room service's core: lobbies, rooms, players, properties, networked objects, RPC and
+// event relay, the replay cache for late joiners, master election, server time, timeouts and
+// limits. It knows no transport: a front (UDP or in-process) feeds it through
+// net::ServerHandler and carries its packets through net::ServerLink.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/net/transport.h"
+#include "platform/net/wire.h"
+
+namespace room {
+
+enum class LogLevel { Error = 0, Warning = 1, Info = 2, Debug = 3 };
+const char* LogLevelName(LogLevel level);
+
+struct ServerConfig {
+  // Accepted region codes; empty accepts any.
+  std::vector<std::string> regions = {"eu", "us", "asia", "jp", "au", "usw", "sa", "cae", "kr", "in", "ru", "rue"};
+  int maxPlayersPerRoom = 32;  // also the size of a room created with "maxPlayers" 0
+  int maxRooms = 1000;
+  int maxPeers = 5000;
+  double messagesPerSecond = 1000;  // per peer, sustained
+  double messageBurst = 2000;       // per peer, short bursts
+  double peerTimeout = 5.0;         // seconds of silence before a peer counts as gone
+  double roomListInterval = 0.2;    // seconds between room-list updates to the lobby
+  net::WireLimits limits;
+};
+
+using LogSink = std::function<void(LogLevel, const std::string&)>;
+
+struct ServerStats {
+  uint64_t messagesIn = 0;
+  uint64_t messagesOut = 0;  // messages queued to peers
+  uint64_t peersDropped = 0;
+  size_t peers = 0;
+  size_t rooms = 0;
+};
+
+class Server : public net::ServerHandler {
+ public:
+  Server(ServerConfig config, net::ServerLink& link, LogSink log = {}, LogLevel logLevel = LogLevel::Info);
+  ~Server() override;
+
+  void OnPeerConnected(net::PeerId peer) override;
+  void OnPeerData(net::PeerId peer, net::Channel channel, std::span<const uint8_t> packet) override;
+  void OnPeerDisconnected(net::PeerId peer) override;
+  void Service() override;
+
+  ServerStats stats() const;
+  const ServerConfig& config() const { return config_; }
+
+ private:
+  struct Peer;
+  struct Actor;
+  struct View;
+  struct Room;
+  struct CacheEntry;
+
+  void Handle(Peer& peer, const net::Message& message);
+  void HandleHello(Peer& peer, const net::Message& m);
+  void HandleJoinLobby(Peer& peer);
+  void HandleCreateRoom(Peer& peer, const net::Message& m);
+  void HandleJoinRoom(Peer& peer, const net::Message& m);
+  void HandleJoinRandomRoom(Peer& peer, const net::Message& m);
+  void HandleSetRoomProperties(Peer& peer, Room& room, const net::Message& m);
+  void HandleSetPlayerProperties(Peer& peer, Room& room, const net::Message& m);
+  void HandleSetRoomFlags(Peer& peer, Room& room, const net::Message& m);
+  void HandleInstantiate(Peer& peer, Room& room, const net::Message& m);
+  void HandleDestroy(Peer& peer, Room& room, const net::Message& m);
+  void HandleRpc(Peer& peer, Room& room, const net::Message& m);
+  void HandleRaiseEvent(Peer& peer, Room& room, const net::Message& m);
+  void HandleStream(Peer& peer, Room& room, const net::Message& m);
+  void HandleOwnership(Peer& peer, Room& room, const net::Message& m);
+  void HandleFindFriends(Peer& peer, const net::Message& m);
+
+  void Join(Peer& peer, Room& room);
+  void Leave(Peer& peer);
+  void RemoveView(Room& room, int32_t viewId);
+  View* FindView(Room& room, int32_t viewId);
+  void ElectMaster(Room& room);
+  void CloseRoom(Room& room);
+
+  void Send(Peer& peer, net::Channel channel, net::Op op, std::vector<net::Value> args);
+  void SendToActors(Room& room, int32_t exceptActor, net::Channel channel, net::Op op, const std::vector<net::Value>& args);
+  void Fail(Peer& peer, net::Op op, net::ErrorCode code, const std::string& text);
+  // Logs the reason, tells the peer, and closes its connection; the rest is untouched.
+  void Drop(Peer& peer, net::ErrorCode code, const std::string& reason);
+  void FlushPeer(Peer& peer);
+  void FlushRoomLists();
+
+  net::Table RoomTable(const Room& room) const;
+  net::Table ListingTable(const Room& room) const;
+  net::Table PlayerTable(const Room& room, const Actor& actor) const;
+  std::string PeerName(const Peer& peer) const;
+  void Log(LogLevel level, const std::string& text) const;
+  double Now() const { return link_.Now() - startTime_; }
+
+  ServerConfig config_;
+  net::ServerLink& link_;
+  LogSink log_;
+  LogLevel logLevel_;
+  double startTime_;
+  double nextRoomListTime_ = 0;
+  std::map<net::PeerId, std::unique_ptr<Peer>> peers_;
+  std::map<std::string, std::unique_ptr<Room>> rooms_;  // by partition key + name
+  std::vector<Room*> roomOrder_;                        // creation order, for random joins
+  std::set<std::string> pendingListings_;               // rooms whose listing changed
+  uint64_t roomSerial_ = 0;
+  ServerStats stats_;
+};
+
+}  // namespace room

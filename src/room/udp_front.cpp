@@ -1,0 +1,107 @@
+#include "room/udp_front.h"
+
+#include <enet/enet.h>
+
+#include <chrono>
+
+#include "platform/net/enet_transport.h"
+
+namespace room {
+namespace {
+net::PeerId IdOf(const ENetPeer* peer) {
+  return static_cast<net::PeerId>(reinterpret_cast<uintptr_t>(peer->data));
+}
+}  // namespace
+
+UdpFront::~UdpFront() {
+  if (!host_) return;
+  for (auto& [id, peer] : peers_) enet_peer_disconnect_now(peer, 0);
+  enet_host_flush(host_);
+  enet_host_destroy(host_);
+}
+
+bool UdpFront::Listen(const std::string& bindAddress, uint16_t port, size_t maxPeers, size_t maxPacketBytes,
+                      double peerTimeoutSeconds, std::string& error) {
+  if (!net::EnsureEnetInitialized()) {
+    error = "ENet could not be initialised";
+    return false;
+  }
+  ENetAddress address{};
+  if (enet_address_set_host_ip(&address, bindAddress.c_str()) != 0 &&
+      enet_address_set_host(&address, bindAddress.c_str()) != 0) {
+    error = "cannot resolve bind address '" + bindAddress + "'";
+    return false;
+  }
+  address.port = port;
+  host_ = enet_host_create(&address, maxPeers, 2, 0, 0);
+  if (!host_) {
+    error = "cannot bind UDP " + bindAddress + ":" + std::to_string(port);
+    return false;
+  }
+  // Larger than the core's own limit so that the core sees, logs and refuses oversized packets.
+  host_->maximumPacketSize = maxPacketBytes * 4;
+  ENetAddress bound{};
+  enet_socket_get_address(host_->socket, &bound);
+  port_ = bound.port;
+  timeoutMs_ = static_cast<uint32_t>(peerTimeoutSeconds * 1000);
+  return true;
+}
+
+void UdpFront::Service(int timeoutMs) {
+  if (!host_) return;
+  ENetEvent event;
+  int result = enet_host_service(host_, &event, static_cast<enet_uint32>(timeoutMs));
+  while (result > 0) {
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT: {
+        net::PeerId id = nextPeer_++;
+        event.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+        enet_peer_timeout(event.peer, 32, timeoutMs_, timeoutMs_);
+        peers_[id] = event.peer;
+        if (handler_) handler_->OnPeerConnected(id);
+        break;
+      }
+      case ENET_EVENT_TYPE_RECEIVE: {
+        net::Channel channel = event.channelID == 0 ? net::Channel::Reliable : net::Channel::Unreliable;
+        if (handler_ && peers_.count(IdOf(event.peer))) {
+          handler_->OnPeerData(IdOf(event.peer), channel, {event.packet->data, event.packet->dataLength});
+        }
+        enet_packet_destroy(event.packet);
+        break;
+      }
+      case ENET_EVENT_TYPE_DISCONNECT: {
+        net::PeerId id = IdOf(event.peer);
+        if (peers_.erase(id) && handler_) handler_->OnPeerDisconnected(id);
+        event.peer->data = nullptr;
+        break;
+      }
+      case ENET_EVENT_TYPE_NONE: break;
+    }
+    result = enet_host_check_events(host_, &event);
+  }
+  if (handler_) handler_->Service();
+  enet_host_flush(host_);
+}
+
+void UdpFront::Send(net::PeerId id, net::Channel channel, std::vector<uint8_t> packet) {
+  auto it = peers_.find(id);
+  if (it == peers_.end()) return;
+  bool reliable = channel == net::Channel::Reliable;
+  ENetPacket* p = enet_packet_create(packet.data(), packet.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+  if (enet_peer_send(it->second, static_cast<enet_uint8>(channel), p) != 0) enet_packet_destroy(p);
+}
+
+void UdpFront::Disconnect(net::PeerId id) {
+  auto it = peers_.find(id);
+  if (it == peers_.end()) return;
+  enet_peer_disconnect_later(it->second, 0);
+  it->second->data = nullptr;
+  peers_.erase(it);
+}
+
+double UdpFront::Now() const {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace room

@@ -1,0 +1,45 @@
+#pragma once
+// The UDP front of the room server: an ENet host whose peers feed the server core.
+// Channel 0 is reliable ordered, channel 1 unreliable sequenced.
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform/net/transport.h"
+
+struct _ENetHost;
+struct _ENetPeer;
+
+namespace room {
+
+class UdpFront : public net::ServerLink {
+ public:
+  UdpFront() = default;
+  ~UdpFront() override;
+  UdpFront(const UdpFront&) = delete;
+  UdpFront& operator=(const UdpFront&) = delete;
+
+  // Binds the host; port 0 lets the system choose. Returns false and sets error on failure.
+  bool Listen(const std::string& bindAddress, uint16_t port, size_t maxPeers, size_t maxPacketBytes,
+              double peerTimeoutSeconds, std::string& error);
+  uint16_t port() const { return port_; }
+  void Attach(net::ServerHandler* handler) { handler_ = handler; }
+
+  // Waits up to timeoutMs for traffic, hands everything that arrived to the core, then lets
+  // it run its periodic work.
+  void Service(int timeoutMs);
+
+  void Send(net::PeerId peer, net::Channel channel, std::vector<uint8_t> packet) override;
+  void Disconnect(net::PeerId peer) override;
+  double Now() const override;
+
+ private:
+  _ENetHost* host_ = nullptr;
+  net::ServerHandler* handler_ = nullptr;
+  std::map<net::PeerId, _ENetPeer*> peers_;
+  net::PeerId nextPeer_ = 1;
+  uint16_t port_ = 0;
+  uint32_t timeoutMs_ = 5000;
+};
+
+}  // namespace room

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/device.h"
+#include "platform/engine/scene.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string>* journal = nullptr;
+
+struct Recorder : Behaviour {
+  std::string id;
+  explicit Recorder(std::string i) : id(std::move(i)) {}
+  void Note(const char* what) { journal->push_back(id + ":" + what); }
+  void Awake() override { Note("Awake"); }
+  void OnEnable() override { Note("OnEnable"); }
+  void Start() override { Note("Start"); }
+  void Update() override { Note("Update"); }
+  void OnDisable() override { Note("OnDisable"); }
+  void OnDestroy() override { Note("OnDestroy"); }
+};
+
+class Lifecycle : public ::testing::Test {
+ protected:
+  void SetUp() override { journal = &log; }
+  std::vector<std::string> log;  // outlives the device, whose shutdown still writes to it
+  Device device;
+  DeviceScope scope{device};
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(Lifecycle, CallbacksRunInEngineOrder) {
+  GameObject& go = GameObject::Create("a");
+  go.AddComponent<Recorder>("a");
+  EXPECT_EQ(log, (Lines{"a:Awake", "a:OnEnable"}));
+  device.Step(0.016f);
+  device.Step(0.016f);
+  EXPECT_EQ(log, (Lines{"a:Awake", "a:OnEnable", "a:Start", "a:Update", "a:Update"}));
+  log.clear();
+  Destroy(go);
+  EXPECT_TRUE(go.alive()) << "destruction waits for the end of the frame";
+  device.Step(0.016f);
+  EXPECT_EQ(log, (Lines{"a:Update", "a:OnDisable", "a:OnDestroy"}));
+}
+
+TEST_F(Lifecycle, BuildWakesTheWholeTreeOnlyWhenComplete) {
+  Scene& scene = device.scenes().GetActiveScene();
+  {
+    BuildScope build(scene);
+    GameObject& root = scene.CreateGameObject("root");
+    root.AddComponent<Recorder>("root");
+    GameObject& child = scene.CreateGameObject("child");
+    child.transform().SetParent(&root.transform());
+    child.AddComponent<Recorder>("child");
+    EXPECT_TRUE(log.empty());
+  }
+  EXPECT_EQ(log, (Lines{"root:Awake", "root:OnEnable", "child:Awake", "child:OnEnable"}));
+}
+
+TEST_F(Lifecycle, DeactivationDisablesChildrenAndReactivationEnablesThem) {
+  GameObject& root = GameObject::Create("root");
+  GameObject& child = GameObject::Create("child");
+  child.transform().SetParent(&root.transform());
+  auto& r = child.AddComponent<Recorder>("child");
+  root.SetActive(false);
+  EXPECT_FALSE(child.activeInHierarchy());
+  EXPECT_FALSE(r.isActiveAndEnabled());
+  device.Step(0.016f);  // inactive: no Start, no Update
+  root.SetActive(true);
+  device.Step(0.016f);
+  EXPECT_EQ(log, (Lines{"child:Awake", "child:OnEnable", "child:OnDisable", "child:OnEnable", "child:Start",
+                        "child:Update"}));
+}
+
+TEST_F(Lifecycle, AwakeWaitsForFirstActivation) {
+  GameObject& go = GameObject::Create("off");
+  go.SetActive(false);
+  auto& r = go.AddComponent<Recorder>("off");
+  EXPECT_TRUE(log.empty());
+  r.SetEnabled(false);
+  go.SetActive(true);
+  EXPECT_EQ(log, (Lines{"off:Awake"})) << "a disabled behaviour wakes but is not enabled";
+  r.SetEnabled(true);
+  EXPECT_EQ(log, (Lines{"off:Awake", "off:OnEnable"}));
+}
+
+TEST_F(Lifecycle, HandlesTestAbsentAfterDestruction) {
+  GameObject& go = GameObject::Create("target");
+  auto& r = go.AddComponent<Recorder>("t");
+  Handle<GameObject> objectHandle(&go);
+  Handle<Recorder> componentHandle(&r);
+  Destroy(go, 0.5f);
+  device.Step(0.25f);
+  EXPECT_TRUE(objectHandle);
+  device.Step(0.3f);
+  EXPECT_FALSE(objectHandle);
+  EXPECT_FALSE(componentHandle);
+  EXPECT_EQ(componentHandle.get(), nullptr);
+}
+
+TEST_F(Lifecycle, DestroyingAComponentKeepsTheObject) {
+  GameObject& go = GameObject::Create("keeper");
+  auto& r = go.AddComponent<Recorder>("c");
+  Destroy(r);
+  device.Step(0.016f);
+  EXPECT_TRUE(go.alive());
+  EXPECT_EQ(go.GetComponent<Recorder>(), nullptr);
+}
+
+TEST_F(Lifecycle, FindsByNameTagAndType) {
+  GameObject& a = GameObject::Create("Alpha");
+  a.SetTag("Player");
+  GameObject& b = GameObject::Create("Beta");
+  b.AddComponent<Recorder>("b");
+  b.SetActive(false);
+  EXPECT_EQ(GameObject::Find("Alpha"), &a);
+  EXPECT_EQ(GameObject::FindWithTag("Player"), &a);
+  EXPECT_EQ(GameObject::Find("Beta"), nullptr) << "inactive objects are not found by name";
+  EXPECT_EQ(FindObjectOfType<Recorder>(), nullptr);
+  EXPECT_NE(FindObjectOfType<Recorder>(true), nullptr);
+}
+
+TEST_F(Lifecycle, SceneLoadReplacesObjectsButKeepsPersistentOnes) {
+  device.scenes().SetBuildScenes({"One", "Two"});
+  device.scenes().RegisterScene("One", [](Scene& s) { s.CreateGameObject("one").AddComponent<Recorder>("one"); });
+  device.scenes().RegisterScene("Two", [](Scene& s) { s.CreateGameObject("two"); });
+  device.scenes().LoadScene("One");
+  GameObject& keeper = GameObject::Create("keeper");
+  DontDestroyOnLoad(keeper);
+  int loaded = 0;
+  device.scenes().sceneLoaded.Subscribe(this, [&](Scene&) { ++loaded; });
+  device.scenes().LoadScene(1);
+  EXPECT_EQ(device.scenes().GetActiveScene().name(), "Two");
+  EXPECT_EQ(device.scenes().GetActiveScene().buildIndex(), 1);
+  EXPECT_EQ(GameObject::Find("one"), nullptr);
+  EXPECT_EQ(GameObject::Find("keeper"), &keeper);
+  EXPECT_EQ(loaded, 1);
+  EXPECT_EQ(log, (Lines{"one:Awake", "one:OnEnable", "one:OnDisable", "one:OnDestroy"}));
+}
+
+TEST_F(Lifecycle, AsyncLoadWaitsForActivation) {
+  device.scenes().RegisterScene("Map", [](Scene& s) { s.CreateGameObject("map"); });
+  auto op = device.scenes().LoadSceneAsync("Map");
+  op->allowSceneActivation = false;
+  for (int i = 0; i < 10; ++i) device.Step(0.016f);
+  EXPECT_FLOAT_EQ(op->progress, 0.9f);
+  EXPECT_FALSE(op->isDone);
+  op->allowSceneActivation = true;
+  device.Step(0.016f);
+  EXPECT_TRUE(op->isDone);
+  EXPECT_NE(GameObject::Find("map"), nullptr);
+}
+
+struct Flag {
+  static inline DeviceLocal<int> counter{7};
+};
+
+TEST(Devices, KeepTheirStaticsApart) {
+  DeviceOptions oa, ob;
+  oa.name = "a";
+  ob.name = "b";
+  Device a(oa), b(ob);
+  {
+    DeviceScope s(a);
+    Flag::counter = 1;
+  }
+  {
+    DeviceScope s(b);
+    EXPECT_EQ(Flag::counter.get(), 7);
+    Flag::counter = 2;
+  }
+  DeviceScope s(a);
+  EXPECT_EQ(Flag::counter.get(), 1);
+}
+
+TEST(Transforms, ComposeThroughParents) {
+  Device device;
+  DeviceScope scope(device);
+  GameObject& parent = GameObject::Create("p");
+  GameObject& child = GameObject::Create("c");
+  parent.transform().SetPosition({10, 0, 0});
+  parent.transform().SetRotation(Quaternion::Euler(0, 90, 0));
+  child.transform().SetParent(&parent.transform(), false);
+  child.transform().SetLocalPosition({0, 0, 1});
+  EXPECT_EQ(child.transform().position(), Vector3(11, 0, 0));
+  EXPECT_EQ(child.transform().forward(), Vector3(1, 0, 0));
+  child.transform().SetParent(nullptr, true);
+  EXPECT_EQ(child.transform().position(), Vector3(11, 0, 0)) << "world pose stays";
+  EXPECT_NEAR(child.transform().eulerAngles().y, 90.0f, 1e-3f);
+}
+
+TEST(MathRules, EulerRoundTripAndTolerantEquality) {
+  const Vector3 angles{30, 250, 10};
+  const Vector3 back = Quaternion::Euler(angles).eulerAngles();
+  EXPECT_NEAR(back.x, 30, 1e-3);
+  EXPECT_NEAR(back.y, 250, 1e-3);
+  EXPECT_NEAR(back.z, 10, 1e-3);
+  EXPECT_TRUE(Vector3(1, 2, 3) == Vector3(1, 2, 3.000001f));
+  EXPECT_FALSE(Vector3(1, 2, 3) == Vector3(1, 2, 3.001f));
+  EXPECT_EQ(Quaternion::LookRotation({1, 0, 0}) * Vector3::forward(), Vector3(1, 0, 0));
+  EXPECT_EQ(Mathf::RoundToInt(2.5f), 2) << "halves round to even";
+  EXPECT_EQ(Mathf::RoundToInt(3.5f), 4);
+  EXPECT_EQ(Vector3::MoveTowards({0, 0, 0}, {10, 0, 0}, 3), Vector3(3, 0, 0));
+}
+
+}  // namespace
