@@ -24,7 +24,7 @@ struct ServerConfig {
   std::vector<std::string> regions = {"eu", "us", "asia", "jp", "au", "usw", "sa", "cae", "kr", "in", "ru", "rue"};
   int maxPlayersPerRoom = 32;  // also the size of a room created with "maxPlayers" 0
   int maxRooms = 1000;
-  int maxPeers = 5000;
+  int maxPeers = 4000;
   double messagesPerSecond = 1000;  // per peer, sustained
   double messageBurst = 2000;       // per peer, short bursts
   double peerTimeout = 5.0;         // seconds of silence before a peer counts as gone
