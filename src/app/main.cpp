@@ -1,0 +1,18 @@
+// vxfps: the headless game client. Subcommands drive the game's scenes from a terminal.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  CLI::App app{"vxfps - a headless online multiplayer first-person shooter.\n"
+               "Plays matches between bots and simulated players on an embedded or remote room service,\n"
+               "with accounts on an embedded or remote web backend."};
+  app.set_version_flag("--version", std::string("vxfps ") + VXFPS_VERSION);
+  app.require_subcommand(0, 1);
+  app.footer("Run 'vxfps SUBCOMMAND --help' for the options of a subcommand.");
+  CLI11_PARSE(app, argc, argv);
+  if (app.get_subcommands().empty()) {
+    std::fputs(app.help().c_str(), stdout);
+  }
+  return 0;
+}
