@@ -429,6 +429,10 @@ void Server::Join(Peer& peer, Room& room) {
   for (const auto& [number, a] : room.actors) joined.emplace_back(PlayerTable(room, a));
   Send(peer, Channel::Reliable, Op::JoinedRoom, std::move(joined));
   for (const CacheEntry& entry : room.cache) Send(peer, Channel::Reliable, entry.op, entry.args);
+  // Ownership moved since the objects were created; the joiner learns where it stands now.
+  for (const auto& [id, view] : room.views) {
+    Send(peer, Channel::Reliable, Op::OwnerChanged, {Value(id), Value(view.owner), Value(view.controller)});
+  }
   SendToActors(room, actor.number, Channel::Reliable, Op::PlayerEntered, {Value(PlayerTable(room, actor))});
   pendingListings_.insert(room.key);
 }
