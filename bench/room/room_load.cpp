@@ -1,0 +1,404 @@
+// Load generator for vxfps-room: rooms of 8 clients over UDP on loopback, each client
+// streaming its state 20 times a second and sending one reliable RPC to the others every
+// second. The same traffic then goes through a bare ENet relay (no decoding, no rooms) for
+// comparison. Size with VXFPS_BENCH_ROOMS (default 10) and VXFPS_BENCH_SECONDS (default 5);
+// the reported run used 100 rooms for 60 s.
+#include <benchmark/benchmark.h>
+#include <enet/enet.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/net/enet_transport.h"
+#include "platform/net/room_client.h"
+
+namespace {
+
+constexpr int kRoomSize = 8;
+constexpr int kThreads = 8;
+
+double Wall() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+int EnvInt(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v ? std::atoi(v) : fallback;
+}
+
+struct ProcessUsage {
+  double cpuSeconds = 0;
+  double rssMb = 0;
+};
+ProcessUsage Usage(pid_t pid) {
+  ProcessUsage u;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string f;
+  long utime = 0, stime = 0;
+  for (int i = 3; fields >> f; ++i) {
+    if (i == 14) utime = std::stol(f);
+    if (i == 15) {
+      stime = std::stol(f);
+      break;
+    }
+  }
+  u.cpuSeconds = double(utime + stime) / sysconf(_SC_CLK_TCK);
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) u.rssMb = std::stod(line.substr(6)) / 1024;
+  }
+  return u;
+}
+
+struct Result {
+  double relayedPerSecond = 0, cpuShare = 0, p50Ms = 0, p99Ms = 0, memoryMb = 0;
+  long reliableLost = 0;
+};
+
+struct Tally {
+  std::vector<float> latencies;
+  long relayed = 0;
+  long rpcsReceived = 0;
+  long rpcsSent = 0;
+};
+
+Result Summarise(std::vector<Tally>& tallies, double seconds, ProcessUsage before, ProcessUsage after) {
+  Result r;
+  std::vector<float> all;
+  long received = 0, sent = 0, relayed = 0;
+  for (auto& t : tallies) {
+    all.insert(all.end(), t.latencies.begin(), t.latencies.end());
+    received += t.rpcsReceived, sent += t.rpcsSent, relayed += t.relayed;
+  }
+  std::sort(all.begin(), all.end());
+  if (!all.empty()) {
+    r.p50Ms = all[all.size() / 2] * 1000;
+    r.p99Ms = all[std::min(all.size() - 1, all.size() * 99 / 100)] * 1000;
+  }
+  r.relayedPerSecond = relayed / seconds;
+  r.cpuShare = (after.cpuSeconds - before.cpuSeconds) / seconds;
+  r.memoryMb = after.rssMb;
+  r.reliableLost = sent * (kRoomSize - 1) - received;
+  return r;
+}
+
+void Report(benchmark::State& state, const Result& r) {
+  state.counters["relayed_per_s"] = r.relayedPerSecond;
+  state.counters["server_cpu_share"] = r.cpuShare;
+  state.counters["latency_p50_ms"] = r.p50Ms;
+  state.counters["latency_p99_ms"] = r.p99Ms;
+  state.counters["reliable_lost"] = double(r.reliableLost);
+  state.counters["server_rss_mb"] = r.memoryMb;
+}
+
+// Starts vxfps-room on a free port and returns its pid and port.
+pid_t StartRoomServer(uint16_t& port) {
+  char self[4096] = {};
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string dir = std::string(self, n > 0 ? n : 0);
+  dir = dir.substr(0, dir.rfind('/'));
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    std::string bin = dir + "/vxfps-room";
+    execl(bin.c_str(), bin.c_str(), "--port", "0", "--log-level", "warning", nullptr);
+    _exit(127);
+  }
+  close(out[1]);
+  std::string line;
+  char c;
+  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  port = static_cast<uint16_t>(std::atoi(line.substr(line.rfind(':') + 1).c_str()));
+  // Keep reading the server's log so that it never blocks on a full pipe; warnings go to stderr.
+  std::thread([fd = out[0]] {
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) {
+      if (write(STDERR_FILENO, buffer, got) < 0) break;
+    }
+    close(fd);
+  }).detach();
+  return pid;
+}
+
+Result RunRoomServer(int rooms, double seconds) {
+  uint16_t port = 0;
+  pid_t server = StartRoomServer(port);
+  int clients = rooms * kRoomSize;
+  std::vector<Tally> tallies(kThreads);
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false}, stop{false};
+  std::atomic<double> start{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      Tally& tally = tallies[t];
+      std::vector<std::unique_ptr<net::RoomClient>> mine;
+      std::vector<net::NetworkObject*> views;
+      for (int i = t; i < clients; i += kThreads) {
+        auto c = std::make_unique<net::RoomClient>(
+            [port](const std::string&) { return std::make_unique<net::EnetClientTransport>("127.0.0.1", port); });
+        c->ConnectToRegion("usw", "bench", "u" + std::to_string(i));
+        mine.push_back(std::move(c));
+      }
+      // Room r is created by client 8r; its seven companions join once it exists.
+      std::vector<int> index;
+      for (int i = t; i < clients; i += kThreads) index.push_back(i);
+      std::vector<bool> asked(mine.size(), false), counted(mine.size(), false);
+      int inRoom = 0;
+      while (inRoom < static_cast<int>(mine.size())) {
+        for (size_t k = 0; k < mine.size(); ++k) {
+          auto& c = *mine[k];
+          c.Service();
+          std::string name = "room-" + std::to_string(index[k] / kRoomSize);
+          if (!asked[k] && c.state() == net::ClientState::ConnectedToMaster) {
+            if (index[k] % kRoomSize == 0) {
+              asked[k] = c.CreateRoom(name, {});
+            } else {
+              asked[k] = c.JoinRoom(name);
+            }
+          }
+          if (asked[k] && c.state() == net::ClientState::ConnectedToMaster) asked[k] = false;  // retry until it exists
+          if (!counted[k] && c.inRoom()) counted[k] = true, ++inRoom;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      for (auto& c : mine) {
+        net::NetworkObject* view = c->Instantiate("Player", {}, {});
+        view->AddObserver([&tally](net::Stream& s, const net::MessageInfo&) {
+          if (s.isWriting()) {
+            s.SendNext(net::Value(net::Vec3{1, 2, 3}));
+            s.SendNext(net::Value(net::Quat{0, 0, 0, 1}));
+            s.SendNext(net::Value(Wall()));
+          } else {
+            ++tally.relayed;
+            s.ReceiveNext(), s.ReceiveNext();
+            tally.latencies.push_back(static_cast<float>(Wall() - s.ReceiveNext().AsDouble()));
+          }
+        });
+        c->SetInstantiateHook([&tally](net::NetworkObject& remote, const net::InstantiateInfo&) {
+          remote.AddObserver([&tally](net::Stream& s, const net::MessageInfo&) {
+            if (s.isWriting()) return;
+            ++tally.relayed;
+            s.ReceiveNext(), s.ReceiveNext();
+            tally.latencies.push_back(static_cast<float>(Wall() - s.ReceiveNext().AsDouble()));
+          });
+          remote.RegisterRpc("Hit", [&tally](std::span<const net::Value>, const net::MessageInfo&) {
+            ++tally.rpcsReceived, ++tally.relayed;
+          });
+        });
+        views.push_back(view);
+      }
+      ++ready;
+      while (!go) {
+        for (auto& c : mine) c->Service();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      tally = Tally{};
+      double nextRpc = start + 1;
+      while (!stop) {
+        bool rpc = Wall() >= nextRpc;
+        if (rpc) nextRpc += 1;
+        for (size_t k = 0; k < mine.size(); ++k) {
+          mine[k]->Service();
+          if (rpc) views[k]->RPC("Hit", net::RpcTarget::Others, {net::Value(int32_t(1))}), ++tally.rpcsSent;
+          mine[k]->SendStreams();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      // Drain: reliable messages still in flight arrive.
+      double drainEnd = Wall() + 2;
+      while (Wall() < drainEnd) {
+        for (auto& c : mine) c->Service();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+  }
+  while (ready < kThreads) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Late instantiations settle before measuring.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ProcessUsage before = Usage(server);
+  start = Wall();
+  go = true;
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  stop = true;
+  ProcessUsage after = Usage(server);
+  for (auto& th : threads) th.join();
+  kill(server, SIGTERM);
+  waitpid(server, nullptr, 0);
+  return Summarise(tallies, seconds, before, after);
+}
+
+// A relay that knows nothing but groups: a client's first packet names its group, every
+// later packet goes to the group's other members on the same channel.
+[[noreturn]] void BareRelay(uint16_t port, int maxPeers) {
+  ENetAddress address{ENET_HOST_ANY, port};
+  enet_address_set_host_ip(&address, "127.0.0.1");
+  ENetHost* host = enet_host_create(&address, maxPeers, 2, 0, 0);
+  std::map<int, std::vector<ENetPeer*>> groups;
+  ENetEvent e;
+  for (;;) {
+    while (enet_host_service(host, &e, 1) > 0) {
+      if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+      if (!e.peer->data) {
+        int group = e.packet->data[0];
+        group = group * 256 + e.packet->data[1];
+        e.peer->data = reinterpret_cast<void*>(intptr_t(group + 1));
+        groups[group].push_back(e.peer);
+      } else {
+        int group = int(reinterpret_cast<intptr_t>(e.peer->data)) - 1;
+        for (ENetPeer* other : groups[group]) {
+          if (other == e.peer) continue;
+          ENetPacket* copy = enet_packet_create(e.packet->data, e.packet->dataLength, e.packet->flags & ENET_PACKET_FLAG_RELIABLE);
+          enet_peer_send(other, e.channelID, copy);
+        }
+      }
+      enet_packet_destroy(e.packet);
+    }
+  }
+}
+
+Result RunBareEcho(int rooms, double seconds) {
+  net::EnsureEnetInitialized();
+  uint16_t port = static_cast<uint16_t>(20000 + getpid() % 20000);
+  int clients = rooms * kRoomSize;
+  pid_t relay = fork();
+  if (relay == 0) BareRelay(port, clients + 16);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::vector<Tally> tallies(kThreads);
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false}, stop{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      Tally& tally = tallies[t];
+      struct Client {
+        ENetHost* host;
+        ENetPeer* peer;
+        bool joined;
+      };
+      std::vector<Client> mine;
+      std::vector<int> index;
+      for (int i = t; i < clients; i += kThreads) {
+        ENetAddress a{};
+        enet_address_set_host_ip(&a, "127.0.0.1");
+        a.port = port;
+        ENetHost* h = enet_host_create(nullptr, 1, 2, 0, 0);
+        mine.push_back({h, enet_host_connect(h, &a, 2, 0), false});
+        index.push_back(i);
+      }
+      auto pump = [&](Client& c) {
+        ENetEvent e;
+        while (enet_host_service(c.host, &e, 0) > 0) {
+          if (e.type == ENET_EVENT_TYPE_CONNECT && !c.joined) {
+            c.joined = true;
+          } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+            ++tally.relayed;
+            if (e.channelID == 0) {
+              ++tally.rpcsReceived;
+            } else {
+              double sent;
+              std::memcpy(&sent, e.packet->data + e.packet->dataLength - 8, 8);
+              tally.latencies.push_back(static_cast<float>(Wall() - sent));
+            }
+            enet_packet_destroy(e.packet);
+          }
+        }
+      };
+      int joined = 0;
+      std::vector<bool> announced(mine.size(), false);
+      while (joined < static_cast<int>(mine.size())) {
+        for (size_t k = 0; k < mine.size(); ++k) {
+          pump(mine[k]);
+          if (mine[k].joined && !announced[k]) {
+            int group = index[k] / kRoomSize;
+            uint8_t hello[2] = {uint8_t(group / 256), uint8_t(group % 256)};
+            enet_peer_send(mine[k].peer, 0, enet_packet_create(hello, 2, ENET_PACKET_FLAG_RELIABLE));
+            announced[k] = true;
+            ++joined;
+          }
+          enet_host_flush(mine[k].host);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      ++ready;
+      while (!go) {
+        for (auto& c : mine) pump(c);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      tally = Tally{};
+      double nextRpc = Wall() + 1, nextStream = Wall();
+      // Same sizes as the room protocol's stream and RPC messages.
+      std::vector<uint8_t> stream(58, 1), rpc(40, 2);
+      while (!stop) {
+        double now = Wall();
+        bool sendStream = now >= nextStream, sendRpc = now >= nextRpc;
+        if (sendStream) nextStream = std::max(nextStream + 0.05, now);
+        if (sendRpc) nextRpc += 1;
+        for (auto& c : mine) {
+          pump(c);
+          if (sendStream) {
+            std::memcpy(stream.data() + stream.size() - 8, &now, 8);
+            enet_peer_send(c.peer, 1, enet_packet_create(stream.data(), stream.size(), 0));
+          }
+          if (sendRpc) enet_peer_send(c.peer, 0, enet_packet_create(rpc.data(), rpc.size(), ENET_PACKET_FLAG_RELIABLE)), ++tally.rpcsSent;
+          enet_host_flush(c.host);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      double drainEnd = Wall() + 2;
+      while (Wall() < drainEnd) {
+        for (auto& c : mine) pump(c);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      for (auto& c : mine) enet_host_destroy(c.host);
+    });
+  }
+  while (ready < kThreads) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ProcessUsage before = Usage(relay);
+  go = true;
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  stop = true;
+  ProcessUsage after = Usage(relay);
+  for (auto& th : threads) th.join();
+  kill(relay, SIGKILL);
+  waitpid(relay, nullptr, 0);
+  return Summarise(tallies, seconds, before, after);
+}
+
+Result roomResult;
+
+void BM_RoomServerRelay(benchmark::State& state) {
+  for (auto _ : state) roomResult = RunRoomServer(EnvInt("VXFPS_BENCH_ROOMS", 10), EnvInt("VXFPS_BENCH_SECONDS", 5));
+  Report(state, roomResult);
+}
+
+void BM_BareEnetEcho(benchmark::State& state) {
+  Result bare;
+  for (auto _ : state) bare = RunBareEcho(EnvInt("VXFPS_BENCH_ROOMS", 10), EnvInt("VXFPS_BENCH_SECONDS", 5));
+  Report(state, bare);
+  state.counters["room_to_bare_cpu_ratio"] = bare.cpuShare > 0 ? roomResult.cpuShare / bare.cpuShare : 0;
+  state.counters["room_to_bare_throughput_ratio"] = bare.relayedPerSecond > 0 ? roomResult.relayedPerSecond / bare.relayedPerSecond : 0;
+}
+
+BENCHMARK(BM_RoomServerRelay)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_BareEnetEcho)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,23 @@
+#include "platform/net/network_client.h"
+
+#include "platform/net/enet_transport.h"
+
+namespace net {
+
+NetworkClient::NetworkClient(engine::Device&) : client_([this](const std::string&) { return MakeTransport(); }) {}
+
+void NetworkClient::UseServer(const std::string& host, uint16_t port) {
+  host_ = host;
+  port_ = port;
+  local_ = nullptr;
+}
+
+void NetworkClient::UseLocalNetwork(LocalNetwork& network) { local_ = &network; }
+
+std::unique_ptr<ClientTransport> NetworkClient::MakeTransport() {
+  if (local_) return local_->CreateClient();
+  if (host_.empty()) return nullptr;
+  return std::make_unique<EnetClientTransport>(host_, port_);
+}
+
+}  // namespace net

@@ -1,0 +1,37 @@
+#pragma once
+// The device's room client as a device system: everything that arrives is delivered during
+// the device's BeginFrame (unless the message queue is paused) and the state streams of the
+// objects this device controls go out in EndFrame at the send rate.
+#include <memory>
+#include <string>
+
+#include "platform/engine/device.h"
+#include "platform/net/local_network.h"
+#include "platform/net/room_client.h"
+
+namespace net {
+
+class NetworkClient : public engine::DeviceSystem {
+ public:
+  explicit NetworkClient(engine::Device& device);
+
+  RoomClient& client() { return client_; }
+
+  // Where ConnectToRegion goes: a room server over UDP, or the in-process network of the
+  // embedded server. Chosen before connecting; the last call wins.
+  void UseServer(const std::string& host, uint16_t port);
+  void UseLocalNetwork(LocalNetwork& network);
+
+  void BeginFrame() override { client_.Service(); }
+  void EndFrame() override { client_.SendStreams(); }
+
+ private:
+  std::unique_ptr<ClientTransport> MakeTransport();
+
+  std::string host_;
+  uint16_t port_ = 0;
+  LocalNetwork* local_ = nullptr;
+  RoomClient client_;
+};
+
+}  // namespace net
