@@ -1,0 +1,218 @@
+#include "backend/backend.h"
+
+#include <chrono>
+#include <set>
+
+#include "accounts/protocol/replies.h"
+#include "backend/replies.h"
+
+namespace backend {
+namespace {
+
+using account_protocol::FindRequest;
+using account_protocol::Request;
+using account_protocol::Requests;
+using account_protocol::URLType;
+
+// Longest accepted value of each field, in bytes; fields not listed take kDefaultMaxLength.
+constexpr size_t kDefaultMaxLength = 64;
+const std::map<std::string, size_t, std::less<>> kMaxLength = {
+    {"password", 256},  {"newpassword", 256}, {"staffpassword", 256}, {"email", 254},  {"flist", 2048},
+    {"line", 4096},     {"title", 120},       {"content", 4000},      {"reply", 4000}, {"reason", 500},
+    {"session", 128},
+};
+// Fields that carry decimal integers.
+const std::set<std::string, std::less<>> kNumberFields = {
+    "kills", "deaths", "score", "coins", "playTime", "multiemail", "emailVerification", "top", "status", "id",
+    "typ",   "type",   "step"};
+// Free-text fields may hold line breaks and tabs; no field holds other control characters.
+const std::set<std::string, std::less<>> kMultiLineFields = {"title", "content", "reply", "reason"};
+
+bool ValidUtf8(std::string_view text, bool multiLine) {
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      bool allowedControl = multiLine && (c == '\n' || c == '\r' || c == '\t');
+      if ((c < 0x20 && !allowedControl) || c == 0x7F) return false;
+      ++i;
+      continue;
+    }
+    size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
+const std::string kEmpty;
+
+}  // namespace
+
+std::array<std::string, account_protocol::kScriptCount> BackendConfig::DefaultScriptNames() {
+  std::array<std::string, account_protocol::kScriptCount> names;
+  for (int i = 0; i < account_protocol::kScriptCount; ++i)
+    names[i] = std::string(account_protocol::DefaultScriptName(static_cast<URLType>(i)));
+  return names;
+}
+
+const std::string& Backend::Call::Field(const std::string& name) const {
+  auto found = form.find(name);
+  return found == form.end() ? kEmpty : found->second;
+}
+
+int64_t Backend::Call::Number(const std::string& name) const {
+  return account_protocol::ParseDecimal(Field(name)).value_or(0);
+}
+
+Backend::Backend(BackendConfig config, Storage& storage, Log& log)
+    : config_(std::move(config)),
+      storage_(storage),
+      log_(log),
+      nameFailures_(config_.maxFailedSignInsPerName, config_.failureWindowSeconds),
+      addressFailures_(config_.maxFailedSignInsPerAddress, config_.failureWindowSeconds) {}
+
+int64_t Backend::Now() const {
+  if (config_.clock) return config_.clock();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+BackendReply Backend::Refuse(const Call& call, const std::string& reason) {
+  log_.Write(LogLevel::Info,
+             "refused request " + std::to_string(call.request.number) + " from " + call.remoteAddress + ": " + reason);
+  return {200, reason};
+}
+
+BackendReply Backend::Handle(const BackendRequest& incoming) {
+  int kind = -1;
+  for (int i = 0; i < account_protocol::kScriptCount; ++i)
+    if (config_.scriptNames[i] == incoming.script) kind = i;
+  std::vector<const Request*> candidates;
+  for (const auto& request : Requests())
+    if (static_cast<int>(request.script) == kind) candidates.push_back(&request);
+  if (candidates.empty()) return {404, "unknown script"};
+
+  bool isInit = candidates.front()->script == URLType::Init;
+  if (incoming.method != (isInit ? "GET" : "POST")) return {405, isInit ? "use GET" : "use POST"};
+
+  const Request* chosen = nullptr;
+  const std::string_view selector = candidates.front()->selectorField;
+  if (selector.empty()) {
+    chosen = candidates.front();
+  } else {
+    auto value = incoming.fields.find(std::string(selector));
+    if (value == incoming.fields.end()) return {200, "missing field: " + std::string(selector)};
+    for (const Request* candidate : candidates)
+      if (candidate->selectorValue == value->second) chosen = candidate;
+    if (!chosen) return {200, "unknown " + std::string(selector)};
+  }
+
+  Call call{*chosen, incoming.fields, incoming.remoteAddress, std::nullopt, {}};
+  try {
+    if (auto problem = CheckFields(call)) return Refuse(call, *problem);
+    const std::string& session = call.Field(std::string(account_protocol::kSessionField));
+    if (!session.empty()) {
+      call.sessionHash = TokenHash(session);
+      if (auto id = storage_.SessionAccount(call.sessionHash, Now())) call.sessionAccount = storage_.FindById(*id);
+    }
+    if (chosen->needsSession && !call.sessionAccount)
+      return Refuse(call, session.empty() ? "session required: sign in first" : "session expired: sign in again");
+    if (chosen->staffOnly)
+      if (auto problem = CheckStaff(call)) return Refuse(call, *problem);
+    return Dispatch(call);
+  } catch (const std::exception& error) {
+    log_.Write(LogLevel::Error, "request " + std::to_string(chosen->number) + " failed: " + error.what());
+    return {500, "server error"};
+  }
+}
+
+std::optional<std::string> Backend::CheckFields(const Call& call) const {
+  std::vector<std::string> names(call.request.fields.begin(), call.request.fields.end());
+  for (const auto& [name, value] : call.form) {
+    bool listed = std::find(names.begin(), names.end(), name) != names.end();
+    bool extra = name == account_protocol::kSessionField || name == account_protocol::kStaffField ||
+                 name == account_protocol::kStaffPasswordField;
+    if (!listed && !extra) continue;  // unknown fields are ignored
+    auto limit = kMaxLength.find(name);
+    if (value.size() > (limit == kMaxLength.end() ? kDefaultMaxLength : limit->second))
+      return "field too long: " + name;
+    if (!ValidUtf8(value, kMultiLineFields.count(name) > 0)) return "field has characters not allowed: " + name;
+    if (call.form.count(name) > 1) return "field given twice: " + name;
+  }
+  for (const auto& name : names) {
+    if (!call.form.count(name)) return "missing field: " + name;
+    if (kNumberFields.count(name) && !account_protocol::ParseInt32(call.Field(name)))
+      return "not a number: " + name;
+  }
+  bool hasDigest = !call.request.digestOf.empty() || !call.request.digestConstant.empty();
+  if (hasDigest) {
+    std::string input(call.request.digestConstant);
+    for (auto field : call.request.digestOf) input += call.Field(std::string(field));
+    if (!ConstantTimeEquals(account_protocol::RequestDigest(input, config_.secret), call.Field("hash")))
+      return "wrong digest";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Backend::CheckStaff(const Call& call) {
+  const std::string& staff = call.Field(std::string(account_protocol::kStaffField));
+  const std::string& password = call.Field(std::string(account_protocol::kStaffPasswordField));
+  if (!staff.empty() || !password.empty()) {
+    if (SignInBlocked(staff, call.remoteAddress)) return kTooManyFailures;
+    auto account = storage_.FindByName(staff);
+    if (!account || !VerifyPassword(account->passwordHash, password)) {
+      RecordFailedSignIn(staff, call.remoteAddress);
+      return "staff only: wrong staff name or password";
+    }
+    if (!account_protocol::IsStaff(static_cast<account_protocol::UserStatus>(account->status)))
+      return "staff only: not a staff account";
+    return std::nullopt;
+  }
+  if (call.sessionAccount) {
+    if (account_protocol::IsStaff(static_cast<account_protocol::UserStatus>(call.sessionAccount->status)))
+      return std::nullopt;
+    // An account may ban itself (the store's self-ban) with its own session.
+    if (call.request.number == 12 && call.sessionAccount->loginName == call.Field("name")) return std::nullopt;
+  }
+  return "staff only: staff name and password required";
+}
+
+bool Backend::SignInBlocked(const std::string& name, const std::string& address) {
+  int64_t now = Now();
+  return nameFailures_.Blocked(name, now) || addressFailures_.Blocked(address, now);
+}
+
+void Backend::RecordFailedSignIn(const std::string& name, const std::string& address) {
+  int64_t now = Now();
+  if (!name.empty()) nameFailures_.RecordFailure(name, now);
+  addressFailures_.RecordFailure(address, now);
+}
+
+void Backend::SendMail(const OutboxMail& mail) {
+  storage_.QueueMail(mail, Now());
+  log_.Write(LogLevel::Info, "mail queued to " + mail.recipient + ": " + mail.subject);
+}
+
+BackendReply Backend::Dispatch(const Call& call) {
+  switch (call.request.number) {
+    case 1: return {200, account_protocol::FormatInitReply({call.remoteAddress, config_.gameVersion})};
+    case 2: return SignIn(call);
+    case 3: return Register(call);
+    case 4: case 5: case 6: case 7: return SaveAccountData(call);
+    case 8: return SaveCoins(call);
+    case 9: return Ranking(call);
+    case 10: return BanList(call);
+    case 11: return BanPoll(call);
+    case 12: case 13: case 14: return Ban(call);
+    case 15: return RequestResetKey(call);
+    case 16: return ResetPassword(call);
+    case 17: return ChangePassword(call);
+    case 18: return LookUpAccount(call);
+    case 19: return GameStatistics(call);
+    case 25: return Purchase(call);
+    default: return Support(call);  // 20 to 24
+  }
+}
+
+}  // namespace backend

@@ -1,0 +1,105 @@
+#pragma once
+// The backend's request core, independent of HTTP: it resolves a script and its selector to a
+// request of the protocol table, checks the fields (presence, length, encoding, numbers), the
+// digest, the session token and the staff credentials, and runs the request's handler.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "accounts/protocol/protocol.h"
+#include "backend/failure_limiter.h"
+#include "backend/log.h"
+#include "backend/secrets.h"
+#include "backend/storage.h"
+
+namespace backend {
+
+struct BackendConfig {
+  std::string secret;       // the shared digest secret; never logged
+  std::string gameVersion;  // the start-up reply's version text
+  std::array<std::string, account_protocol::kScriptCount> scriptNames = DefaultScriptNames();
+  PasswordCost passwordCost = InteractiveCost();
+  int64_t sessionSeconds = 7 * 24 * 3600;
+  int64_t resetKeySeconds = 30 * 60;
+  int maxResetAttempts = 5;            // wrong keys before a reset key is void
+  int maxFailedSignInsPerName = 10;    // within failureWindowSeconds
+  int maxFailedSignInsPerAddress = 50;
+  int64_t failureWindowSeconds = 15 * 60;
+  int64_t activeLatelySeconds = 7 * 24 * 3600;  // "active lately" in the game statistics
+  std::string publicUrl;                // base of activation links, with the trailing "/"
+  std::function<int64_t()> clock;       // seconds; the system clock when empty
+
+  static std::array<std::string, account_protocol::kScriptCount> DefaultScriptNames();
+};
+
+using Form = std::multimap<std::string, std::string>;
+
+struct BackendRequest {
+  std::string method;  // "GET" or "POST"
+  std::string script;  // the path's name without "/" and ".php"
+  Form fields;
+  std::string remoteAddress;
+};
+
+struct BackendReply {
+  int status = 200;
+  std::string body;
+};
+
+class Backend {
+ public:
+  Backend(BackendConfig config, Storage& storage, Log& log);
+  BackendReply Handle(const BackendRequest& request);
+  // The activation link of a registration e-mail.
+  BackendReply Activate(const std::string& key);
+  void SetPublicUrl(const std::string& url) { config_.publicUrl = url; }
+  const BackendConfig& config() const { return config_; }
+
+  // What a handler works with: the checked fields and the caller's session account.
+  struct Call {
+    const account_protocol::Request& request;
+    const Form& form;
+    const std::string& remoteAddress;
+    std::optional<Account> sessionAccount;
+    std::string sessionHash;
+    const std::string& Field(const std::string& name) const;
+    int64_t Number(const std::string& name) const;  // a field already checked as a number
+  };
+
+ private:
+  int64_t Now() const;
+  std::optional<std::string> CheckFields(const Call& call) const;
+  std::optional<std::string> CheckStaff(const Call& call);
+  BackendReply Refuse(const Call& call, const std::string& reason);
+  BackendReply Dispatch(const Call& call);
+  bool SignInBlocked(const std::string& name, const std::string& address);
+  void RecordFailedSignIn(const std::string& name, const std::string& address);
+  void SendMail(const OutboxMail& mail);
+
+  BackendReply SignIn(const Call& call);
+  BackendReply Register(const Call& call);
+  BackendReply RequestResetKey(const Call& call);
+  BackendReply ResetPassword(const Call& call);
+  BackendReply ChangePassword(const Call& call);
+  BackendReply SaveAccountData(const Call& call);
+  BackendReply SaveCoins(const Call& call);
+  BackendReply Purchase(const Call& call);
+  BackendReply Ranking(const Call& call);
+  BackendReply BanList(const Call& call);
+  BackendReply BanPoll(const Call& call);
+  BackendReply Ban(const Call& call);
+  BackendReply LookUpAccount(const Call& call);
+  BackendReply GameStatistics(const Call& call);
+  BackendReply Support(const Call& call);
+
+  BackendConfig config_;
+  Storage& storage_;
+  Log& log_;
+  FailureLimiter nameFailures_;
+  FailureLimiter addressFailures_;
+};
+
+}  // namespace backend

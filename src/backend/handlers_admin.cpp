@@ -1,0 +1,67 @@
+// Ranking, ban list and ban poll, bans and status changes, account look-up, game statistics.
+#include <algorithm>
+
+#include "accounts/protocol/replies.h"
+#include "backend/backend.h"
+
+namespace backend {
+
+using account_protocol::ErrorReply;
+using account_protocol::LoginErrorCode;
+
+namespace {
+constexpr int kMaxRanking = 1000;
+}
+
+BackendReply Backend::Ranking(const Call& call) {
+  int64_t top = call.Number("top");
+  if (top < 1) return Refuse(call, "top must be 1 or more");
+  return {200, account_protocol::FormatRanking(storage_.Ranking(static_cast<int>(std::min<int64_t>(top, kMaxRanking))))};
+}
+
+BackendReply Backend::BanList(const Call&) { return {200, account_protocol::FormatBanList(storage_.Bans())}; }
+
+BackendReply Backend::BanPoll(const Call& call) { return {200, storage_.IsBanned(call.Field("name")) ? "yes" : "no"}; }
+
+BackendReply Backend::Ban(const Call& call) {
+  const std::string& name = call.Field("name");
+  auto account = storage_.FindByName(name);
+  if (!account) return {200, ErrorReply(LoginErrorCode::UserNotExist)};
+  using account_protocol::UserStatus;
+  switch (call.request.number) {
+    case 12:
+      storage_.AddBan({name, call.Field("reason"), call.Field("myIP"), call.Field("mBy")}, Now());
+      storage_.SetStatus(account->id, static_cast<int>(UserStatus::Banned));
+      log_.Write(LogLevel::Info, "banned: " + name);
+      return {200, "success"};
+    case 13:
+      storage_.RemoveBans(name);
+      if (account->status == static_cast<int>(UserStatus::Banned))
+        storage_.SetStatus(account->id, static_cast<int>(UserStatus::NormalUser));
+      log_.Write(LogLevel::Info, "unbanned: " + name);
+      return {200, "success"};
+    default: {  // 14
+      int64_t status = call.Number("status");
+      if (status < 0 || status > 3) return Refuse(call, "status must be 0 to 3");
+      storage_.SetStatus(account->id, static_cast<int>(status));
+      log_.Write(LogLevel::Info, "status of " + name + " set to " + std::to_string(status));
+      return {200, "update"};
+    }
+  }
+}
+
+BackendReply Backend::LookUpAccount(const Call& call) {
+  auto account = storage_.FindByName(call.Field("name"));
+  if (!account) return {200, ErrorReply(LoginErrorCode::UserNotExist)};
+  auto clamp = [](int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, 0, INT32_MAX)); };
+  return {200, account_protocol::FormatLookedUpAccount({account->loginName, clamp(account->kills),
+                                                        clamp(account->deaths), clamp(account->score),
+                                                        account->savedIP, account->status, clamp(account->playTime),
+                                                        account->nickName})};
+}
+
+BackendReply Backend::GameStatistics(const Call&) {
+  return {200, account_protocol::FormatGameStatistics(storage_.Statistics(Now() - config_.activeLatelySeconds))};
+}
+
+}  // namespace backend

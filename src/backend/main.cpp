@@ -1,0 +1,90 @@
+// vxfps-backend: the game's web backend (account scripts over HTTP) on SQLite or PostgreSQL.
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <iostream>
+#include <pthread.h>
+
+#include "backend/server.h"
+#include "backend/settings.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"vxfps-backend: the web backend of vxfps (sign-in, registration, account data, ranking, bans, "
+               "support, shop) serving /<script>.php on SQLite or PostgreSQL."};
+  std::string bind = "127.0.0.1", db = "vxfps-backend.db", secretFile, gameVersion, tlsCert, tlsKey;
+  std::string logLevelText = "info", passwordCost = "interactive", publicUrl;
+  std::string settingsPath = std::string(VXFPS_DATA_DIR) + "/backend/backend.json";
+  int port = 8080;
+  app.add_option("--bind", bind, "Address to listen on")->capture_default_str();
+  app.add_option("--port", port, "TCP port to listen on (0: pick a free port and print it)")
+      ->capture_default_str()->check(CLI::Range(0, 65535));
+  app.add_option("--db", db, "Storage: a SQLite file path, or a postgresql:// connection URL")->capture_default_str();
+  app.add_option("--secret-file", secretFile,
+                 std::string("File whose first line is the shared request secret; without it the environment "
+                             "variable ") + backend::kSecretVariable + " is read");
+  app.add_option("--game-version", gameVersion, "Game version text of the start-up reply (default: the settings file's)");
+  app.add_option("--settings", settingsPath, "Settings file (game version, script names, limits)")->capture_default_str();
+  app.add_option("--tls-cert", tlsCert, "PEM certificate: serve HTTPS (needs --tls-key)");
+  app.add_option("--tls-key", tlsKey, "PEM private key of --tls-cert");
+  app.add_option("--public-url", publicUrl, "Base URL of activation links, with the trailing / (default: the listening address)");
+  app.add_option("--password-cost", passwordCost,
+                 "Argon2id cost of password hashes: interactive (2 passes, 64 MiB) or minimum (1 pass, 8 KiB, tests only)")
+      ->capture_default_str()->check(CLI::IsMember({"interactive", "minimum"}));
+  app.add_option("--log-level", logLevelText, "error, warning, info or debug")
+      ->capture_default_str()->check(CLI::IsMember({"error", "warning", "info", "debug"}));
+  CLI11_PARSE(app, argc, argv);
+
+  backend::LogLevel level = backend::LogLevel::Info;
+  backend::ParseLogLevel(logLevelText, level);
+  backend::Log log(std::cerr, level);
+
+  std::string error;
+  auto secret = backend::ReadSecret(secretFile, error);
+  if (!secret) {
+    std::cerr << "vxfps-backend: " << error << std::endl;
+    return 2;
+  }
+  backend::BackendConfig config;
+  if (!backend::LoadSettings(settingsPath, config, error)) {
+    std::cerr << "vxfps-backend: " << error << std::endl;
+    return 2;
+  }
+  config.secret = *secret;
+  if (!gameVersion.empty()) config.gameVersion = gameVersion;
+  config.passwordCost = passwordCost == "minimum" ? backend::MinimumCost() : backend::InteractiveCost();
+  config.publicUrl = publicUrl;
+  if (!backend::InitSecrets()) {
+    std::cerr << "vxfps-backend: libsodium cannot start" << std::endl;
+    return 1;
+  }
+
+  std::unique_ptr<backend::Storage> storage;
+  try {
+    storage = backend::Storage::Open(db);
+  } catch (const std::exception& e) {
+    std::cerr << "vxfps-backend: " << e.what() << std::endl;
+    return 1;
+  }
+
+  // SIGINT and SIGTERM are taken by sigwait below, so every thread started from here on blocks them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  backend::Server server(std::move(config), std::move(storage), log, {tlsCert, tlsKey});
+  if (!server.Start(bind, port, error)) {
+    std::cerr << "vxfps-backend: " << error << std::endl;
+    return 1;
+  }
+  std::cout << "listening on " << server.url() << std::endl;
+  log.Write(backend::LogLevel::Info, std::string("storage: ") +
+                                         (server.storage().dialect() == backend::Dialect::Postgres ? "PostgreSQL" : "SQLite") +
+                                         ", schema version " + std::to_string(server.storage().SchemaVersion()));
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  log.Write(backend::LogLevel::Info, std::string("shutting down on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+  server.Stop();
+  return 0;
+}

@@ -1,0 +1,59 @@
+#include "backend/settings.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace backend {
+
+bool LoadSettings(const std::string& path, BackendConfig& config, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read the settings file '" + path + "'";
+    return false;
+  }
+  try {
+    auto json = nlohmann::json::parse(in);
+    config.gameVersion = json.value("GameVersion", config.gameVersion);
+    config.sessionSeconds = json.value("SessionSeconds", config.sessionSeconds);
+    config.resetKeySeconds = json.value("ResetKeySeconds", config.resetKeySeconds);
+    config.maxResetAttempts = json.value("MaxResetAttempts", config.maxResetAttempts);
+    config.maxFailedSignInsPerName = json.value("MaxFailedSignInsPerName", config.maxFailedSignInsPerName);
+    config.maxFailedSignInsPerAddress = json.value("MaxFailedSignInsPerAddress", config.maxFailedSignInsPerAddress);
+    config.failureWindowSeconds = json.value("FailureWindowSeconds", config.failureWindowSeconds);
+    config.activeLatelySeconds = json.value("ActiveLatelySeconds", config.activeLatelySeconds);
+    if (json.contains("Scripts")) {
+      const auto& scripts = json.at("Scripts");
+      for (int i = 0; i < account_protocol::kScriptCount; ++i) {
+        std::string field(account_protocol::ScriptSettingField(static_cast<account_protocol::URLType>(i)));
+        if (scripts.contains(field)) config.scriptNames[i] = scripts.at(field).get<std::string>();
+      }
+    }
+  } catch (const std::exception& e) {
+    error = "bad settings file '" + path + "': " + e.what();
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> ReadSecret(const std::string& secretFile, std::string& error) {
+  std::string secret;
+  if (!secretFile.empty()) {
+    std::ifstream in(secretFile);
+    if (!in || !std::getline(in, secret)) {
+      error = "cannot read the secret file '" + secretFile + "'";
+      return std::nullopt;
+    }
+  } else if (const char* value = std::getenv(kSecretVariable)) {
+    secret = value;
+  }
+  while (!secret.empty() && (secret.back() == '\r' || secret.back() == ' ')) secret.pop_back();
+  if (secret.empty()) {
+    error = std::string("no shared secret: set the environment variable ") + kSecretVariable +
+            " or pass --secret-file PATH (the same value as the game's SecretKey setting)";
+    return std::nullopt;
+  }
+  return secret;
+}
+
+}  // namespace backend

@@ -1,0 +1,98 @@
+// SQLite connection: WAL journal, prepared statements cached by their text.
+#include <sqlite3.h>
+
+#include <unordered_map>
+
+#include "backend/sql.h"
+
+namespace backend {
+namespace {
+
+class SqliteConnection final : public SqlConnection {
+ public:
+  explicit SqliteConnection(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+      std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      throw SqlError("cannot open SQLite database '" + path + "': " + message);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    RunScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+  }
+
+  ~SqliteConnection() override {
+    for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+    sqlite3_close(db_);
+  }
+
+  Dialect dialect() const override { return Dialect::Sqlite; }
+
+  SqlResult Run(const std::string& sql, const std::vector<SqlParam>& params) override {
+    sqlite3_stmt* statement = Prepare(sql);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    for (size_t i = 0; i < params.size(); ++i) {
+      std::string name = std::to_string(i + 1);
+      name.insert(name.begin(), '$');
+      int index = sqlite3_bind_parameter_index(statement, name.c_str());
+      if (index == 0) continue;
+      if (const auto* number = std::get_if<int64_t>(&params[i]))
+        sqlite3_bind_int64(statement, index, *number);
+      else {
+        const auto& text = std::get<std::string>(params[i]);
+        sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      }
+    }
+    SqlResult result;
+    int status;
+    while ((status = sqlite3_step(statement)) == SQLITE_ROW) {
+      std::vector<std::string> row;
+      int columns = sqlite3_column_count(statement);
+      for (int c = 0; c < columns; ++c) {
+        const unsigned char* text = sqlite3_column_text(statement, c);
+        row.emplace_back(text ? reinterpret_cast<const char*>(text) : "",
+                         static_cast<size_t>(sqlite3_column_bytes(statement, c)));
+      }
+      result.rows.push_back(std::move(row));
+    }
+    if (status != SQLITE_DONE) {
+      std::string message = sqlite3_errmsg(db_);
+      sqlite3_reset(statement);
+      throw SqlError(message);
+    }
+    result.changed = sqlite3_changes(db_);
+    sqlite3_reset(statement);
+    return result;
+  }
+
+  void RunScript(const std::string& sql) override {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+      std::string text = message ? message : "unknown error";
+      sqlite3_free(message);
+      throw SqlError(text);
+    }
+  }
+
+ private:
+  sqlite3_stmt* Prepare(const std::string& sql) {
+    auto found = statements_.find(sql);
+    if (found != statements_.end()) return found->second;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                           nullptr) != SQLITE_OK)
+      throw SqlError(sqlite3_errmsg(db_));
+    statements_.emplace(sql, statement);
+    return statement;
+  }
+
+  sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
+};
+
+}  // namespace
+
+std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path) { return std::make_unique<SqliteConnection>(path); }
+
+}  // namespace backend

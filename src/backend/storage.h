@@ -1,0 +1,115 @@
+#pragma once
+// The backend's storage: accounts, sessions, reset keys, bans, support tickets and the e-mail
+// outbox, over SQLite or PostgreSQL with the same statements. The schema is created on first
+// start and migrated by version. Connections are pooled; every method is safe to call from the
+// HTTP server's worker threads.
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "accounts/protocol/replies.h"
+#include "backend/sql.h"
+
+namespace backend {
+
+struct Account {
+  int64_t id = 0;
+  std::string loginName, nickName, email, passwordHash;
+  int64_t kills = 0, deaths = 0, score = 0, coins = 0, playTime = 0;
+  int status = 0;
+  std::string friends, purchases, savedIP;
+  bool active = false;
+};
+
+struct NewAccount {
+  std::string loginName, nickName, email, passwordHash, ip;
+  int64_t kills = 0, deaths = 0, score = 0, coins = 0;
+  bool active = false;
+  std::string activationHash;  // empty when the account starts active
+};
+
+struct OutboxMail {
+  std::string recipient, subject, body;
+};
+
+struct StoredTicket {
+  int64_t id = 0;
+  std::string message, reply;
+};
+
+class Storage {
+ public:
+  // A postgresql:// URL selects PostgreSQL, anything else is a SQLite file path. Throws SqlError.
+  static std::unique_ptr<Storage> Open(const std::string& url);
+  Dialect dialect() const { return dialect_; }
+  int SchemaVersion();
+  static int LatestSchemaVersion();
+
+  enum class CreateResult { Created, NameTaken, EmailTaken };
+  CreateResult CreateAccount(const NewAccount& account, bool emailMayRepeat, int64_t now);
+  std::optional<Account> FindByName(const std::string& loginName);
+  std::optional<Account> FindById(int64_t id);
+  std::optional<Account> FindByNameAndEmail(const std::string& loginName, const std::string& email);
+  bool Activate(const std::string& activationHash);
+  void RecordSignIn(int64_t id, const std::string& ip, int64_t now);
+
+  void SetStatistics(int64_t id, int64_t kills, int64_t deaths, int64_t score);
+  void AddPlayTime(int64_t id, int64_t seconds);
+  void SetNickName(int64_t id, const std::string& nickName);
+  void SetFriends(int64_t id, const std::string& line);
+  void SetCoins(int64_t id, int64_t coins);
+  void SetStatus(int64_t id, int status);
+  void SetPasswordHash(int64_t id, const std::string& hash);
+  // Takes the price off the balance and stores the purchase line; false when the balance is short.
+  bool Purchase(int64_t id, int64_t price, const std::string& line);
+
+  void AddSession(const std::string& tokenHash, int64_t accountId, int64_t expiresAt);
+  std::optional<int64_t> SessionAccount(const std::string& tokenHash, int64_t now);
+  // Ends every session of the account except the one given (empty: all).
+  void EndSessions(int64_t accountId, const std::string& keptTokenHash);
+
+  // One key per account: a new key replaces the old one.
+  void StoreResetKey(int64_t accountId, const std::string& keyHash, int64_t expiresAt);
+  // Uses the key once, when it is current and not worn out by failed attempts.
+  bool ConsumeResetKey(int64_t accountId, const std::string& keyHash, int64_t now, int maxAttempts);
+  void RecordResetFailure(int64_t accountId);
+
+  void AddBan(const account_protocol::BanRecord& ban, int64_t now);
+  void RemoveBans(const std::string& user);
+  std::vector<account_protocol::BanRecord> Bans();
+  bool IsBanned(const std::string& user);
+
+  std::vector<account_protocol::RankingRecord> Ranking(int top);
+  account_protocol::GameStatistics Statistics(int64_t activeSince);
+
+  int64_t OpenTicket(int64_t accountId, const std::string& author, const std::string& title,
+                     const std::string& message, int64_t now);
+  std::optional<StoredTicket> LatestOpenTicket(int64_t accountId);
+  bool CloseTicket(int64_t accountId, int64_t ticketId);
+  std::vector<account_protocol::TicketRecord> UnansweredTickets();
+  bool ReplyTicket(int64_t ticketId, const std::string& reply);
+
+  void QueueMail(const OutboxMail& mail, int64_t now);
+  std::vector<OutboxMail> Outbox();
+
+  ~Storage();
+
+ private:
+  Storage(std::vector<std::unique_ptr<SqlConnection>> connections, Dialect dialect);
+  SqlResult Run(const std::string& sql, const std::vector<SqlParam>& params = {});
+  void Migrate();
+  static Account ReadAccount(const std::vector<std::string>& row);
+
+  class Lease;
+  Dialect dialect_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  std::vector<std::unique_ptr<SqlConnection>> idle_;
+};
+
+}  // namespace backend
