@@ -1,0 +1,111 @@
+// The navigation mesh of one scene (`scene.System<nav::NavMesh>()`), built with Recast from the
+// map's static geometry and queried with Detour, and the crowd that moves its agents. A built
+// mesh can be saved next to the map and loaded back when the geometry and settings have not
+// changed.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/scene.h"
+#include "platform/nav/geometry.h"
+
+class dtNavMesh;
+class dtNavMeshQuery;
+class dtCrowd;
+class dtQueryFilter;
+
+namespace nav {
+
+class NavMeshAgent;
+
+inline constexpr int kAllAreas = -1;
+
+// Recast settings; lengths in metres, slope in degrees.
+struct BuildSettings {
+  float cellSize = 0.2f;
+  float cellHeight = 0.1f;
+  float agentHeight = 2.0f;
+  float agentRadius = 0.4f;
+  float agentMaxClimb = 0.4f;
+  float agentMaxSlope = 45.0f;
+  float regionMinSize = 8.0f;
+  float regionMergeSize = 20.0f;
+  float edgeMaxLength = 12.0f;
+  float edgeMaxError = 1.3f;
+  float detailSampleDistance = 6.0f;
+  float detailSampleMaxError = 1.0f;
+  std::uint64_t Hash() const;
+};
+
+struct NavMeshHit {
+  engine::Vector3 position;
+  float distance = engine::Mathf::Infinity;
+  bool hit = false;
+};
+
+enum class NavMeshPathStatus { PathComplete, PathPartial, PathInvalid };
+
+struct NavMeshPath {
+  // Straight-line path points from the start to the end.
+  std::vector<engine::Vector3> corners;
+  NavMeshPathStatus status = NavMeshPathStatus::PathInvalid;
+  void ClearCorners() { corners.clear(); status = NavMeshPathStatus::PathInvalid; }
+  float Length() const;
+};
+
+// How a navigation mesh came to be.
+enum class NavMeshSource { None, Built, Cache };
+
+class NavMesh final : public engine::SceneSystem {
+ public:
+  explicit NavMesh(engine::Scene& scene);
+  ~NavMesh() override;
+
+  // Builds from geometry, replacing any mesh. False with `error` set when Recast fails.
+  bool Build(const Geometry& geometry, const BuildSettings& settings, std::string* error);
+  // Loads `cacheFile` when it was made from the same geometry and settings, else builds and
+  // writes it (a failed write is logged as a warning; the mesh still works).
+  bool LoadOrBuild(const Geometry& geometry, const BuildSettings& settings, const std::filesystem::path& cacheFile,
+                   std::string* error);
+  bool ready() const;
+  NavMeshSource source() const { return source_; }
+  const BuildSettings& settings() const { return settings_; }
+  int polygonCount() const;
+
+  // The nearest point of the mesh within `maxDistance` of `source`.
+  bool SamplePosition(engine::Vector3 source, NavMeshHit& hit, float maxDistance) const;
+  // A path between the points nearest to `from` and `to` on the mesh. False when there is none.
+  bool CalculatePath(engine::Vector3 from, engine::Vector3 to, NavMeshPath& path) const;
+
+  // The scene's mesh, spelled as the game spells it (the active scene of the current device).
+  static bool SamplePosition(engine::Vector3 source, NavMeshHit& hit, float maxDistance, int areaMask);
+  static bool CalculatePath(engine::Vector3 from, engine::Vector3 to, int areaMask, NavMeshPath& path);
+
+  // Moves the agents (after the behaviours' Update).
+  void Frame() override;
+
+  dtNavMeshQuery* query() const { return query_.get(); }
+  dtCrowd* crowd() const { return crowd_.get(); }
+  const dtQueryFilter& filter() const;
+
+ private:
+  friend class NavMeshAgent;
+  void Attach(NavMeshAgent& agent);
+  void Detach(NavMeshAgent& agent);
+  bool Adopt(std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh, std::string* error);
+
+  engine::Scene& scene_;
+  BuildSettings settings_;
+  NavMeshSource source_ = NavMeshSource::None;
+  std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh_;
+  std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query_;
+  std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> crowd_;
+  std::unique_ptr<dtQueryFilter> filter_;
+  std::vector<NavMeshAgent*> agents_;
+};
+
+}  // namespace nav

@@ -1,0 +1,72 @@
+// A navigation agent: follows paths on the scene's navigation mesh through the Detour crowd,
+// steering around other agents, and moves its transform every frame, standing on the mesh.
+#pragma once
+
+#include "platform/engine/component.h"
+#include "platform/engine/math.h"
+#include "platform/nav/nav_mesh.h"
+
+namespace nav {
+
+class NavMeshAgent final : public engine::Behaviour {
+ public:
+  // Asks for a path to the point of the mesh nearest `target`. False when no mesh point is near.
+  bool SetDestination(engine::Vector3 target);
+  engine::Vector3 destination() const { return destination_; }
+  // A destination is set and reachable (fully or partly).
+  bool hasPath() const { return hasPath_; }
+  // The path is asked for and will be ready after the next crowd update.
+  bool pathPending() const { return pathPending_; }
+  // Along the path to the destination; infinity when there is no path.
+  float remainingDistance() const;
+  void ResetPath();
+  bool CalculatePath(engine::Vector3 target, NavMeshPath& path) const;
+
+  // Stops within this distance of the destination.
+  float stoppingDistance = 0.0f;
+  float speed() const { return speed_; }
+  void SetSpeed(float speed);
+  // Turning speed in degrees per second (with updateRotation).
+  float angularSpeed = 120.0f;
+  float acceleration() const { return acceleration_; }
+  void SetAcceleration(float acceleration);
+  float radius() const { return radius_; }
+  void SetRadius(float radius);
+  float height() const { return height_; }
+  void SetHeight(float height);
+  // Turns the transform towards the direction of travel.
+  bool updateRotation = true;
+
+  engine::Vector3 velocity() const { return velocity_; }
+  bool isStopped() const { return isStopped_; }
+  void SetStopped(bool stopped);
+  void Stop() { SetStopped(true); }
+  void Resume() { SetStopped(false); }
+  // Moves the agent to the mesh point nearest `position` at once; false when none is near.
+  bool Warp(engine::Vector3 position);
+  bool isOnNavMesh() const { return crowdIndex_ >= 0; }
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class NavMesh;
+  void PushParams();
+  // Called by the mesh after each crowd update.
+  void Follow(float dt);
+
+  NavMesh* mesh_ = nullptr;
+  int crowdIndex_ = -1;
+  engine::Vector3 destination_;
+  engine::Vector3 velocity_;
+  float speed_ = 3.5f;
+  float acceleration_ = 8.0f;
+  float radius_ = 0.5f;
+  float height_ = 2.0f;
+  bool hasPath_ = false;
+  bool pathPending_ = false;
+  bool isStopped_ = false;
+  bool arrived_ = false;
+};
+
+}  // namespace nav

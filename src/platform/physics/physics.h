@@ -1,0 +1,110 @@
+// Scene queries and settings of the physics world of the active scene of the current device:
+// ray, sphere and line casts, overlaps, per-pair collision ignoring and the layer matrix.
+// Queries skip colliders on layers outside their mask; triggers are hit or skipped as asked
+// (by default as `queriesHitTriggers` says, which is true).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/engine/math.h"
+#include "platform/physics/layers.h"
+
+namespace engine {
+class GameObject;
+class Transform;
+}  // namespace engine
+
+namespace physics {
+
+class Collider;
+class Rigidbody;
+class World;
+
+enum class QueryTriggerInteraction { UseGlobal, Ignore, Collide };
+
+struct Ray {
+  engine::Vector3 origin;
+  engine::Vector3 direction;
+  engine::Vector3 GetPoint(float distance) const { return origin + direction.normalized() * distance; }
+};
+
+struct RaycastHit {
+  engine::Vector3 point;
+  // Surface normal at the hit, facing the caster.
+  engine::Vector3 normal;
+  // From the cast's origin to the hit (for sphere casts: how far the sphere travelled).
+  float distance = 0.0f;
+  Collider* collider = nullptr;
+  // Triangle of a mesh collider, else -1.
+  int triangleIndex = -1;
+
+  Rigidbody* rigidbody() const;
+  engine::GameObject* gameObject() const;
+  // The rigid body's transform when the collider moves with one, else the collider's.
+  engine::Transform* transform() const;
+  // The topmost ancestor of the collider's object.
+  engine::Transform* root() const;
+  const std::string& tag() const;
+};
+
+struct Physics {
+  static engine::Vector3 gravity();
+  static void SetGravity(engine::Vector3 gravity);
+  // Whether queries that do not say otherwise hit triggers.
+  static bool queriesHitTriggers();
+  static void SetQueriesHitTriggers(bool hit);
+
+  static bool Raycast(engine::Vector3 origin, engine::Vector3 direction, float maxDistance = engine::Mathf::Infinity,
+                      std::uint32_t layerMask = kDefaultRaycastLayers,
+                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  static bool Raycast(engine::Vector3 origin, engine::Vector3 direction, RaycastHit& hit,
+                      float maxDistance = engine::Mathf::Infinity, std::uint32_t layerMask = kDefaultRaycastLayers,
+                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = engine::Mathf::Infinity,
+                      std::uint32_t layerMask = kDefaultRaycastLayers,
+                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  // Every hit along the ray, nearest first.
+  static std::vector<RaycastHit> RaycastAll(engine::Vector3 origin, engine::Vector3 direction,
+                                            float maxDistance = engine::Mathf::Infinity,
+                                            std::uint32_t layerMask = kDefaultRaycastLayers,
+                                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  static std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = engine::Mathf::Infinity,
+                                            std::uint32_t layerMask = kDefaultRaycastLayers,
+                                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  // Sweeps a sphere from `origin` along `direction`; colliders the sphere starts inside are not hit.
+  static bool SphereCast(engine::Vector3 origin, float radius, engine::Vector3 direction, RaycastHit& hit,
+                         float maxDistance = engine::Mathf::Infinity, std::uint32_t layerMask = kDefaultRaycastLayers,
+                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  static bool SphereCast(const Ray& ray, float radius, RaycastHit& hit, float maxDistance = engine::Mathf::Infinity,
+                         std::uint32_t layerMask = kDefaultRaycastLayers,
+                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  // A ray from `start` to `end`.
+  static bool Linecast(engine::Vector3 start, engine::Vector3 end, std::uint32_t layerMask = kDefaultRaycastLayers,
+                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  static bool Linecast(engine::Vector3 start, engine::Vector3 end, RaycastHit& hit,
+                       std::uint32_t layerMask = kDefaultRaycastLayers,
+                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  // Colliders touching or inside the sphere, in creation order.
+  static std::vector<Collider*> OverlapSphere(engine::Vector3 position, float radius,
+                                              std::uint32_t layerMask = kAllLayers,
+                                              QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  static bool CheckSphere(engine::Vector3 position, float radius, std::uint32_t layerMask = kDefaultRaycastLayers,
+                          QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+
+  // Stops (or restarts) contacts and trigger events between two colliders.
+  static void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
+  static bool GetIgnoreCollision(const Collider& a, const Collider& b);
+  // The layer collision matrix (device-wide).
+  static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
+  static bool GetIgnoreLayerCollision(int layerA, int layerB);
+  // Pushes transforms moved by code into the world now (queries otherwise see them from the
+  // next physics step or the next frame on).
+  static void SyncTransforms();
+
+  // The world of the active scene.
+  static World& world();
+};
+
+}  // namespace physics
