@@ -10,8 +10,12 @@
 
 #include "match/match_types.h"
 #include "platform/engine/component.h"
-#include "match/room_access.h"
+#include "platform/engine/device.h"
+#include "platform/net/network_client.h"
 #include "platform/net/room_client.h"
+
+// The room client of the device being stepped (its net::NetworkClient system).
+inline net::RoomClient& CurrentRoomClient() { return engine::Device::Current().System<net::NetworkClient>().client(); }
 
 class vx_NetworkHelper : public engine::Behaviour {
  public:
