@@ -1,10 +1,15 @@
 #include "platform/net/network_client.h"
 
 #include "platform/net/enet_transport.h"
+#include "platform/net/view_directory.h"
 
 namespace net {
 
-NetworkClient::NetworkClient(engine::Device&) : client_([this](const std::string&) { return MakeTransport(); }) {}
+NetworkClient::NetworkClient(engine::Device& device)
+    : client_([this](const std::string&) { return MakeTransport(); }),
+      views_(std::make_unique<ViewDirectory>(device, client_)) {}
+
+NetworkClient::~NetworkClient() = default;
 
 void NetworkClient::UseServer(const std::string& host, uint16_t port) {
   host_ = host;

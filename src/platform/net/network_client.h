@@ -11,11 +11,16 @@
 
 namespace net {
 
+class ViewDirectory;
+
 class NetworkClient : public engine::DeviceSystem {
  public:
   explicit NetworkClient(engine::Device& device);
+  ~NetworkClient() override;
 
   RoomClient& client() { return client_; }
+  // The device's bound network views; it makes the game objects of instantiated objects.
+  ViewDirectory& views() { return *views_; }
 
   // Where ConnectToRegion goes: a room server over UDP, or the in-process network of the
   // embedded server. Chosen before connecting; the last call wins.
@@ -32,6 +37,7 @@ class NetworkClient : public engine::DeviceSystem {
   uint16_t port_ = 0;
   LocalNetwork* local_ = nullptr;
   RoomClient client_;
+  std::unique_ptr<ViewDirectory> views_;
 };
 
 }  // namespace net

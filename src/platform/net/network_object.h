@@ -41,6 +41,7 @@ class NetworkObject {
  public:
   NetworkObject(RoomClient& client, int32_t viewId, std::string templateName, int32_t owner, int32_t controller);
 
+  RoomClient& client() const { return client_; }
   int32_t viewId() const { return viewId_; }
   const std::string& templateName() const { return templateName_; }
   bool isSceneObject() const { return viewId_ < kFirstRoomObjectViewId; }

@@ -1,0 +1,191 @@
+#include "platform/net/network_view.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/engine/device.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene.h"
+#include "platform/net/network_client.h"
+#include "platform/net/view_directory.h"
+
+namespace net {
+
+namespace detail {
+
+void LogRpcMismatch(const std::string& name, size_t expected, std::span<const Value> args, size_t badIndex) {
+  std::string text = "RPC \"" + name + "\" not delivered: ";
+  if (args.size() != expected) {
+    text += "expected " + std::to_string(expected) + " arguments, got " + std::to_string(args.size());
+  } else {
+    text += "argument " + std::to_string(badIndex) + " has the wrong type (" + ValueTypeName(args[badIndex].type()) + ")";
+  }
+  engine::Debug::LogWarning(std::move(text));
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------- the view
+
+NetworkView::~NetworkView() { Unbind(); }
+
+NetworkView* NetworkView::Get(const engine::Component& component) { return component.GetComponentInParent<NetworkView>(); }
+
+NetworkView* NetworkView::Get(const engine::GameObject& object) { return object.GetComponentInParent<NetworkView>(); }
+
+NetworkView* NetworkView::Find(int32_t viewId) {
+  engine::Device* device = engine::Device::CurrentOrNull();
+  NetworkClient* network = device ? device->FindSystem<NetworkClient>() : nullptr;
+  return network ? network->views().Find(viewId) : nullptr;
+}
+
+void NetworkView::Awake() {
+  if (object_ || sceneViewId_ <= 0) return;
+  if (sceneViewId_ >= kFirstRoomObjectViewId) {
+    engine::Debug::LogError("scene view id " + std::to_string(sceneViewId_) + " on '" + gameObject().name() +
+                            "' is outside 1.." + std::to_string(kFirstRoomObjectViewId - 1));
+    return;
+  }
+  Bind(Client().RegisterSceneObject(sceneViewId_), {});
+}
+
+void NetworkView::OnDestroy() { Unbind(); }
+
+void NetworkView::Bind(NetworkObject& object, Value instantiationData) {
+  Unbind();
+  object_ = &object;
+  instantiationData_ = std::move(instantiationData);
+  directory_ = &engine::Device::Current().System<NetworkClient>().views();
+  directory_->Add(object.viewId(), *this);
+  observerToken_ = object.AddObserver([this](Stream& stream, const MessageInfo& info) { Serialize(stream, info); });
+  std::vector<std::string> names;
+  for (const auto& [name, entry] : handlers_) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  for (const std::string& name : names) HookName(name);
+}
+
+void NetworkView::Unbind() {
+  if (!object_) return;
+  NetworkObject& object = *object_;
+  object_ = nullptr;
+  object.RemoveObserver(observerToken_);
+  for (const auto& [name, entry] : handlers_) object.UnregisterRpc(name);
+  directory_->Remove(object.viewId(), *this);
+  if (object.isSceneObject()) directory_->client().UnregisterSceneObject(object.viewId());
+  directory_ = nullptr;
+}
+
+void NetworkView::RequestOwnership() {
+  if (object_) object_->RequestOwnership();
+}
+
+void NetworkView::TransferOwnership(int32_t actorNumber) {
+  if (object_) object_->TransferOwnership(actorNumber);
+}
+
+// ---------------------------------------------------------------- RPCs
+
+void NetworkView::SendRpc(const std::string& name, RpcTarget target, int32_t actor, std::vector<Value> args) {
+  if (!object_) {
+    engine::Debug::LogWarning("RPC \"" + name + "\" on '" + gameObject().name() + "' not sent: the view has no networked object");
+    return;
+  }
+  object_->client().SendRpc(*object_, name, target, actor, std::move(args));
+}
+
+void NetworkView::RegisterRpc(const std::string& name, const engine::Object& owner, RpcHandler handler) {
+  bool hooked = std::any_of(handlers_.begin(), handlers_.end(), [&](const auto& h) { return h.first == name; });
+  handlers_.push_back({name, HandlerEntry{owner.life(), std::move(handler)}});
+  if (!hooked && object_) HookName(name);
+}
+
+void NetworkView::UnregisterRpcs(const engine::Object& owner) {
+  std::erase_if(handlers_, [&](const auto& h) { return h.second.owner == owner.life(); });
+}
+
+void NetworkView::HookName(const std::string& name) {
+  object_->RegisterRpc(name, [this, name](std::span<const Value> args, const MessageInfo& info) { Dispatch(name, args, info); });
+}
+
+void NetworkView::Dispatch(const std::string& name, std::span<const Value> args, const MessageInfo& info) {
+  std::erase_if(handlers_, [](const auto& h) { return !h.second.owner->object; });
+  std::vector<HandlerEntry> matching;  // handlers may register or unregister while running
+  for (const auto& [handlerName, entry] : handlers_) {
+    if (handlerName == name) matching.push_back(entry);
+  }
+  for (const HandlerEntry& entry : matching) {
+    if (entry.owner->object) entry.handler(args, info);
+  }
+}
+
+// ---------------------------------------------------------------- state stream
+
+void NetworkView::AddObserved(Observed& observed, const engine::Object& lifetime) {
+  if (IsObserved(observed)) return;
+  observed_.push_back({&observed, lifetime.life()});
+}
+
+void NetworkView::RemoveObserved(const Observed& observed) {
+  std::erase_if(observed_, [&](const ObservedEntry& e) { return e.observed == &observed; });
+}
+
+bool NetworkView::IsObserved(const Observed& observed) const {
+  return std::any_of(observed_.begin(), observed_.end(),
+                     [&](const ObservedEntry& e) { return e.observed == &observed && e.owner->object; });
+}
+
+size_t NetworkView::observedCount() const {
+  return std::count_if(observed_.begin(), observed_.end(), [](const ObservedEntry& e) { return e.owner->object != nullptr; });
+}
+
+void NetworkView::Serialize(Stream& stream, const MessageInfo& info) {
+  std::erase_if(observed_, [](const ObservedEntry& e) { return !e.owner->object; });
+  auto observed = observed_;
+  for (const ObservedEntry& entry : observed) {
+    if (entry.owner->object) entry.observed->OnSerializeView(stream, info);
+  }
+}
+
+// ---------------------------------------------------------------- the current device's room
+
+RoomClient& Client() { return engine::Device::Current().System<NetworkClient>().client(); }
+const Player* LocalPlayer() { return Client().localPlayer(); }
+bool IsMasterClient() { return Client().isMasterClient(); }
+const Player* MasterClient() { return Client().masterClient(); }
+std::vector<const Player*> PlayerList() { return Client().players(); }
+std::vector<const Player*> PlayerListOthers() { return Client().otherPlayers(); }
+bool InRoom() { return Client().inRoom(); }
+bool IsConnected() { return Client().isConnected(); }
+bool OfflineMode() { return Client().offlineMode(); }
+const Table& RoomProperties() { return Client().roomProperties(); }
+double ServerTime() { return Client().ServerTime(); }
+int32_t GetPing() { return Client().GetPing(); }
+
+void SetTemplateBuilder(TemplateBuilder builder) {
+  engine::Device::Current().System<NetworkClient>().views().SetTemplateBuilder(std::move(builder));
+}
+
+NetworkView* Instantiate(const std::string& templateName, engine::Vector3 position, engine::Quaternion rotation, Value data) {
+  NetworkObject* object = Client().Instantiate(templateName, ToNet(position), ToNet(rotation), std::move(data));
+  return object ? NetworkView::Find(object->viewId()) : nullptr;
+}
+
+NetworkView* InstantiateRoomObject(const std::string& templateName, engine::Vector3 position, engine::Quaternion rotation,
+                                   Value data) {
+  NetworkObject* object = Client().InstantiateRoomObject(templateName, ToNet(position), ToNet(rotation), std::move(data));
+  return object ? NetworkView::Find(object->viewId()) : nullptr;
+}
+
+bool Destroy(NetworkView& view) {
+  NetworkObject* object = view.networkObject();
+  if (!object || object->isSceneObject()) return false;
+  return object->client().Destroy(object->viewId());
+}
+
+bool Destroy(engine::GameObject& object) {
+  NetworkView* view = object.GetComponent<NetworkView>();
+  return view && Destroy(*view);
+}
+
+}  // namespace net
