@@ -67,6 +67,10 @@ void Server::Route() {
     response.status = reply.status;
     response.set_content(reply.body, "text/plain; charset=utf-8");
   };
+  http_->set_error_handler([](const httplib::Request&, httplib::Response& response) {
+    if (response.body.empty())
+      response.set_content(response.status == 413 ? "request too large" : "bad request", "text/plain; charset=utf-8");
+  });
   const char* scriptPath = R"(/([A-Za-z0-9_]+)\.php)";
   http_->Get(scriptPath, serve);
   http_->Post(scriptPath, serve);

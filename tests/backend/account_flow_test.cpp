@@ -1,0 +1,147 @@
+// Start-up, registration, activation, sign-in, password reset and password change.
+#include <regex>
+
+#include "backend_fixture.h"
+
+namespace backend_test {
+namespace {
+
+using account_protocol::ParseSignInReply;
+
+class AccountFlow : public BackendTest {
+ protected:
+  std::string Register(const std::string& name, const std::string& email, bool verify, bool multiEmail = false) {
+    return Reply(3, {{"name", name}, {"nick", name + "N"}, {"password", "secret1"}, {"kills", "0"}, {"deaths", "0"},
+                     {"score", "0"}, {"coins", "50"}, {"email", email}, {"multiemail", multiEmail ? "1" : "0"},
+                     {"emailVerification", verify ? "0" : "1"}, {"uIP", "127.0.0.1"}});
+  }
+  // The last e-mail of the outbox to the address.
+  std::string LastMailTo(const std::string& address) {
+    std::string body;
+    for (const auto& mail : storage().Outbox())
+      if (mail.recipient == address) body = mail.body;
+    return body;
+  }
+  std::string MailedResetKey(const std::string& address) {
+    std::smatch match;
+    std::string body = LastMailTo(address);
+    return std::regex_search(body, match, std::regex("HV-[A-Za-z0-9]{8}")) ? match.str() : "";
+  }
+  std::string RequestReset(const std::string& name, const std::string& email) {
+    return Reply(15, {{"name", name}, {"email", email}, {"key", "HV-chosenBy"}});
+  }
+  std::string Reset(const std::string& name, const std::string& password, const std::string& key) {
+    return Reply(16, {{"name", name}, {"password", password}, {"key", key}});
+  }
+};
+
+TEST_P(AccountFlow, StartUpReplyCarriesAddressAndVersion) {
+  auto result = Get("/vx_Init.php");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->body, "127.0.0.1|1.2.3");
+  EXPECT_EQ(client_->Post("/vx_Init.php")->status, 405);
+  EXPECT_EQ(Get("/vx_Login.php")->status, 405);
+  EXPECT_EQ(Get("/vx_Unknown.php")->status, 404);
+}
+
+TEST_P(AccountFlow, RegistrationWithoutVerificationSignsInAtOnce) {
+  ASSERT_EQ(Register("ann", "ann@example.com", false), "success");
+  auto reply = SignIn("ann", "secret1");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->loginName, "ann");
+  EXPECT_EQ(reply->nickName, "annN");
+  EXPECT_EQ(reply->coins, 50);
+  EXPECT_EQ(reply->savedIP, "127.0.0.1");
+  EXPECT_EQ(reply->session.size(), 64u);
+  EXPECT_NE(SignIn("ann", "secret1")->session, reply->session);  // a fresh token per sign-in
+  EXPECT_TRUE(storage().Outbox().empty());
+  EXPECT_NE(Stored("ann").passwordHash.find("$argon2id$"), std::string::npos);
+}
+
+TEST_P(AccountFlow, VerifiedRegistrationNeedsTheActivationLink) {
+  ASSERT_EQ(Register("bob", "bob@example.com", true), "success");
+  EXPECT_EQ(Reply(2, {{"name", "bob"}, {"password", "secret1"}}), "7");
+  std::smatch link;
+  std::string body = LastMailTo("bob@example.com");
+  ASSERT_TRUE(std::regex_search(body, link, std::regex("/activate\\?key=[0-9a-f]+")));
+  EXPECT_EQ(Get(link.str())->status, 200);
+  EXPECT_TRUE(SignIn("bob", "secret1"));
+  EXPECT_EQ(Get(link.str())->status, 404);  // used once
+  EXPECT_EQ(Get("/activate?key=0000")->status, 404);
+}
+
+TEST_P(AccountFlow, RegistrationRefusalsAnswerTheirErrorCodes) {
+  ASSERT_EQ(Register("carl", "carl@example.com", false), "success");
+  EXPECT_EQ(Register("carl", "other@example.com", false), "3");
+  EXPECT_EQ(Register("dora", "not an address", true), "4");
+  EXPECT_EQ(Register("dora", "none", true), "4");  // verification needs an address
+  EXPECT_EQ(Register("dora", "carl@example.com", false), "5");
+  EXPECT_EQ(Register("dora", "carl@example.com", false, true), "success");
+  EXPECT_EQ(Register("erin", "none", false), "success");
+  EXPECT_EQ(Register("fay", "none", false), "success");  // "none" is no address to share
+}
+
+TEST_P(AccountFlow, SignInErrorsAndTheFailureLimit) {
+  CreateAccount("gus");
+  EXPECT_EQ(Reply(2, {{"name", "nobody"}, {"password", "x"}}), "1");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Reply(2, {{"name", "gus"}, {"password", "wrong"}}), "2");
+  EXPECT_EQ(Reply(2, {{"name", "gus"}, {"password", "secret1"}}), "too many failed sign-ins, try again later");
+  CreateAccount("hal");  // other names are not held up
+  now_ += 15 * 60;
+  EXPECT_TRUE(SignIn("gus", "secret1"));
+}
+
+TEST_P(AccountFlow, ResetUsesOnlyTheMailedKeyAndOnlyOnce) {
+  ASSERT_EQ(Register("ivy", "ivy@example.com", false), "success");
+  auto before = SignIn("ivy", "secret1");
+  EXPECT_EQ(RequestReset("ivy", "wrong@example.com"), "9");
+  ASSERT_EQ(RequestReset("ivy", "ivy@example.com"), "success");
+  std::string key = MailedResetKey("ivy@example.com");
+  ASSERT_EQ(key.size(), 11u);
+  EXPECT_NE(Reset("ivy", "newpass1", "HV-chosenBy"), "success");  // the caller's own key is no key
+  EXPECT_EQ(Reset("ivy", "newpass1", key), "success");
+  EXPECT_TRUE(SignIn("ivy", "newpass1"));
+  EXPECT_FALSE(SignIn("ivy", "secret1"));
+  EXPECT_EQ(Reset("ivy", "again123", key), "wrong or expired reset key, request a new one");  // replayed
+  // The reset ended the sessions issued before it.
+  EXPECT_EQ(Reply(5, {{"playTime", "5"}, {"name", "ivy"}, {"session", before->session}}),
+            "session expired: sign in again");
+}
+
+TEST_P(AccountFlow, ResetKeysExpireAndAreReplacedAndWearOut) {
+  ASSERT_EQ(Register("joe", "joe@example.com", false), "success");
+  ASSERT_EQ(RequestReset("joe", "joe@example.com"), "success");
+  std::string first = MailedResetKey("joe@example.com");
+  ASSERT_EQ(RequestReset("joe", "joe@example.com"), "success");
+  std::string second = MailedResetKey("joe@example.com");
+  EXPECT_NE(Reset("joe", "newpass1", first), "success");
+  now_ += 31 * 60;
+  EXPECT_NE(Reset("joe", "newpass1", second), "success");  // expired
+
+  ASSERT_EQ(RequestReset("joe", "joe@example.com"), "success");
+  std::string third = MailedResetKey("joe@example.com");
+  for (int i = 0; i < 5; ++i) Reset("joe", "newpass1", "HV-guess000" + std::to_string(i));
+  EXPECT_NE(Reset("joe", "newpass1", third), "success");  // worn out by guesses
+  EXPECT_TRUE(SignIn("joe", "secret1"));
+}
+
+TEST_P(AccountFlow, PasswordChangeNeedsTheSessionAndTheCurrentPassword) {
+  auto ann = CreateAccount("kim");
+  auto otherDevice = SignIn("kim", "secret1");
+  std::string id = std::to_string(ann.id);
+  EXPECT_EQ(Reply(17, {{"id", id}, {"password", "secret1"}, {"newpassword", "next1"}}),
+            "session required: sign in first");
+  EXPECT_EQ(Reply(17, {{"id", id}, {"password", "bad"}, {"newpassword", "next1"}, {"session", ann.session}}), "2");
+  EXPECT_EQ(Reply(17, {{"id", id}, {"password", "secret1"}, {"newpassword", "next1"}, {"session", ann.session}}),
+            "success");
+  EXPECT_TRUE(SignIn("kim", "next1"));
+  EXPECT_EQ(Reply(5, {{"playTime", "1"}, {"name", "kim"}, {"session", ann.session}}), "successpt");
+  EXPECT_EQ(Reply(5, {{"playTime", "1"}, {"name", "kim"}, {"session", otherDevice->session}}),
+            "session expired: sign in again");
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, AccountFlow, testing::Values(StorageKind::Sqlite, StorageKind::Postgres),
+                         StorageName);
+
+}  // namespace
+}  // namespace backend_test
