@@ -1,0 +1,67 @@
+// An animator without a skeleton: parameters, states and their lengths. It records every
+// parameter set and every state played, so game code can read them back and tests can check
+// what a player would have seen. State lengths (how long "Reload" runs) come from template data,
+// e.g. `{"states": {"Reload": 2.3, "Draw": 0.5}}` under the animator's entry.
+#pragma once
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/component.h"
+
+namespace engine {
+
+class Animator : public Behaviour {
+ public:
+  float speed = 1.0f;
+
+  void SetFloat(const std::string& name, float value) { floats_[name] = value; Note("float", name); }
+  void SetInteger(const std::string& name, int value) { ints_[name] = value; Note("int", name); }
+  void SetBool(const std::string& name, bool value) { bools_[name] = value; Note("bool", name); }
+  void SetTrigger(const std::string& name) { triggers_[name] = true; Note("trigger", name); }
+  void ResetTrigger(const std::string& name) { triggers_[name] = false; }
+  float GetFloat(std::string_view name) const;
+  int GetInteger(std::string_view name) const;
+  bool GetBool(std::string_view name) const;
+  // Whether the trigger is set and not yet reset or consumed.
+  bool GetTrigger(std::string_view name) const;
+  // Clears a set trigger and answers whether it was set (what a state transition does).
+  bool ConsumeTrigger(const std::string& name);
+
+  // Switches a layer to a state at once, or over `duration` seconds; layer -1 means layer 0.
+  void Play(const std::string& state, int layer = -1, float normalizedTime = 0.0f);
+  void CrossFade(const std::string& state, float duration, int layer = -1, float normalizedTime = 0.0f);
+  // The state a layer is in ("" before anything was played).
+  std::string currentState(int layer = 0) const;
+
+  // Lengths of the states, in seconds at speed 1; 0 for an unknown state.
+  void SetStateLength(const std::string& state, float seconds) { lengths_[state] = seconds; }
+  float GetStateLength(std::string_view state) const;
+  // Reads {"states": {name: seconds, ...}} (other fields are ignored).
+  void LoadStates(const nlohmann::json& data);
+
+  struct Played {
+    std::string state;
+    int layer;
+    float fade;  // 0 for Play
+  };
+  // Every state played, in order, and every parameter name set (as "kind:name").
+  const std::vector<Played>& played() const { return played_; }
+  const std::vector<std::string>& setHistory() const { return setHistory_; }
+
+ private:
+  void Note(const char* kind, const std::string& name) { setHistory_.push_back(std::string(kind) + ":" + name); }
+  std::map<std::string, float, std::less<>> floats_;
+  std::map<std::string, int, std::less<>> ints_;
+  std::map<std::string, bool, std::less<>> bools_;
+  std::map<std::string, bool, std::less<>> triggers_;
+  std::map<std::string, float, std::less<>> lengths_;
+  std::map<int, std::string> layers_;
+  std::vector<Played> played_;
+  std::vector<std::string> setHistory_;
+};
+
+}  // namespace engine
