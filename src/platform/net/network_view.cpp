@@ -166,15 +166,24 @@ void SetTemplateBuilder(TemplateBuilder builder) {
   engine::Device::Current().System<NetworkClient>().views().SetTemplateBuilder(std::move(builder));
 }
 
+namespace {
+// The local copy's view; an object whose template could not be built here is withdrawn from
+// the room again rather than left without a game object.
+NetworkView* ViewOfCreated(NetworkObject* object) {
+  if (!object) return nullptr;
+  NetworkView* view = NetworkView::Find(object->viewId());
+  if (!view) object->client().Destroy(object->viewId());
+  return view;
+}
+}  // namespace
+
 NetworkView* Instantiate(const std::string& templateName, engine::Vector3 position, engine::Quaternion rotation, Value data) {
-  NetworkObject* object = Client().Instantiate(templateName, ToNet(position), ToNet(rotation), std::move(data));
-  return object ? NetworkView::Find(object->viewId()) : nullptr;
+  return ViewOfCreated(Client().Instantiate(templateName, ToNet(position), ToNet(rotation), std::move(data)));
 }
 
 NetworkView* InstantiateRoomObject(const std::string& templateName, engine::Vector3 position, engine::Quaternion rotation,
                                    Value data) {
-  NetworkObject* object = Client().InstantiateRoomObject(templateName, ToNet(position), ToNet(rotation), std::move(data));
-  return object ? NetworkView::Find(object->viewId()) : nullptr;
+  return ViewOfCreated(Client().InstantiateRoomObject(templateName, ToNet(position), ToNet(rotation), std::move(data)));
 }
 
 bool Destroy(NetworkView& view) {
