@@ -1,0 +1,29 @@
+// What the match needs of a player body: its team, where a carried flag sits, and its health.
+// The player components implement these; the match never names their classes.
+#pragma once
+
+#include "match/match_types.h"
+
+namespace engine {
+class Transform;
+}
+
+class vx_FlagCarrier {
+ public:
+  virtual ~vx_FlagCarrier() = default;
+  virtual Team PlayerTeam() const = 0;
+  virtual engine::Transform* FlagPosition() const = 0;
+};
+
+class vx_HealthSource {
+ public:
+  virtual ~vx_HealthSource() = default;
+  virtual float health() const = 0;
+};
+
+class vx_SelfDamage {
+ public:
+  virtual ~vx_SelfDamage() = default;
+  // The player kills himself (the menu's suicide button).
+  virtual void Suicide() = 0;
+};

@@ -1,0 +1,53 @@
+#include "match/room_score_counter.h"
+
+#include "platform/net/network_client.h"
+
+vx_RoomScoreCounter::vx_RoomScoreCounter(engine::Device& device)
+    : client_(device.System<net::NetworkClient>().client()) {
+  client_.AddCallbackTarget(this);
+}
+
+vx_RoomScoreCounter::~vx_RoomScoreCounter() { client_.RemoveCallbackTarget(this); }
+
+void vx_RoomScoreCounter::Increment(const std::string& key) {
+  engine::Device::Current().System<vx_RoomScoreCounter>().Enqueue(key);
+}
+
+void vx_RoomScoreCounter::Enqueue(const std::string& key) {
+  if (!client_.inRoom()) return;
+  queue_.push_back(key);
+  if (!inFlight_) SendHead();
+}
+
+void vx_RoomScoreCounter::SendHead() {
+  if (queue_.empty() || !client_.inRoom()) return;
+  const std::string& key = queue_.front();
+  const net::Value& current = client_.roomProperties().Get(key);
+  net::Table update{{key, net::Value(current.AsInt() + 1)}};
+  // A Null expected value means "absent", so the first point of a fresh room is exact too.
+  net::Table expected{{key, current}};
+  inFlight_ = true;
+  refused_ = false;
+  client_.SetRoomProperties(update, expected);
+  client_.FindFriends({});
+}
+
+void vx_RoomScoreCounter::OnOperationFailed(net::Op op, net::ErrorCode code, const std::string&) {
+  if (inFlight_ && op == net::Op::SetRoomProperties && code == net::ErrorCode::PropertiesMismatch) refused_ = true;
+}
+
+void vx_RoomScoreCounter::OnFriendListUpdate(const std::vector<net::FriendInfo>&) {
+  if (!inFlight_) return;
+  inFlight_ = false;
+  // The refusal arrived after the other client's change, so this client now holds the
+  // value to build on.
+  if (!refused_) queue_.pop_front();
+  SendHead();
+}
+
+void vx_RoomScoreCounter::OnLeftRoom() {
+  queue_.clear();
+  inFlight_ = false;
+}
+
+void vx_RoomScoreCounter::OnDisconnected(net::DisconnectCause) { OnLeftRoom(); }
