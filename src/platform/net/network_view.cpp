@@ -162,10 +162,6 @@ const Table& RoomProperties() { return Client().roomProperties(); }
 double ServerTime() { return Client().ServerTime(); }
 int32_t GetPing() { return Client().GetPing(); }
 
-void SetTemplateBuilder(TemplateBuilder builder) {
-  engine::Device::Current().System<NetworkClient>().views().SetTemplateBuilder(std::move(builder));
-}
-
 namespace {
 // The local copy's view; an object whose template could not be built here is withdrawn from
 // the room again rather than left without a game object.

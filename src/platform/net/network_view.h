@@ -3,8 +3,8 @@
 // held by the device's room client) to a game object, and the game-side helpers around it.
 //
 // Life of a view
-//  - Instantiated: net::Instantiate(templateName, position, rotation, data) builds the template
-//    on this device at once and, through the room client, on every other device and every late
+//  - Instantiated: net::Instantiate(templateName, position, rotation, data) builds the engine
+//    template (engine::RegisterTemplate) on this device at once and, through the room client, on every other device and every late
 //    joiner. The template may carry its own NetworkView or not (one is added); either way the
 //    view is bound before any component of the new object wakes, so Awake already sees
 //    viewId(), isMine() and instantiationData().
@@ -227,13 +227,6 @@ bool OfflineMode();
 const Table& RoomProperties();
 double ServerTime();
 int32_t GetPing();
-
-// Builds a template's game object at a pose on this device: the engine's template registry
-// by default; tests and tools may install their own builder. Returns null when the template
-// is unknown.
-using TemplateBuilder = std::function<engine::GameObject*(const std::string& templateName, engine::Vector3 position,
-                                                          engine::Quaternion rotation)>;
-void SetTemplateBuilder(TemplateBuilder builder);
 
 // Instantiates a template on every device (see the header comment); the local copy's view, or
 // null when not in a room, the template is unknown or view ids ran out.

@@ -2,6 +2,7 @@
 
 #include "platform/engine/device.h"
 #include "platform/engine/log.h"
+#include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
 
 namespace net {
@@ -23,18 +24,12 @@ void ViewDirectory::Remove(int32_t viewId, const NetworkView& view) {
   if (it != views_.end() && (!it->second || it->second.get() == &view)) views_.erase(it);
 }
 
-engine::GameObject* ViewDirectory::Build(const std::string& templateName, engine::Vector3 position,
-                                         engine::Quaternion rotation) {
-  if (builder_) return builder_(templateName, position, rotation);
-  return nullptr;
-}
-
 void ViewDirectory::BuildCopy(NetworkObject& object, const InstantiateInfo& info) {
   engine::DeviceScope scope(device_);
   NetworkView* view = nullptr;
   {
     engine::BuildScope build(device_.scenes().GetActiveScene());
-    engine::GameObject* built = Build(info.templateName, ToEngine(info.position), ToEngine(info.rotation));
+    engine::GameObject* built = engine::Instantiate(info.templateName, ToEngine(info.position), ToEngine(info.rotation));
     if (!built) {
       engine::Debug::LogError("cannot instantiate '" + info.templateName + "' (view " + std::to_string(object.viewId()) +
                               "): unknown template");

@@ -26,18 +26,14 @@ class ViewDirectory {
   // Forgets the entry only when it still names this view.
   void Remove(int32_t viewId, const NetworkView& view);
 
-  void SetTemplateBuilder(TemplateBuilder builder) { builder_ = std::move(builder); }
-
  private:
   // Builds the template on this device and binds its view before anything of it wakes.
   void BuildCopy(NetworkObject& object, const InstantiateInfo& info);
   // Unbinds the view and destroys its game object.
   void DestroyCopy(NetworkObject& object);
-  engine::GameObject* Build(const std::string& templateName, engine::Vector3 position, engine::Quaternion rotation);
 
   engine::Device& device_;
   RoomClient& client_;
-  TemplateBuilder builder_;
   std::map<int32_t, engine::Handle<NetworkView>> views_;
 };
 

@@ -3,6 +3,7 @@
 // ownership and network destroy.
 #include <gtest/gtest.h>
 
+#include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
 #include "world.h"
 
@@ -58,14 +59,14 @@ struct Tail : engine::Behaviour, net::Observed {
   }
 };
 
-engine::GameObject* BuildProbe(const std::string& name, engine::Vector3 position, engine::Quaternion rotation) {
-  if (name != "Probe") return nullptr;
-  engine::GameObject& object = engine::GameObject::Create(name);
-  object.transform().SetPositionAndRotation(position, rotation);
-  object.AddComponent<Probe>();
-  object.AddComponent<Tail>();
-  return &object;
-}
+// The test template: a Probe and a Tail on one object.
+const bool probeRegistered = [] {
+  engine::RegisterTemplate("Probe", [](engine::GameObject& root, const nlohmann::json&) {
+    root.AddComponent<Probe>();
+    root.AddComponent<Tail>();
+  });
+  return true;
+}();
 
 template <class F>
 auto On(engine::Device& device, F&& f) {
@@ -83,8 +84,8 @@ Probe* ProbeOf(engine::Device& device, int32_t viewId) {
 class NetworkViews : public ::testing::Test {
  protected:
   World world;
-  engine::Device& a = world.InRoom("a", BuildProbe);
-  engine::Device& b = world.InRoom("b", BuildProbe);
+  engine::Device& a = world.InRoom("a");
+  engine::Device& b = world.InRoom("b");
 
   net::NetworkView* Spawn(engine::Device& device, net::Value data = {}) {
     return On(device, [&] { return net::Instantiate("Probe", {1, 2, 3}, engine::Quaternion::identity(), data); });
@@ -108,7 +109,7 @@ TEST_F(NetworkViews, InstantiateBuildsEveryCopyWithItsViewBoundBeforeAwake) {
   EXPECT_EQ(copy->transform().position(), (engine::Vector3{1, 2, 3}));
   EXPECT_EQ(On(b, [&] { return net::NetworkView::Find(id)->ownerActorNr(); }), World::Client(a).localActorNumber());
 
-  engine::Device& late = world.InRoom("late", BuildProbe);
+  engine::Device& late = world.InRoom("late");
   world.Until([&] { return ProbeOf(late, id) != nullptr; });
   EXPECT_EQ(ProbeOf(late, id)->dataAtAwake, net::Value("red"));
 }
@@ -185,12 +186,12 @@ TEST_F(NetworkViews, DestroyRemovesEveryCopyAndALeavingOwnerTakesItsObjectsAlong
   world.Until([&] { return ProbeOf(b, first) == nullptr; });
   world.Step();
   EXPECT_EQ(ProbeOf(a, first), nullptr);
-  EXPECT_EQ(On(b, [] { return engine::GameObject::Find("Probe") != nullptr; }), true) << "the second one stays";
+  EXPECT_EQ(On(b, [] { return engine::GameObject::Find("Probe(Clone)") != nullptr; }), true) << "the second one stays";
 
   world.Remove(a);
   world.Until([&] { return ProbeOf(b, second) == nullptr; }, 10000);
   world.Step();
-  EXPECT_EQ(On(b, [] { return engine::GameObject::Find("Probe"); }), nullptr);
+  EXPECT_EQ(On(b, [] { return engine::GameObject::Find("Probe(Clone)"); }), nullptr);
 }
 
 TEST_F(NetworkViews, SceneViewsWithTheSameIdMeetOnEveryDeviceAndTheMasterControlsThem) {

@@ -1,6 +1,6 @@
 #pragma once
 // Several devices in one process on one simulated clock, served by the embedded room
-// service. Each device builds the test template "Probe" through its template builder.
+// service.
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,27 +18,24 @@ namespace nettest {
 
 class World {
  public:
-  using Builder = std::function<engine::GameObject*(const std::string&, engine::Vector3, engine::Quaternion)>;
-
   explicit World(net::LinkConditions link = {}) : service_([this] { return now_; }, Options(link)) {}
 
   // A device attached to the service, connected to the master server.
-  engine::Device& Connected(const std::string& name, Builder builder) {
+  engine::Device& Connected(const std::string& name) {
     engine::DeviceOptions options;
     options.name = name;
     devices_.push_back(std::make_unique<engine::Device>(options));
     engine::Device& device = *devices_.back();
     service_.Attach(device);
     engine::DeviceScope scope(device);
-    net::SetTemplateBuilder(std::move(builder));
     net::Client().SetNickName(name);
     net::Client().ConnectToRegion("eu", "1.0", "user-" + name);
     Until([&] { return Client(device).state() == net::ClientState::ConnectedToMaster; });
     return device;
   }
   // A connected device in the room "r" (created by the first one to come).
-  engine::Device& InRoom(const std::string& name, Builder builder) {
-    engine::Device& device = Connected(name, std::move(builder));
+  engine::Device& InRoom(const std::string& name) {
+    engine::Device& device = Connected(name);
     bool first = devices_.size() == 1;
     if (first) {
       net::RoomOptions options;
