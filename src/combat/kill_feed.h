@@ -1,0 +1,37 @@
+// The scene's kill feed: a kill event becomes "AddNewKillFeed" to every device, and every device
+// builds the line (names, how, colours) and keeps it on show for its time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "combat/kill_feed_line.h"
+#include "platform/engine/component.h"
+#include "platform/engine/math.h"
+
+class vx_KillFeed : public engine::Behaviour {
+ public:
+  // The kill feed's networked object, a scene object present on every device.
+  static constexpr std::int32_t kViewId = 3;
+
+  static vx_KillFeed* Instance();
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void Update() override;
+
+  // A kill (or a notice): sends "AddNewKillFeed" to every device.
+  void KillEvent(const std::string& killer, const std::string& killed, const std::string& how,
+                 const std::string& team, int gunId, int headshot);
+  // "AddNewKillFeed" on this device.
+  void AddNewKillFeed(const std::string& killer, const std::string& killed, const std::string& how,
+                      const std::string& team, int gunId, int headshot);
+
+  // Highlight colour of the local player's own name.
+  engine::Color SelfColor = engine::Color::yellow();
+  // The lines on show, oldest first; each leaves after its TimeToShow.
+  std::vector<KillFeed> Lines;
+  // Every line this device has shown, oldest first.
+  std::vector<KillFeed> History;
+};
