@@ -57,6 +57,7 @@ void Server::Stop() {
 void Server::Route() {
   http_->set_payload_max_length(kMaxBodyBytes);
   http_->set_keep_alive_max_count(10000);
+  http_->set_tcp_nodelay(true);
   auto serve = [this](const httplib::Request& request, httplib::Response& response) {
     BackendRequest call;
     call.method = request.method;

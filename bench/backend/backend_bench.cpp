@@ -1,0 +1,135 @@
+// Requests per second and latency percentiles of the statistics save (request 4) and of sign-in
+// (request 2), against a backend started in-process on loopback, over HTTP with keep-alive.
+// Storage: a SQLite file, and PostgreSQL when VXFPS_TEST_PG_URL names a server.
+// Passwords use the deployment cost: Argon2id, libsodium interactive (2 passes, 64 MiB).
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "accounts/protocol/replies.h"
+#include "backend/server.h"
+
+namespace {
+
+constexpr const char* kSecret = "bench-secret";
+constexpr int kAccounts = 16;
+
+struct Environment {
+  std::ostringstream logText;
+  backend::Log log{logText, backend::LogLevel::Error};
+  std::unique_ptr<backend::Server> server;
+  std::vector<account_protocol::SignInReply> accounts;
+  bool ready = false;
+};
+
+Environment& Shared(bool postgres) {
+  static std::map<bool, std::unique_ptr<Environment>> environments;
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  auto& environment = environments[postgres];
+  if (environment) return *environment;
+  environment = std::make_unique<Environment>();
+  std::string url;
+  if (postgres) {
+    const char* pg = std::getenv("VXFPS_TEST_PG_URL");
+    if (!pg || !*pg) return *environment;
+    url = pg;
+  } else {
+    auto folder = std::filesystem::temp_directory_path() / "vxfps-backend-bench";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    url = (folder / "bench.db").string();
+  }
+  backend::InitSecrets();
+  backend::BackendConfig config;
+  config.secret = kSecret;
+  config.gameVersion = "bench";
+  config.passwordCost = backend::InteractiveCost();
+  config.maxFailedSignInsPerAddress = 1 << 30;
+  environment->server = std::make_unique<backend::Server>(config, backend::Storage::Open(url), environment->log);
+  std::string error;
+  if (!environment->server->Start("127.0.0.1", 0, error)) return *environment;
+  httplib::Client client("127.0.0.1", environment->server->port());
+  std::string run = backend::RandomToken(4);
+  for (int i = 0; i < kAccounts; ++i) {
+    std::string name = "bench" + run + std::to_string(i);
+    client.Post("/vx_Register.php",
+                httplib::Params{{"name", name}, {"nick", name}, {"password", "password1"}, {"kills", "0"},
+                                {"deaths", "0"}, {"score", "0"}, {"coins", "0"}, {"email", "none"}, {"multiemail", "0"},
+                                {"emailVerification", "1"}, {"uIP", "127.0.0.1"},
+                                {"hash", account_protocol::RequestDigest(name + "password1", kSecret)}});
+    auto reply = client.Post("/vx_Login.php", httplib::Params{{"name", name}, {"password", "password1"}});
+    if (auto account = reply ? account_protocol::ParseSignInReply(reply->body) : std::nullopt)
+      environment->accounts.push_back(*account);
+  }
+  environment->ready = environment->accounts.size() == kAccounts;
+  return *environment;
+}
+
+void ReportLatencies(benchmark::State& state, std::vector<double>& micros) {
+  if (micros.empty()) return;
+  std::sort(micros.begin(), micros.end());
+  auto at = [&](double q) { return micros[std::min(micros.size() - 1, static_cast<size_t>(q * micros.size()))]; };
+  state.counters["p50_us"] = benchmark::Counter(at(0.50), benchmark::Counter::kAvgThreads);
+  state.counters["p95_us"] = benchmark::Counter(at(0.95), benchmark::Counter::kAvgThreads);
+  state.counters["p99_us"] = benchmark::Counter(at(0.99), benchmark::Counter::kAvgThreads);
+}
+
+template <typename Send>
+void Measure(benchmark::State& state, bool postgres, Send send) {
+  Environment& environment = Shared(postgres);
+  if (!environment.ready) {
+    state.SkipWithError(postgres ? "no PostgreSQL server: set VXFPS_TEST_PG_URL" : "the backend did not start");
+    return;
+  }
+  httplib::Client client("127.0.0.1", environment.server->port());
+  client.set_keep_alive(true);
+  client.set_tcp_nodelay(true);
+  const auto& account = environment.accounts[state.thread_index() % kAccounts];
+  std::vector<double> micros;
+  int64_t sent = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    bool ok = send(client, account, sent++);
+    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    if (!ok) {
+      state.SkipWithError("request refused");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  ReportLatencies(state, micros);
+}
+
+bool SaveStatistics(httplib::Client& client, const account_protocol::SignInReply& account, int64_t round) {
+  auto reply = client.Post("/vx_DataBase.php",
+                           httplib::Params{{"kills", std::to_string(round)}, {"deaths", "1"}, {"score", "10"},
+                                           {"name", account.loginName}, {"typ", "1"},
+                                           {"hash", account_protocol::RequestDigest(account.loginName, kSecret)},
+                                           {"session", account.session}});
+  return reply && reply->body == "success";
+}
+
+bool SignIn(httplib::Client& client, const account_protocol::SignInReply& account, int64_t) {
+  auto reply = client.Post("/vx_Login.php", httplib::Params{{"name", account.loginName}, {"password", "password1"}});
+  return reply && reply->body.rfind("success|", 0) == 0;
+}
+
+void BM_SaveStatistics_Sqlite(benchmark::State& state) { Measure(state, false, SaveStatistics); }
+void BM_SaveStatistics_Postgres(benchmark::State& state) { Measure(state, true, SaveStatistics); }
+void BM_SignIn_Sqlite(benchmark::State& state) { Measure(state, false, SignIn); }
+void BM_SignIn_Postgres(benchmark::State& state) { Measure(state, true, SignIn); }
+
+BENCHMARK(BM_SaveStatistics_Sqlite)->Threads(1)->Threads(4)->Threads(8)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SaveStatistics_Postgres)->Threads(1)->Threads(4)->Threads(8)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SignIn_Sqlite)->Threads(1)->Threads(4)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SignIn_Postgres)->Threads(1)->Threads(4)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
