@@ -168,5 +168,9 @@ void from_json(const nlohmann::json& json, SceneInfo& scene);
 void from_json(const nlohmann::json& json, GameModesEnabled& mode);
 void from_json(const nlohmann::json& json, GameTeamInfo& member);
 
+// The Argon2id digest (libsodium's string form) that CheckPasswordUse verifies a staff
+// password against; empty when the library fails (out of memory).
+std::string StaffPasswordDigest(const std::string& password);
+
 // The colour as eight hexadecimal digits: red, green, blue, alpha ("FF0000FF").
 std::string ColorToHex(const engine::Color& color);

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "match/match_types.h"
+#include "match/properties_keys.h"
 #include "platform/engine/component.h"
 #include "platform/engine/device.h"
 #include "platform/net/network_client.h"
+#include "platform/net/network_view.h"
 #include "platform/net/room_client.h"
 
 // The room client of the device being stepped (its net::NetworkClient system).
@@ -46,15 +48,13 @@ class vx_NetworkHelper : public engine::Behaviour {
   // the component (PlayerList) and returned.
   const std::vector<const net::Player*>& GetPlayersInTeam(const std::string& team);
 
-  // The component's networked object (by view id), or null when it has none.
-  void SetViewId(std::int32_t viewId) { viewId_ = viewId; }
-  std::int32_t viewId() const { return viewId_; }
-  net::NetworkObject* networkObject() const;
+  // The view of the component's networked object (on its object or nearest ancestor); null
+  // when it has none.
+  net::NetworkView* photonView() const { return net::NetworkView::Get(*this); }
 
   std::vector<const net::Player*> PlayerList;
 
  private:
   GameMode mGameMode_ = GameMode::FFA;
   bool gameModeKnown_ = false;
-  std::int32_t viewId_ = 0;
 };
