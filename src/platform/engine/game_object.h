@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,9 @@ class GameObject final : public Object {
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *component;
     if constexpr (std::is_base_of_v<Behaviour, T>) ref.callbacks_ = detail::CallbackMask<T>();
+    // Layers above the engine learn the concrete class of a new component before it wakes (the
+    // update dispatcher reads which of its operations the class overrides).
+    if constexpr (requires { ref.OnAddedAs(std::type_identity<T>{}); }) ref.OnAddedAs(std::type_identity<T>{});
     Attach(std::move(component));
     return ref;
   }
