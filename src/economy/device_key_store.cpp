@@ -1,31 +1,21 @@
 #include "economy/device_key_store.h"
 
-#include <map>
-
-#include "platform/engine/device.h"
+#include "platform/engine/prefs.h"
 
 namespace {
 
-// Kept with the device for the life of the device.
-class MemoryKeyStore final : public vx_IntKeyStore {
+// The device's player preferences.
+class PlayerPrefsStore final : public vx_IntKeyStore {
  public:
-  bool HasKey(const std::string& key) const override { return values_.count(key) != 0; }
-  int GetInt(const std::string& key, int fallback) const override {
-    auto it = values_.find(key);
-    return it == values_.end() ? fallback : it->second;
-  }
-  void SetInt(const std::string& key, int value) override { values_[key] = value; }
-  void DeleteKey(const std::string& key) override { values_.erase(key); }
-
- private:
-  std::map<std::string, int> values_;
+  bool HasKey(const std::string& key) const override { return engine::PlayerPrefs::HasKey(key); }
+  int GetInt(const std::string& key, int fallback) const override { return engine::PlayerPrefs::GetInt(key, fallback); }
+  void SetInt(const std::string& key, int value) override { engine::PlayerPrefs::SetInt(key, value); }
+  void DeleteKey(const std::string& key) override { engine::PlayerPrefs::DeleteKey(key); }
 };
-
-engine::DeviceLocal<std::shared_ptr<MemoryKeyStore>> store;
 
 }  // namespace
 
 vx_IntKeyStore& DeviceKeyStore() {
-  if (!store.get()) store = std::make_shared<MemoryKeyStore>();
-  return *store.get();
+  static PlayerPrefsStore store;  // stateless: every call reaches the current device's preferences
+  return store;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/prefs.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -128,6 +130,23 @@ TEST_F(ClassManagerTest, HandsTheMatchClassLoadoutWithGrenadeThenKnife) {
   EXPECT_EQ(gm.m_ReconClass.primary, 42);
   manager.SetUpClasses(gm, PlayerClass::Recon);
   EXPECT_EQ(gm.PlayerEquip[0], nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassManagerInstance, LoadsFromTheDevicePreferences) {
+  engine::Device device;
+  engine::DeviceScope scope(device);
+  engine::PlayerPrefs::SetInt("ClassID", 3);
+  engine::PlayerPrefs::SetInt("KnifeIDRecon", 6);
+  vx_ClassManager& manager = vx_ClassManager::Instance();
+  EXPECT_EQ(manager.m_Class, PlayerClass::Recon);
+  EXPECT_EQ(manager.KnifeRecon, 6);
+  manager.PrimaryAssault = 4;
+  manager.SaveClass();
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("PrimaryIDAssault"), 4);
 }
 
 }  // namespace
