@@ -1,0 +1,33 @@
+#include "match/flag_base.h"
+
+#include "match/find_interface.h"
+#include "match/player_links.h"
+#include "platform/net/network_view.h"
+#include "platform/physics/collider.h"
+
+void vx_FlagBase::Awake() {
+  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RegisterRpc("OnPickup", *this, &vx_FlagBase::RpcOnPickup);
+}
+
+void vx_FlagBase::OnTriggerEnter(physics::Collider& other) {
+  // Only the local player's own body is tagged "Player"; vehicles carry nobody here until
+  // the vehicles hand their local driver over.
+  vx_FlagCarrier* toucher = GetInterfaceInParent<vx_FlagCarrier>(other.gameObject());
+  if (!toucher) return;
+  auto* body = dynamic_cast<engine::Component*>(toucher);
+  if (!body || !body->CompareTag("Player") || !CanBePickedUpBy(*toucher)) return;
+  const net::NetworkView* touching = net::NetworkView::Get(*body);
+  const net::Player* local = CurrentRoomClient().localPlayer();
+  net::NetworkView* view = net::NetworkView::Get(*this);
+  if (!touching || !local || !view) return;
+  view->RPC("OnPickup", net::RpcTarget::AllBuffered, net::PlayerRef{local->actorNumber}, touching->viewId());
+}
+
+void vx_FlagBase::RpcOnPickup(net::PlayerRef player, std::int32_t viewId) {
+  net::NetworkView* touching = net::NetworkView::Find(viewId);
+  if (!touching) return;
+  vx_FlagCarrier* carrier = GetInterfaceInParent<vx_FlagCarrier>(touching->gameObject());
+  if (!carrier || !CanBePickedUpBy(*carrier)) return;
+  OnPickup(*carrier);
+  if (player.actorNumber == CurrentRoomClient().localActorNumber()) OnLocalPickup();
+}

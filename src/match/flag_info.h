@@ -1,0 +1,52 @@
+// A capture-the-flag flag: owned (defended) by a team, taken by the other team, dropped where
+// its carrier dies, returned home by a timer or by a defender's touch, captured in the
+// enemy's zone. Drops and returns are decided by the master client, pick-ups and captures by
+// the touching player's client; all travel as stored calls so late joiners see the flags
+// where they are.
+#pragma once
+
+#include "match/flag_base.h"
+#include "match/match_types.h"
+#include "platform/engine/device.h"
+#include "platform/engine/math.h"
+#include "platform/engine/object.h"
+
+class vx_FlagInfo : public vx_FlagBase {
+ public:
+  // BlueFlag is the flag owned by Recon; RedFlag the other one.
+  static inline engine::DeviceLocal<engine::Handle<vx_FlagInfo>> RedFlag;
+  static inline engine::DeviceLocal<engine::Handle<vx_FlagInfo>> BlueFlag;
+  // The flag `team` has to capture: Recon's for Delta, the other one for any other team.
+  static vx_FlagInfo* GetFlag(::Team team);
+  static ::Team GetOtherTeam(::Team team);
+
+  void Awake() override;
+  void LateUpdate() override;
+
+  bool CanBePickedUpBy(const vx_FlagCarrier& player) const override;
+  void OnPickup(vx_FlagCarrier& player) override;
+
+  bool IsHome() const;
+  void DropFlag();
+  void ReturnFlag();
+  void CaptureFlag();
+  void HandleFlagCapture();
+  vx_FlagCarrier* CarryingPlayer() const;
+
+  ::Team Team = ::Team::Delta;
+  float ReturnTime = 10.0f;
+  float m_ReturnTimer = -1.0f;
+  engine::Vector3 m_HomePosition;
+  engine::Color IconColor = engine::Color::white();
+  engine::Vector2 IconSize{7, 7};
+
+ protected:
+  void OnLocalPickup() override;
+
+ private:
+  void OnDrop(engine::Vector3 position);
+  void OnReturn();
+  void OnCapture(net::PlayerRef player);
+
+  engine::Handle<engine::Component> m_CarryingPlayer;
+};

@@ -1,0 +1,23 @@
+#include "match/flag_trigger.h"
+
+#include "match/flag_info.h"
+#include "match/game_manager.h"
+#include "match/player_links.h"
+#include "platform/physics/collider.h"
+
+std::string FlagTrigger::OtherTag() const {
+  if (CompareTag(Team1Tag)) return Team2Tag;
+  if (CompareTag(Team2Tag)) return Team1Tag;
+  return "";
+}
+
+void FlagTrigger::OnTriggerEnter(physics::Collider& other) {
+  const std::string wanted = OtherTag();
+  if (wanted.empty() || !other.CompareTag(wanted)) return;
+  vx_FlagInfo* flag = other.GetComponentInParent<vx_FlagInfo>();
+  if (!flag || !flag->CarryingPlayer()) return;
+  const vx_GameManager* manager = vx_GameManager::Instance();
+  if (!manager || !manager->OurPlayer) return;
+  auto* carrier = dynamic_cast<const engine::Component*>(flag->CarryingPlayer());
+  if (carrier && &carrier->gameObject() == manager->OurPlayer.get()) flag->HandleFlagCapture();
+}

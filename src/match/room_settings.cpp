@@ -1,0 +1,125 @@
+#include "match/room_settings.h"
+
+#include "match/account_store_link.h"
+#include "match/bot_roster.h"
+#include "match/find_interface.h"
+#include "match/game_data.h"
+#include "match/game_manager.h"
+#include "match/game_texts.h"
+#include "match/player_properties.h"
+#include "match/properties_keys.h"
+#include "match/room_callbacks.h"
+#include "match/room_menu.h"
+#include "match/round_time.h"
+#include "match/ui_references.h"
+#include "platform/engine/prefs.h"
+
+namespace {
+// Waiting needs a second player unless bots fill the room.
+constexpr int kMinPlayers = 2;
+}  // namespace
+
+void vx_RoomSettings::Start() {
+  if (!isRoomReady()) return;
+  ResetRoom();
+  GetRoomInfo();
+}
+
+void vx_RoomSettings::OnEnable() {
+  vx_RoomCallbacks::RoomPropertiesUpdate->Subscribe(this, [this](const net::Table& changed) { OnRoomPropertiesChanged(changed); });
+}
+
+void vx_RoomSettings::OnDisable() { vx_RoomCallbacks::RoomPropertiesUpdate->Unsubscribe(this); }
+
+void vx_RoomSettings::ResetRoom() {
+  net::RoomClient& room = CurrentRoomClient();
+  if (room.isMasterClient())
+    room.SetRoomProperties({{PropertiesKeys::Team1Score, net::Value(0)}, {PropertiesKeys::Team2Score, net::Value(0)}});
+  const net::Player* local = room.localPlayer();
+  if (!local) return;
+  const vx_GameData* data = vx_GameData::Instance();
+  room.SetPlayerProperties(local->actorNumber, {{PropertiesKeys::PlayerTeam, net::Value(ToString(Team::None))},
+                                                {PropertiesKeys::PlayerKills, net::Value(0)},
+                                                {PropertiesKeys::PlayerDeaths, net::Value(0)},
+                                                {PropertiesKeys::PlayerScore, net::Value(0)},
+                                                {PropertiesKeys::UserRole, net::Value(data ? data->RolePrefix() : "")}});
+  const vx_AccountStoreLink* store = FindInterface<vx_AccountStoreLink>();
+  room.SetPlayerProperties(local->actorNumber, {{PropertiesKeys::TotalScore, net::Value(store ? store->TotalScore() : 0)}});
+}
+
+void vx_RoomSettings::GetRoomInfo() {
+  net::RoomClient& room = CurrentRoomClient();
+  const net::Table& props = room.roomProperties();
+  vx_GameManager* manager = GetComponent<vx_GameManager>();
+  vx_UIReferences* hud = vx_UIReferences::Instance();
+  m_GameMode = GetGameMode();
+  const bool teamPanels = m_GameMode == GameMode::TDM || m_GameMode == GameMode::CTF;
+  if (m_GameMode == GameMode::DM) {
+    if (hud) hud->ShowTeamScores(false), hud->ShowFreeForAllPanel(false), hud->ShowMaxKills(false);
+  } else {
+    if (hud) hud->ShowTeamScores(teamPanels), hud->ShowFreeForAllPanel(!teamPanels);
+    if (manager) manager->SetGameState(MatchState::Starting);
+  }
+  if (vx_RoundTime* clock = GetComponent<vx_RoundTime>())
+    clock->m_RoundStyle = static_cast<RoundStyle>(props.Get(PropertiesKeys::GamePerRounds).AsInt());
+  if (vx_RoomMenu* menu = GetComponent<vx_RoomMenu>()) menu->AutoTeamSelection = props.Get(PropertiesKeys::AutoTeam).AsBool();
+  MaxKills = props.Get(PropertiesKeys::RoomMaxKills).AsInt();
+  if (hud) hud->SetMaxKills(MaxKills);
+
+  QualityLevel = engine::PlayerPrefs::GetInt(PropertiesKeys::Quality, 3);
+  Volume = engine::PlayerPrefs::GetFloat(PropertiesKeys::Volume, 1.0f);
+  AnisotropicFiltering = engine::PlayerPrefs::GetInt(PropertiesKeys::Aniso, 2) != 0;
+
+  // A room that needs opponents does not play alone: the master client waits for a second
+  // player (and both teams in team modes) unless bots fill the room.
+  if (manager && room.isMasterClient() && !props.Get(PropertiesKeys::WithBots).AsBool()) manager->WaitForPlayers(kMinPlayers);
+}
+
+void vx_RoomSettings::OnRoomPropertiesChanged(const net::Table& changed) {
+  const net::RoomClient& room = CurrentRoomClient();
+  if (changed.Has(PropertiesKeys::Team1Score)) Team_1_Score = PlayerProperties::GetRoomScore(room, Team::Delta);
+  if (changed.Has(PropertiesKeys::Team2Score)) Team_2_Score = PlayerProperties::GetRoomScore(room, Team::Recon);
+  if (vx_UIReferences* hud = vx_UIReferences::Instance()) hud->SetTeamScores(Team_1_Score, Team_2_Score);
+  CheckScore();
+}
+
+void vx_RoomSettings::CheckScore() {
+  if (MaxKills < 1) return;
+  vx_RoundTime* clock = GetComponent<vx_RoundTime>();
+  if (!clock) return;
+  if (isOneTeamMode()) {
+    const vx_RoomMenu* menu = GetComponent<vx_RoomMenu>();
+    const net::Player* star = menu ? menu->GetPlayerStar() : nullptr;
+    if (star && PlayerProperties::GetKills(*star) >= MaxKills) return clock->FinishRound();
+    const vx_BotRoster* bots = FindInterface<vx_BotRoster>();
+    if (bots && bots->BotsActive() && bots->BotCount() > 0 && bots->GetBotWithMoreKills().Kills >= MaxKills)
+      clock->FinishRound();
+    return;
+  }
+  if (Team_1_Score >= MaxKills) clock->FinishRound();
+  if (Team_2_Score >= MaxKills) clock->FinishRound();
+}
+
+std::string vx_RoomSettings::GetWinnerName() {
+  if (isOneTeamMode()) {
+    const vx_RoomMenu* menu = GetComponent<vx_RoomMenu>();
+    std::string winner = menu ? menu->PlayerStar : std::string();
+    const vx_BotRoster* bots = FindInterface<vx_BotRoster>();
+    // Without a limit a bot never "reached" it, so the leading player keeps the win.
+    if (MaxKills >= 1 && bots && bots->BotsActive() && bots->BotCount() > 0) {
+      const vx_BotScoreLine best = bots->GetBotWithMoreKills();
+      if (best.Kills >= MaxKills) winner = best.Name;
+    }
+    return winner;
+  }
+  const vx_GameData* data = vx_GameData::Instance();
+  if (Team_1_Score > Team_2_Score) return data ? data->Team1Name : "Delta";
+  if (Team_1_Score < Team_2_Score) return data ? data->Team2Name : "Recon";
+  return std::string(vx_GameTexts::NoOneWonName);
+}
+
+void vx_RoomSettings::Update() {
+  if (!isOneTeamMode()) return;
+  const vx_RoomMenu* menu = GetComponent<vx_RoomMenu>();
+  if (vx_UIReferences* hud = vx_UIReferences::Instance(); hud && menu) hud->SetPlayerStar(menu->PlayerStar);
+}

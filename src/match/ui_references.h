@@ -1,0 +1,90 @@
+// The in-match HUD as a headless model: what a player would see on the match screen, kept as
+// plain state that the match components set and tests and the command line read. Every text
+// is the exact text the match shows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "match/match_types.h"
+#include "match/network_helper.h"
+#include "platform/engine/routine.h"
+
+class vx_RoomMenu;
+
+class vx_UIReferences : public vx_NetworkHelper {
+ public:
+  static vx_UIReferences* Instance();
+
+  // ---- match flow
+  void SetWaitingPlayersText(const std::string& text, bool show);
+  // A full-screen fade in (to black) or out; with goToLobby, once faded and the account store
+  // has no request running, the main-menu scene is loaded.
+  void FinalFade(bool fadein, bool goToLobby, float delay);
+  // Fades the touch controls out and makes them inert, or back.
+  void HideMobileCanvas(bool hide);
+  // The panel shown while an automatic team is being given.
+  void AutoTeam(bool show);
+  // The team menu.
+  void ShowMenu(bool show);
+  void SetCountDown(int count);
+  // The final panel: "Return to Lobby in" or "Next Round in", and "<WINNER> WON THIS ROUND!".
+  void SetFinalText(RoundStyle style, const std::string& winner);
+  // Hides the final panel and sets up the match-start menus again.
+  void ResetRound();
+  void OnKillCam(bool active, const std::string& killer);
+
+  // ---- team menu: the buttons call JoinTeam with 1 (Delta), 2 (Recon) or 0 (free-for-all).
+  void JoinTeam(int id);
+  // Whether the in-match menu offers a team change now.
+  bool CanChangeTeam();
+
+  // ---- score panels and time
+  void ShowTeamScores(bool show);
+  void ShowFreeForAllPanel(bool show);
+  void ShowMaxKills(bool show);
+  void SetTeamScores(int team1, int team2);
+  void SetMaxKills(int maxKills);
+  void SetPlayerStar(const std::string& nickname);
+  void SetTimeText(const std::string& text);
+
+  // ---- warnings
+  void SetAFKWarning(const std::string& text, bool show);
+  void SetPingWarning(bool show);
+
+  // What is on screen.
+  std::string WaitingText;
+  bool WaitingVisible = false;
+  float FadeAlpha = 0;
+  bool MobileCanvasHidden = false;
+  bool AutoTeamVisible = false;
+  bool MenuVisible = true;
+  bool PlayerHudVisible = false;
+  bool MiniMapVisible = false;
+  bool PauseMenuVisible = false;
+  std::string CountDownText;
+  bool FinalPanelVisible = false;
+  std::string FinalTitleText;
+  std::string FinalWinnerText;
+  bool KillCamActive = false;
+  std::string KillCamKiller;
+  bool TeamScoresVisible = false;
+  bool FreeForAllVisible = false;
+  bool MaxKillsVisible = true;
+  std::string Team1ScoreText = "0";
+  std::string Team2ScoreText = "0";
+  std::string MaxKillsText;
+  std::string PlayerStarText;
+  std::string TimeText;
+  std::string ClassText;
+  std::string AFKText;
+  bool AFKVisible = false;
+  bool PingWarningVisible = false;
+  bool TeamButtonsInteractable = true;
+  int JoinCount = 0;
+  // Times the main-menu scene was asked for by a fade.
+  int LobbyLoads = 0;
+
+ private:
+  engine::Routine Fade(bool fadein, bool goToLobby, float delay);
+};
