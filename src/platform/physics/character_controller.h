@@ -1,7 +1,9 @@
 // The character body: a capsule moved by displacements, with no physics of its own. Each Move
-// sweeps the capsule through the world (Bullet convex sweeps): it climbs steps up to
-// `stepOffset`, slides along walls and slopes steeper than `slopeLimit`, stops under ceilings and
-// lands on ground, and reports what it touched. The capsule itself is a collider: queries hit it,
+// sweeps the capsule through the world (Bullet convex sweeps) in three moves: up (the rising
+// part of the motion plus room to climb a step of `stepOffset`), sideways (sliding along walls
+// and along slopes steeper than `slopeLimit`, walking up gentler ones), then down (back onto the
+// step and the falling part of the motion). It stops under ceilings, lands on ground and
+// reports what it touched. The capsule itself is a collider: queries hit it,
 // triggers see it enter and leave, and rigid bodies bounce off it.
 #pragma once
 

@@ -42,12 +42,16 @@ class Collider : public engine::Behaviour {
 
   void OnEnable() override;
   void OnDisable() override;
+  void OnDestroy() override;
 
  protected:
   // The Bullet shape for the current dimensions at the object's world scale.
   virtual std::unique_ptr<btCollisionShape> MakeShape(engine::Vector3 scale) const = 0;
   // Rebuilds the shape after a change of dimensions.
   void ShapeChanged();
+  // Leaves the physics world (with exit events for whatever it touches).
+  void LeaveWorld();
+  World* world() const { return world_; }
 
  private:
   friend class World;

@@ -1,0 +1,712 @@
+#include "platform/physics/world.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "platform/engine/device.h"
+#include "platform/engine/game_object.h"
+#include "platform/physics/bullet_convert.h"
+#include "platform/physics/character_controller.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/collision.h"
+#include "platform/physics/rigidbody.h"
+
+namespace physics {
+
+namespace {
+
+// Rays of unbounded length stop here.
+constexpr float kMaxQueryDistance = 100000.0f;
+// Contact points closer than this count as touching.
+constexpr btScalar kTouchDistance = 0.001f;
+
+// What a Bullet collision object stands for, kept in its user index.
+enum ObjectKind : int { kColliderObject = 1, kBodyObject = 2 };
+
+using PairKey = std::pair<int, int>;
+PairKey KeyOf(const Collider& a, const Collider& b) {
+  int x = a.GetInstanceID(), y = b.GetInstanceID();
+  return x < y ? PairKey{x, y} : PairKey{y, x};
+}
+
+int LayerOf(const btCollisionObject* object) {
+  if (object->getUserIndex() == kColliderObject)
+    return static_cast<const Collider*>(object->getUserPointer())->gameObject().layer();
+  return static_cast<const Rigidbody*>(object->getUserPointer())->gameObject().layer();
+}
+
+bool IsTriggerObject(const btCollisionObject* object) {
+  return object->getUserIndex() == kColliderObject &&
+         static_cast<const Collider*>(object->getUserPointer())->isTrigger();
+}
+
+// True for objects that take part in contact events: rigid bodies and character bodies.
+bool IsActor(const btCollisionObject* object) {
+  return object->getUserIndex() == kBodyObject ||
+         dynamic_cast<const CharacterController*>(static_cast<const Collider*>(object->getUserPointer()));
+}
+
+Rigidbody* BodyOf(const btCollisionObject* object) {
+  if (object->getUserIndex() == kBodyObject) return static_cast<Rigidbody*>(object->getUserPointer());
+  return static_cast<Collider*>(object->getUserPointer())->attachedRigidbody();
+}
+
+// The collider behind a Bullet object; `part` is the child index for a rigid body's compound.
+Collider* ColliderOf(const btCollisionObject* object, int part) {
+  if (object->getUserIndex() == kColliderObject) return static_cast<Collider*>(object->getUserPointer());
+  const auto* compound = static_cast<const btCompoundShape*>(object->getCollisionShape());
+  if (compound->getNumChildShapes() == 0) return nullptr;
+  if (part < 0 || part >= compound->getNumChildShapes()) part = 0;
+  return static_cast<Collider*>(compound->getChildShape(part)->getUserPointer());
+}
+
+// Every collider a Bullet object stands for: one, or the solid colliders of a rigid body.
+std::vector<const Collider*> CollidersOf(const btCollisionObject* object) {
+  if (object->getUserIndex() == kColliderObject) return {static_cast<const Collider*>(object->getUserPointer())};
+  std::vector<const Collider*> out;
+  const auto* compound = static_cast<const btCompoundShape*>(object->getCollisionShape());
+  for (int i = 0; i < compound->getNumChildShapes(); ++i)
+    out.push_back(static_cast<const Collider*>(compound->getChildShape(i)->getUserPointer()));
+  return out;
+}
+
+bool PassesFilter(const btCollisionObject* object, const QueryFilter& filter) {
+  if (!filter.hitTriggers && IsTriggerObject(object)) return false;
+  const int layer = LayerOf(object);
+  return (filter.layerMask >> layer) & 1u;
+}
+
+engine::Vector3 VelocityOf(const Rigidbody* body) { return body ? body->velocity() : engine::Vector3::zero(); }
+
+struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
+  ClosestRay(const btVector3& from, const btVector3& to, const QueryFilter& f)
+      : ClosestRayResultCallback(from, to), filter(f) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return PassesFilter(static_cast<const btCollisionObject*>(proxy->m_clientObject), filter);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
+    part = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+    return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
+  }
+  const QueryFilter& filter;
+  int part = -1;
+};
+
+struct AllRays : btCollisionWorld::RayResultCallback {
+  AllRays(const btVector3& f, const btVector3& t, const QueryFilter& q) : from(f), to(t), filter(q) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return PassesFilter(static_cast<const btCollisionObject*>(proxy->m_clientObject), filter);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
+    const int part = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+    Collider* collider = ColliderOf(result.m_collisionObject, part);
+    if (!collider) return m_closestHitFraction;
+    btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                          : result.m_collisionObject->getWorldTransform().getBasis() *
+                                                result.m_hitNormalLocal;
+    auto& slot = nearest[collider];
+    if (!slot.collider || result.m_hitFraction < slot.fraction) {
+      slot.collider = collider;
+      slot.fraction = result.m_hitFraction;
+      slot.normal = normal;
+      slot.triangle = dynamic_cast<MeshCollider*>(collider) ? part : -1;
+    }
+    return m_closestHitFraction;  // keep looking past this hit
+  }
+  struct Entry {
+    Collider* collider = nullptr;
+    btScalar fraction = 1;
+    btVector3 normal;
+    int triangle = -1;
+  };
+  btVector3 from, to;
+  const QueryFilter& filter;
+  std::map<Collider*, Entry> nearest;
+};
+
+struct ClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
+  ClosestSweep(const btVector3& from, const btVector3& to) : ClosestConvexResultCallback(from, to) {}
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
+    btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                          : result.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                                result.m_hitNormalLocal;
+    if (!Accept(result, normal)) return m_closestHitFraction;
+    part = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+    return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
+  }
+  virtual bool Accept(const btCollisionWorld::LocalConvexResult& result, const btVector3& normal) const = 0;
+  int part = -1;
+};
+
+// Sphere casts: skip what the sphere starts in.
+struct SphereSweep : ClosestSweep {
+  SphereSweep(const btVector3& from, const btVector3& to, const QueryFilter& f) : ClosestSweep(from, to), filter(f) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return PassesFilter(static_cast<const btCollisionObject*>(proxy->m_clientObject), filter);
+  }
+  bool Accept(const btCollisionWorld::LocalConvexResult& result, const btVector3&) const override {
+    return result.m_hitFraction > btScalar(1e-6);
+  }
+  const QueryFilter& filter;
+};
+
+// Character sweeps: solid colliders the character collides with, outside its own hierarchy,
+// met head-on (a surface the capsule moves away from does not block it).
+struct CharacterSweep : ClosestSweep {
+  CharacterSweep(const btVector3& from, const btVector3& to, const World& w, const CharacterController& m)
+      : ClosestSweep(from, to), world(w), mover(m), direction((to - from).normalized()) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (IsTriggerObject(object)) return false;
+    if (object->getUserIndex() == kColliderObject) {
+      const auto* other = static_cast<const Collider*>(object->getUserPointer());
+      if (other == &mover || other->transform().IsChildOf(mover.transform())) return false;
+      return world.MayTouch(mover, *other);
+    }
+    const auto* body = static_cast<const Rigidbody*>(object->getUserPointer());
+    return layers::Collide(mover.gameObject().layer(), body->gameObject().layer());
+  }
+  bool Accept(const btCollisionWorld::LocalConvexResult&, const btVector3& normal) const override {
+    return normal.dot(direction) < btScalar(-1e-4);
+  }
+  const World& world;
+  const CharacterController& mover;
+  btVector3 direction;
+};
+
+struct OverlapCollector : btCollisionWorld::ContactResultCallback {
+  explicit OverlapCollector(const QueryFilter& f) : filter(f) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return PassesFilter(static_cast<const btCollisionObject*>(proxy->m_clientObject), filter);
+  }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                           const btCollisionObjectWrapper* other, int, int index1) override {
+    if (cp.getDistance() > kTouchDistance) return 0;
+    if (Collider* c = ColliderOf(other->getCollisionObject(), index1)) found.insert(c);
+    return 0;
+  }
+  const QueryFilter& filter;
+  std::set<Collider*> found;
+};
+
+struct PenetrationProbe : btCollisionWorld::ContactResultCallback {
+  PenetrationProbe(const World& w, const CharacterController& m) : world(w), mover(m) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (IsTriggerObject(object)) return false;
+    if (object->getUserIndex() == kColliderObject) {
+      const auto* other = static_cast<const Collider*>(object->getUserPointer());
+      if (other == &mover || other->transform().IsChildOf(mover.transform())) return false;
+      return world.MayTouch(mover, *other);
+    }
+    return false;  // bodies are pushed by the character, not the other way round
+  }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* self, int, int,
+                           const btCollisionObjectWrapper*, int, int) override {
+    const btScalar depth = -cp.getDistance();
+    if (depth <= 0) return 0;
+    // The normal on B points from B towards A; flip it when the probe is B.
+    btVector3 n = cp.m_normalWorldOnB;
+    if (self->getCollisionObject() != probe) n = -n;
+    if (depth > deepest) {
+      deepest = depth;
+      push = n * depth;
+    }
+    return 0;
+  }
+  const World& world;
+  const CharacterController& mover;
+  const btCollisionObject* probe = nullptr;
+  btScalar deepest = 0;
+  btVector3 push{0, 0, 0};
+};
+
+}  // namespace
+
+// Decides which pairs of objects Bullet looks at: layers that collide, pairs not ignored, at
+// least one rigid body or character body, not two parts of the same body.
+struct PairFilter : btOverlapFilterCallback {
+  explicit PairFilter(const World& w) : world(w) {}
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    if (!IsActor(a) && !IsActor(b)) return false;
+    if (!layers::Collide(LayerOf(a), LayerOf(b))) return false;
+    const Rigidbody* bodyA = BodyOf(a);
+    if (bodyA && bodyA == BodyOf(b)) return false;
+    // Ignored unless some collider of one is not ignored with some collider of the other.
+    for (const Collider* ca : CollidersOf(a))
+      for (const Collider* cb : CollidersOf(b))
+        if (!world.IsIgnored(*ca, *cb)) return true;
+    return false;
+  }
+  const World& world;
+};
+
+struct World::Impl {
+  explicit Impl(World& w, engine::Scene& s) : scene(s), filter(w) {
+    dynamics.setGravity(btVector3(0, -9.81f, 0));
+    dynamics.setForceUpdateAllAabbs(false);
+    dynamics.getPairCache()->setOverlapFilterCallback(&filter);
+  }
+
+  struct Touch {
+    Collider* a;
+    Collider* b;
+    bool trigger;
+    Collision seenByA, seenByB;
+  };
+
+  engine::Scene& scene;
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher{&configuration};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
+  PairFilter filter;
+
+  std::map<int, Collider*> colliders;  // by instance id: creation order
+  std::map<int, Rigidbody*> bodies;
+  std::set<PairKey> ignored;
+  std::map<PairKey, Touch> touching;
+  std::unordered_map<const Rigidbody*, engine::Vector3> velocityBeforeStep;
+  std::pair<int, std::uint64_t> lastSync{-1, 0};
+
+  std::pair<int, std::uint64_t> ClockKey() const {
+    const engine::Clock& clock = scene.device().clock();
+    return {clock.frameCount, clock.fixedStepCount};
+  }
+  // Tells every enabled behaviour on both objects that a touch began or ended. Callbacks may
+  // end touches themselves (disabling a collider), so the pair is looked up again each time.
+  template <class Call>
+  void Notify(const Touch& touch, Call&& call) {
+    for (int side = 0; side < 2; ++side) {
+      Collider* self = side == 0 ? touch.a : touch.b;
+      Collider* other = side == 0 ? touch.b : touch.a;
+      const Collision& seen = side == 0 ? touch.seenByA : touch.seenByB;
+      for (engine::Behaviour* b : self->gameObject().GetComponents<engine::Behaviour>())
+        if (b->isActiveAndEnabled()) call(*b, *other, seen);
+    }
+  }
+  void End(const PairKey& key) {
+    auto it = touching.find(key);
+    if (it == touching.end()) return;
+    const Touch touch = std::move(it->second);
+    touching.erase(it);
+    Notify(touch, [&](engine::Behaviour& b, Collider& other, const Collision& seen) {
+      if (touch.trigger) b.OnTriggerExit(other);
+      else b.OnCollisionExit(seen);
+    });
+  }
+  void Begin(const PairKey& key, Touch fresh) {
+    if (touching.count(key)) return;
+    const Touch touch = touching.emplace(key, std::move(fresh)).first->second;
+    Notify(touch, [&](engine::Behaviour& b, Collider& other, const Collision& seen) {
+      if (!touching.count(key)) return;  // ended by an earlier callback
+      if (touch.trigger) b.OnTriggerEnter(other);
+      else b.OnCollisionEnter(seen);
+    });
+  }
+
+  void SyncIfStale(World& world) {
+    if (lastSync != ClockKey()) world.SyncTransforms();
+  }
+};
+
+World::World(engine::Scene& scene) : impl_(std::make_unique<Impl>(*this, scene)) {}
+
+World::~World() {
+  // Objects normally leave before the world (the scene destroys them first); any still here
+  // (moved to another scene) are cut loose.
+  for (auto& [id, collider] : impl_->colliders) {
+    if (collider->object_) impl_->dynamics.removeCollisionObject(collider->object_.get());
+    collider->object_.reset();
+    collider->world_ = nullptr;
+    collider->body_ = nullptr;
+  }
+  for (auto& [id, body] : impl_->bodies) {
+    impl_->dynamics.removeRigidBody(body->body_.get());
+    body->body_.reset();
+    body->world_ = nullptr;
+  }
+}
+
+engine::Scene& World::scene() const { return impl_->scene; }
+btDiscreteDynamicsWorld& World::dynamics() { return impl_->dynamics; }
+std::size_t World::colliderCount() const { return impl_->colliders.size(); }
+
+engine::Vector3 World::gravity() const { return FromBt(impl_->dynamics.getGravity()); }
+void World::SetGravity(engine::Vector3 gravity) {
+  impl_->dynamics.setGravity(ToBt(gravity));
+  for (auto& [id, body] : impl_->bodies) body->ApplyMassAndFlags();
+}
+
+QueryFilter World::Filter(std::uint32_t layerMask, QueryTriggerInteraction triggers) const {
+  QueryFilter f;
+  f.layerMask = layerMask;
+  f.hitTriggers = triggers == QueryTriggerInteraction::Collide ||
+                  (triggers == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
+  return f;
+}
+
+// ---- Membership ----------------------------------------------------------------------------
+
+void World::Add(Collider& c) {
+  c.world_ = this;
+  impl_->colliders[c.GetInstanceID()] = &c;
+  Rigidbody* body = c.GetComponentInParent<Rigidbody>();
+  if (body && !body->world_) body = nullptr;
+  c.body_ = body;
+  const engine::Vector3 scale = c.transform().lossyScale();
+  c.shape_ = c.MakeShape(scale);
+  c.shape_->setUserPointer(&c);
+  c.builtScale_ = scale;
+  const bool isCharacter = dynamic_cast<CharacterController*>(&c) != nullptr;
+  if (body && &body->gameObject() == &c.gameObject() && !c.isTrigger() && !isCharacter) {
+    body->ApplyMassAndFlags();  // rebuilds the compound with this collider in it
+    return;
+  }
+  auto object = std::make_unique<btCollisionObject>();
+  object->setCollisionShape(c.shape_.get());
+  object->setUserIndex(kColliderObject);
+  object->setUserPointer(&c);
+  object->setRestitution(c.bounciness());
+  object->setFriction(c.friction());
+  int flags = btCollisionObject::CF_STATIC_OBJECT;
+  if (isCharacter) flags = btCollisionObject::CF_KINEMATIC_OBJECT;
+  if (c.isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  object->setCollisionFlags(flags);
+  // Static scenery sleeps so that Bullet never pairs it with other scenery; the character body
+  // stays awake so that its contacts are always looked at.
+  object->forceActivationState(isCharacter ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+  object->setWorldTransform(PoseOf(c.transform()) * btTransform(btQuaternion::getIdentity(),
+                                                                ToBt(engine::Vector3::Scale(c.center(), scale))));
+  c.syncedPoseVersion_ = c.transform().poseVersion();
+  const int group = isCharacter ? btBroadphaseProxy::CharacterFilter : btBroadphaseProxy::StaticFilter;
+  impl_->dynamics.addCollisionObject(object.get(), group, btBroadphaseProxy::AllFilter);
+  c.object_ = std::move(object);
+}
+
+void World::Remove(Collider& c) {
+  if (c.world_ != this) return;
+  // Exits first, while both sides are still whole.
+  std::vector<PairKey> gone;
+  for (auto& [key, touch] : impl_->touching)
+    if (touch.a == &c || touch.b == &c) gone.push_back(key);
+  for (const PairKey& key : gone) impl_->End(key);
+  impl_->colliders.erase(c.GetInstanceID());
+  if (c.object_) {
+    impl_->dynamics.removeCollisionObject(c.object_.get());
+    c.object_.reset();
+  }
+  Rigidbody* body = c.body_;
+  c.body_ = nullptr;
+  c.world_ = nullptr;
+  if (body && body->world_ == this) body->ApplyMassAndFlags();  // drops the shape from the compound
+  c.shape_.reset();
+}
+
+void World::Forget(const Collider& c) {
+  const int id = c.GetInstanceID();
+  std::erase_if(impl_->ignored, [id](const PairKey& k) { return k.first == id || k.second == id; });
+}
+
+void World::Add(Rigidbody& body) {
+  body.world_ = this;
+  impl_->bodies[body.GetInstanceID()] = &body;
+  body.shape_ = std::make_unique<btCompoundShape>();
+  btRigidBody::btRigidBodyConstructionInfo info(body.mass(), nullptr, body.shape_.get());
+  body.body_ = std::make_unique<btRigidBody>(info);
+  body.body_->setUserIndex(kBodyObject);
+  body.body_->setUserPointer(&body);
+  body.body_->setWorldTransform(PoseOf(body.transform()));
+  body.syncedPoseVersion_ = body.transform().poseVersion();
+  impl_->dynamics.addRigidBody(body.body_.get());
+  // Colliders below the body now move with it.
+  for (Collider* c : body.gameObject().GetComponentsInChildren<Collider>(true))
+    if (c->world_ == this) {
+      Remove(*c);
+      Add(*c);
+    }
+  body.ApplyMassAndFlags();
+}
+
+void World::Remove(Rigidbody& body) {
+  if (body.world_ != this) return;
+  impl_->bodies.erase(body.GetInstanceID());
+  body.world_ = nullptr;  // colliders re-added below no longer find it
+  std::vector<Collider*> riders;
+  for (auto& [id, c] : impl_->colliders)
+    if (c->body_ == &body) riders.push_back(c);
+  for (Collider* c : riders) Remove(*c);
+  impl_->dynamics.removeRigidBody(body.body_.get());
+  body.body_.reset();
+  body.shape_.reset();
+  impl_->velocityBeforeStep.erase(&body);
+  for (Collider* c : riders) Add(*c);
+}
+
+void World::PoseChanged(Collider& c) {
+  if (!c.object_) return;
+  const engine::Vector3 scale = c.transform().lossyScale();
+  c.object_->setWorldTransform(PoseOf(c.transform()) *
+                               btTransform(btQuaternion::getIdentity(), ToBt(engine::Vector3::Scale(c.center(), scale))));
+  c.syncedPoseVersion_ = c.transform().poseVersion();
+  impl_->dynamics.updateSingleAabb(c.object_.get());
+}
+
+void World::IgnoreCollision(const Collider& a, const Collider& b, bool ignore) {
+  const PairKey key = KeyOf(a, b);
+  if (ignore) impl_->ignored.insert(key);
+  else impl_->ignored.erase(key);
+  // Let the broadphase look at the pair again.
+  for (const Collider* c : {&a, &b})
+    if (c->object_)
+      impl_->dynamics.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(
+          c->object_->getBroadphaseHandle(), impl_->dynamics.getDispatcher());
+}
+
+bool World::IsIgnored(const Collider& a, const Collider& b) const {
+  return !impl_->ignored.empty() && impl_->ignored.count(KeyOf(a, b)) > 0;
+}
+
+bool World::MayTouch(const Collider& a, const Collider& b) const {
+  return layers::Collide(a.gameObject().layer(), b.gameObject().layer()) && !IsIgnored(a, b);
+}
+
+// ---- Stepping ------------------------------------------------------------------------------
+
+void World::SyncTransforms() {
+  impl_->lastSync = impl_->ClockKey();
+  for (auto& [id, body] : impl_->bodies) {
+    if (body->transform().poseVersion() == body->syncedPoseVersion_) continue;
+    body->body_->setWorldTransform(PoseOf(body->transform()));
+    body->body_->setInterpolationWorldTransform(body->body_->getWorldTransform());
+    body->syncedPoseVersion_ = body->transform().poseVersion();
+    body->body_->activate(true);
+    impl_->dynamics.updateSingleAabb(body->body_.get());
+  }
+  for (auto& [id, c] : impl_->colliders) {
+    if (!c->object_ || c->transform().poseVersion() == c->syncedPoseVersion_) continue;
+    if (c->transform().lossyScale() != c->builtScale_) {
+      c->ShapeChanged();
+      continue;
+    }
+    PoseChanged(*c);
+  }
+}
+
+void World::FixedStep(float dt) {
+  SyncTransforms();
+  for (auto& [id, body] : impl_->bodies) impl_->velocityBeforeStep[body] = body->velocity();
+  impl_->dynamics.stepSimulation(dt, 0);
+  // Moving bodies write their poses back.
+  for (auto& [id, body] : impl_->bodies) {
+    btRigidBody& rb = *body->body_;
+    if (body->isKinematic() || !rb.isActive()) continue;
+    const btTransform& pose = rb.getWorldTransform();
+    body->transform().SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
+    body->syncedPoseVersion_ = body->transform().poseVersion();
+  }
+  for (auto& [id, c] : impl_->colliders)
+    if (c->object_ && c->body_ && c->transform().poseVersion() != c->syncedPoseVersion_) PoseChanged(*c);
+  impl_->lastSync = impl_->ClockKey();
+
+  // What touches now, from Bullet's contact manifolds.
+  std::map<PairKey, Impl::Touch> now;
+  btDispatcher& dispatcher = *impl_->dynamics.getDispatcher();
+  for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
+    const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(m);
+    const btCollisionObject* objectA = manifold.getBody0();
+    const btCollisionObject* objectB = manifold.getBody1();
+    for (int p = 0; p < manifold.getNumContacts(); ++p) {
+      const btManifoldPoint& cp = manifold.getContactPoint(p);
+      if (cp.getDistance() > kTouchDistance) continue;
+      Collider* a = ColliderOf(objectA, cp.m_index0);
+      Collider* b = ColliderOf(objectB, cp.m_index1);
+      if (!a || !b || a == b) continue;
+      const bool trigger = a->isTrigger() || b->isTrigger();
+      if (!trigger) {
+        const Rigidbody* ba = a->attachedRigidbody();
+        const Rigidbody* bb = b->attachedRigidbody();
+        if (!(ba && !ba->isKinematic()) && !(bb && !bb->isKinematic())) continue;
+      }
+      const PairKey key = KeyOf(*a, *b);
+      auto [it, fresh] = now.try_emplace(key);
+      Impl::Touch& touch = it->second;
+      if (fresh) {
+        if (a->GetInstanceID() > b->GetInstanceID()) std::swap(a, b), std::swap(objectA, objectB);
+        touch.a = a;
+        touch.b = b;
+        touch.trigger = trigger;
+        auto seen = [&](Collider* other) {
+          Collision c;
+          c.collider = other;
+          c.rigidbody = other->attachedRigidbody();
+          c.gameObject = &other->gameObject();
+          c.transform = c.rigidbody ? &c.rigidbody->transform() : &other->transform();
+          return c;
+        };
+        touch.seenByA = seen(b);
+        touch.seenByB = seen(a);
+        auto before = [&](const Rigidbody* body) {
+          auto v = impl_->velocityBeforeStep.find(body);
+          return v == impl_->velocityBeforeStep.end() ? VelocityOf(body) : v->second;
+        };
+        const engine::Vector3 va = before(a->attachedRigidbody()), vb = before(b->attachedRigidbody());
+        touch.seenByA.relativeVelocity = vb - va;
+        touch.seenByB.relativeVelocity = va - vb;
+      }
+      if (trigger) continue;
+      // Bullet's normal on B points from B to A; "A" here is the manifold's first object.
+      const bool flipped = ColliderOf(manifold.getBody0(), cp.m_index0) != touch.a;
+      const engine::Vector3 normalToA = FromBt(flipped ? -cp.m_normalWorldOnB : cp.m_normalWorldOnB);
+      const engine::Vector3 point = FromBt((cp.getPositionWorldOnA() + cp.getPositionWorldOnB()) * btScalar(0.5));
+      const engine::Vector3 impulse = normalToA * static_cast<float>(cp.getAppliedImpulse());
+      touch.seenByA.contacts.push_back({point, normalToA, static_cast<float>(cp.getDistance()), touch.a, touch.b});
+      touch.seenByB.contacts.push_back({point, -normalToA, static_cast<float>(cp.getDistance()), touch.b, touch.a});
+      touch.seenByA.impulse += impulse;
+      touch.seenByB.impulse -= impulse;
+    }
+  }
+  // Pairs of two sleeping objects have no fresh contacts: they still touch.
+  for (auto& [key, touch] : impl_->touching) {
+    auto awake = [](const Collider* c) {
+      if (c->object_) return c->object_->isActive();
+      return c->body_ && c->body_->body_ && c->body_->body_->isActive();
+    };
+    if (!now.count(key) && !awake(touch.a) && !awake(touch.b)) now.emplace(key, touch);
+  }
+
+  std::vector<PairKey> exits, enters;
+  for (auto& [key, touch] : impl_->touching)
+    if (!now.count(key)) exits.push_back(key);
+  for (auto& [key, touch] : now)
+    if (!impl_->touching.count(key)) enters.push_back(key);
+
+  for (const PairKey& key : exits) impl_->End(key);
+  for (const PairKey& key : enters) {
+    Impl::Touch& fresh = now.at(key);
+    // A callback may have removed either side meanwhile.
+    if (fresh.a->world_ != this || fresh.b->world_ != this) continue;
+    impl_->Begin(key, std::move(fresh));
+  }
+}
+
+// ---- Queries -------------------------------------------------------------------------------
+
+static void Fill(RaycastHit* hit, Collider* collider, const btVector3& point, const btVector3& normal, float distance,
+                 int part) {
+  if (!hit) return;
+  hit->point = FromBt(point);
+  hit->normal = FromBt(normal.normalized());
+  hit->distance = distance;
+  hit->collider = collider;
+  hit->triangleIndex = dynamic_cast<MeshCollider*>(collider) ? part : -1;
+}
+
+bool World::Raycast(engine::Vector3 origin, engine::Vector3 direction, float maxDistance, const QueryFilter& filter,
+                    RaycastHit* hit) {
+  impl_->SyncIfStale(*this);
+  const engine::Vector3 dir = direction.normalized();
+  if (dir == engine::Vector3::zero() || !(maxDistance > 0)) return false;
+  const float length = std::min(maxDistance, kMaxQueryDistance);
+  const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
+  ClosestRay cb(from, to, filter);
+  impl_->dynamics.rayTest(from, to, cb);
+  if (!cb.hasHit()) return false;
+  Collider* collider = ColliderOf(cb.m_collisionObject, cb.part);
+  if (!collider) return false;
+  Fill(hit, collider, cb.m_hitPointWorld, cb.m_hitNormalWorld, static_cast<float>(cb.m_closestHitFraction) * length,
+       cb.part);
+  return true;
+}
+
+std::vector<RaycastHit> World::RaycastAll(engine::Vector3 origin, engine::Vector3 direction, float maxDistance,
+                                          const QueryFilter& filter) {
+  impl_->SyncIfStale(*this);
+  std::vector<RaycastHit> hits;
+  const engine::Vector3 dir = direction.normalized();
+  if (dir == engine::Vector3::zero() || !(maxDistance > 0)) return hits;
+  const float length = std::min(maxDistance, kMaxQueryDistance);
+  const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
+  AllRays cb(from, to, filter);
+  impl_->dynamics.rayTest(from, to, cb);
+  for (auto& [collider, entry] : cb.nearest) {
+    RaycastHit hit;
+    Fill(&hit, collider, from.lerp(to, entry.fraction), entry.normal, static_cast<float>(entry.fraction) * length,
+         entry.triangle);
+    hits.push_back(hit);
+  }
+  std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+    return a.distance != b.distance ? a.distance < b.distance
+                                    : a.collider->GetInstanceID() < b.collider->GetInstanceID();
+  });
+  return hits;
+}
+
+bool World::SphereCast(engine::Vector3 origin, float radius, engine::Vector3 direction, float maxDistance,
+                       const QueryFilter& filter, RaycastHit* hit) {
+  impl_->SyncIfStale(*this);
+  const engine::Vector3 dir = direction.normalized();
+  if (dir == engine::Vector3::zero() || !(maxDistance > 0) || !(radius > 0)) return false;
+  const float length = std::min(maxDistance, kMaxQueryDistance);
+  btSphereShape sphere(radius);
+  const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
+  SphereSweep cb(from, to, filter);
+  impl_->dynamics.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                                  btTransform(btQuaternion::getIdentity(), to), cb);
+  if (!cb.hasHit()) return false;
+  Collider* collider = ColliderOf(cb.m_hitCollisionObject, cb.part);
+  if (!collider) return false;
+  Fill(hit, collider, cb.m_hitPointWorld, cb.m_hitNormalWorld, static_cast<float>(cb.m_closestHitFraction) * length,
+       cb.part);
+  return true;
+}
+
+std::vector<Collider*> World::OverlapSphere(engine::Vector3 position, float radius, const QueryFilter& filter) {
+  impl_->SyncIfStale(*this);
+  std::vector<Collider*> out;
+  if (!(radius > 0)) return out;
+  btSphereShape sphere(radius);
+  btCollisionObject probe;
+  probe.setCollisionShape(&sphere);
+  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(position)));
+  OverlapCollector cb(filter);
+  impl_->dynamics.contactTest(&probe, cb);
+  out.assign(cb.found.begin(), cb.found.end());
+  std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+  return out;
+}
+
+bool World::SweepCharacter(const CharacterController& mover, engine::Vector3 from, engine::Vector3 to,
+                           RaycastHit* hit) {
+  const btVector3 a = ToBt(from), b = ToBt(to);
+  if ((b - a).length2() < btScalar(1e-12)) return false;
+  CharacterSweep cb(a, b, *this, mover);
+  const auto* shape = static_cast<const btConvexShape*>(mover.shape_.get());
+  impl_->dynamics.convexSweepTest(shape, btTransform(btQuaternion::getIdentity(), a),
+                                  btTransform(btQuaternion::getIdentity(), b), cb);
+  if (!cb.hasHit()) return false;
+  Collider* collider = ColliderOf(cb.m_hitCollisionObject, cb.part);
+  Fill(hit, collider, cb.m_hitPointWorld, cb.m_hitNormalWorld,
+       static_cast<float>(cb.m_closestHitFraction * (b - a).length()), cb.part);
+  return true;
+}
+
+engine::Vector3 World::CharacterPenetration(const CharacterController& mover, engine::Vector3 at) {
+  btCollisionObject probe;
+  probe.setCollisionShape(mover.shape_.get());
+  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(at)));
+  PenetrationProbe cb(*this, mover);
+  cb.probe = &probe;
+  impl_->dynamics.contactTest(&probe, cb);
+  return FromBt(cb.push);
+}
+
+}  // namespace physics

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "physics_fixture.h"
+#include "platform/physics/collision.h"
+
+namespace physics_test {
+namespace {
+
+// Writes every contact callback as "<own name> <event> <other name>".
+struct Journal : engine::Behaviour {
+  explicit Journal(std::vector<std::string>& l) : lines(l) {}
+  void OnTriggerEnter(physics::Collider& other) override { Note("trigger-enter", other.name()); }
+  void OnTriggerExit(physics::Collider& other) override { Note("trigger-exit", other.name()); }
+  void OnCollisionEnter(const physics::Collision& c) override {
+    Note("collision-enter", c.gameObject->name());
+    if (!first) first = c;
+  }
+  void OnCollisionExit(const physics::Collision& c) override { Note("collision-exit", c.gameObject->name()); }
+  void Note(const char* what, const std::string& other) { lines.push_back(name() + " " + what + " " + other); }
+  std::vector<std::string>& lines;
+  std::optional<physics::Collision> first;
+};
+
+using Lines = std::vector<std::string>;
+
+class Contacts : public PhysicsTest {
+ protected:
+  // A kinematic body (it takes part in trigger events) that the test moves by its transform.
+  GameObject& Mover(Vector3 position) {
+    GameObject& go = Box(position, {1, 1, 1}, "mover");
+    go.AddComponent<physics::Rigidbody>().SetKinematic(true);
+    go.AddComponent<Journal>(log);
+    return go;
+  }
+  GameObject& Zone(Vector3 position) {
+    GameObject& go = TriggerBox(position, {2, 2, 2});
+    go.AddComponent<Journal>(log);
+    return go;
+  }
+};
+
+TEST_F(Contacts, TriggerEnterAndExitOnceEachWhenMovedByTransform) {
+  Zone({0, 0, 0});
+  GameObject& mover = Mover({5, 0, 0});
+  Steps(2);
+  EXPECT_TRUE(log.empty());
+  mover.transform().SetPosition({0.5f, 0, 0});
+  Steps(3);
+  EXPECT_EQ(log, (Lines{"zone trigger-enter mover", "mover trigger-enter zone"}));
+  log.clear();
+  mover.transform().SetPosition({5, 0, 0});
+  Steps(3);
+  EXPECT_EQ(log, (Lines{"zone trigger-exit mover", "mover trigger-exit zone"}));
+}
+
+TEST_F(Contacts, TriggerExitOnceWhenDisabledOrDestroyedInside) {
+  GameObject& zone = Zone({0, 0, 0});
+  GameObject& mover = Mover({0, 0, 0});
+  Steps(1);
+  ASSERT_EQ(log.size(), 2u);
+  log.clear();
+  mover.GetComponent<physics::BoxCollider>()->SetEnabled(false);
+  EXPECT_EQ(log, (Lines{"zone trigger-exit mover", "mover trigger-exit zone"}));
+  Steps(2);
+  mover.GetComponent<physics::BoxCollider>()->SetEnabled(true);
+  Steps(1);
+  EXPECT_EQ(log.size(), 4u) << "enters again once re-enabled";
+  log.clear();
+  mover.SetActive(false);  // the collider stops before the journal next to it
+  EXPECT_EQ(log, (Lines{"zone trigger-exit mover", "mover trigger-exit zone"}));
+  mover.SetActive(true);
+  Steps(1);
+  log.clear();
+  engine::Destroy(zone);
+  Steps(3);
+  EXPECT_EQ(log, (Lines{"zone trigger-exit mover", "mover trigger-exit zone"}));
+}
+
+TEST_F(Contacts, ParentingIntoATriggerEntersIt) {
+  GameObject& zone = Zone({0, 0, 0});
+  GameObject& mover = Mover({10, 0, 0});
+  GameObject& carrier = GameObject::Create("carrier");
+  carrier.transform().SetPosition(zone.transform().position());
+  Steps(1);
+  mover.transform().SetParent(&carrier.transform(), false);
+  mover.transform().SetLocalPosition({0, 0, 0});
+  Steps(1);
+  EXPECT_EQ(log, (Lines{"zone trigger-enter mover", "mover trigger-enter zone"}));
+}
+
+TEST_F(Contacts, StaticTriggersAndStaticCollidersDoNotTalk) {
+  Zone({0, 0, 0});
+  Box({0, 0, 0}, {1, 1, 1}, "scenery");
+  Steps(3);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Contacts, ThrownBodyFallsBouncesAndReportsItsFirstCollisionOnce) {
+  GameObject& floor = Box({0, -0.5f, 0}, {20, 1, 20}, "floor");
+  floor.GetComponent<physics::BoxCollider>()->SetBounciness(0.8f);
+  floor.AddComponent<Journal>(log);
+  GameObject& ball = Ball({0, 3, 0}, 0.25f);
+  ball.GetComponent<physics::SphereCollider>()->SetBounciness(0.8f);
+  auto& journal = ball.AddComponent<Journal>(log);
+  auto* body = ball.GetComponent<physics::Rigidbody>();
+  body->AddForce({1, 2, 0}, physics::ForceMode::Impulse);
+  EXPECT_EQ(body->velocity(), Vector3(1, 2, 0));
+
+  float lowest = 10, highestAfterBounce = 0;
+  bool bounced = false;
+  for (int i = 0; i < 150; ++i) {
+    Steps(1);
+    const float y = ball.transform().position().y;
+    if (!bounced && body->velocity().y > 0.5f && y < 1.0f) bounced = true;
+    if (!bounced) lowest = std::min(lowest, y);
+    else highestAfterBounce = std::max(highestAfterBounce, y);
+  }
+  EXPECT_TRUE(bounced);
+  EXPECT_GT(highestAfterBounce, 0.8f) << "it rose again after the bounce";
+  EXPECT_GT(lowest, 0.15f) << "never sank through the floor";
+  ASSERT_TRUE(journal.first.has_value());
+  EXPECT_EQ(journal.first->gameObject, &floor);
+  ASSERT_GT(journal.first->contactCount(), 0);
+  EXPECT_EQ(journal.first->GetContact(0).normal, Vector3(0, 1, 0)) << "pushes the ball up";
+  EXPECT_NEAR(journal.first->GetContact(0).point.y, 0.0f, 0.05f);
+  EXPECT_GT(journal.first->relativeVelocity.magnitude(), 5.0f) << "speed of the impact";
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[0], "floor collision-enter ball");
+  EXPECT_EQ(log[1], "ball collision-enter floor");
+  EXPECT_EQ(ball.transform().position().x > 1.0f, true) << "it kept its sideways throw";
+}
+
+TEST_F(Contacts, RestingBodySleepsAndStaysInContact) {
+  Box({0, -0.5f, 0}, {20, 1, 20}, "floor").AddComponent<Journal>(log);
+  GameObject& ball = Ball({0, 0.3f, 0}, 0.25f);
+  auto* body = ball.GetComponent<physics::Rigidbody>();
+  Steps(300);
+  EXPECT_TRUE(body->IsSleeping());
+  EXPECT_EQ(log, (Lines{"floor collision-enter ball"})) << "no exit while asleep";
+  body->WakeUp();
+  EXPECT_FALSE(body->IsSleeping());
+  body->Sleep();
+  EXPECT_TRUE(body->IsSleeping());
+}
+
+TEST_F(Contacts, IgnoredPairsAndLayersPassThrough) {
+  GameObject& floor = Box({0, -0.5f, 0}, {20, 1, 20}, "floor");
+  GameObject& ball = Ball({0, 1, 0}, 0.25f);
+  physics::Physics::IgnoreCollision(*floor.GetComponent<physics::Collider>(), *ball.GetComponent<physics::Collider>());
+  EXPECT_TRUE(physics::Physics::GetIgnoreCollision(*floor.GetComponent<physics::Collider>(),
+                                                   *ball.GetComponent<physics::Collider>()));
+  Steps(50);
+  EXPECT_LT(ball.transform().position().y, -1.0f) << "fell through the ignored floor";
+
+  GameObject& other = Ball({30, 1, 0}, 0.25f);
+  other.SetLayer(physics::kProjectileLayer);
+  Box({30, -0.5f, 0}, {2, 1, 2}, "pad", physics::kWaterLayer);
+  physics::Physics::IgnoreLayerCollision(physics::kProjectileLayer, physics::kWaterLayer);
+  Steps(50);
+  EXPECT_LT(other.transform().position().y, -1.0f);
+}
+
+TEST_F(Contacts, GravityAndKinematicSwitches) {
+  GameObject& ball = Ball({0, 10, 0}, 0.25f);
+  auto* body = ball.GetComponent<physics::Rigidbody>();
+  body->SetUseGravity(false);
+  Steps(10);
+  EXPECT_NEAR(ball.transform().position().y, 10.0f, 1e-4f);
+  body->SetUseGravity(true);
+  Steps(50);  // one second of free fall: 4.9 m
+  EXPECT_NEAR(ball.transform().position().y, 10.0f - 4.905f, 0.15f);
+  body->SetKinematic(true);
+  const float y = ball.transform().position().y;
+  Steps(10);
+  EXPECT_EQ(ball.transform().position().y, y);
+  EXPECT_EQ(physics::Physics::gravity(), Vector3(0, -9.81f, 0));
+}
+
+}  // namespace
+}  // namespace physics_test
