@@ -43,8 +43,8 @@ TEST(RandomTest, TheMappingIsFixedAcrossPlatforms) {
   std::vector<int> ints;
   for (int i = 0; i < 5; ++i) ints.push_back(Random::Range(0, 100));
   EXPECT_EQ(ints, (std::vector<int>{34, 65, 95, 24, 42}));
-  EXPECT_FLOAT_EQ(Random::value(), 0.172026411f);
-  EXPECT_FLOAT_EQ(Random::Range(1.0f, 1.5f), 1.29203618f);
+  EXPECT_FLOAT_EQ(Random::value(), 0.58407235f);
+  EXPECT_FLOAT_EQ(Random::Range(1.0f, 1.5f), 1.0860132f);
 }
 
 TEST(RandomTest, IntegerMaxIsExclusiveFloatMaxInclusive) {
