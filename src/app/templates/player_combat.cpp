@@ -1,0 +1,63 @@
+#include "app/templates/player_combat.h"
+
+#include "combat/body_part.h"
+#include "combat/player_damage_manager.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
+
+namespace {
+
+struct HitBoxSpec {
+  const char* name;
+  engine::Vector3 position;  // local to the ragdoll root (the player's feet)
+  engine::Vector3 size;
+  float bonus;  // added to the weapon's damage
+  bool head;
+};
+
+// A standing body about 1.8 m tall.
+constexpr HitBoxSpec kHitBoxes[] = {
+    {"Head", {0, 1.65f, 0}, {0.25f, 0.28f, 0.25f}, 20, true},
+    {"Spine", {0, 1.2f, 0}, {0.45f, 0.6f, 0.3f}, 4, false},
+    {"Pelvis", {0, 0.85f, 0}, {0.4f, 0.2f, 0.28f}, 2, false},
+    {"LeftArm", {-0.32f, 1.2f, 0}, {0.14f, 0.6f, 0.14f}, 1, false},
+    {"RightArm", {0.32f, 1.2f, 0}, {0.14f, 0.6f, 0.14f}, 1, false},
+    {"LeftLeg", {-0.12f, 0.4f, 0}, {0.18f, 0.8f, 0.18f}, 1, false},
+    {"RightLeg", {0.12f, 0.4f, 0}, {0.18f, 0.8f, 0.18f}, 1, false},
+};
+
+// Engineers carry more armour plates, recon scouts less.
+float MaxHealthOf(PlayerClass playerClass) {
+  switch (playerClass) {
+    case PlayerClass::Engineer: return 110;
+    case PlayerClass::Recon: return 90;
+    default: return 100;
+  }
+}
+
+}  // namespace
+
+vx_PlayerDamageManager& AddPlayerCombat(engine::GameObject& playerRoot, PlayerClass playerClass) {
+  engine::GameObject& ragdoll = engine::GameObject::Create("Ragdoll");
+  ragdoll.transform().SetParent(&playerRoot.transform(), false);
+  auto& body = ragdoll.AddComponent<vx_BodyPartManager>();
+  for (const HitBoxSpec& spec : kHitBoxes) {
+    engine::GameObject& box = engine::GameObject::Create(spec.name);
+    box.transform().SetParent(&ragdoll.transform(), false);
+    box.transform().SetLocalPosition(spec.position);
+    box.SetTag(vx_BodyPartManager::HitBoxTag);
+    auto& collider = box.AddComponent<physics::BoxCollider>();
+    collider.SetSize(spec.size);
+    auto& rigidbody = box.AddComponent<physics::Rigidbody>();
+    rigidbody.SetKinematic(true);
+    body.HitBoxs.push_back({spec.name, &collider, spec.bonus, spec.head});
+    body.mRigidBody.emplace_back(&rigidbody);
+    if (std::string_view(spec.name) == "RightArm") body.RightHand = &box.transform();
+    if (std::string_view(spec.name) == "Pelvis") body.PelvisBone = &box.transform();
+  }
+  auto& health = playerRoot.AddComponent<vx_PlayerDamageManager>();
+  health.maxHealth = MaxHealthOf(playerClass);
+  health.health = health.maxHealth;
+  health.BodyManager = &body;
+  return health;
+}

@@ -1,0 +1,11 @@
+// The combat parts of a player template: the damage manager on the root, and under it the
+// ragdoll with its hit boxes (head, body, limbs; each with its additive damage bonus and a
+// kinematic rigid body that falls when the player dies).
+#pragma once
+
+#include "match/match_types.h"
+#include "platform/engine/game_object.h"
+
+class vx_PlayerDamageManager;
+
+vx_PlayerDamageManager& AddPlayerCombat(engine::GameObject& playerRoot, PlayerClass playerClass);

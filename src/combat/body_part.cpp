@@ -1,0 +1,79 @@
+#include "combat/body_part.h"
+
+#include "combat/player_damage_manager.h"
+#include "match/game_data.h"
+#include "match/game_manager.h"
+#include "match/room_menu.h"
+#include "match/ui_references.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/scene.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
+
+DamageData vx_BodyPart::MakeDamage(float damage, const std::string& t_from, DamageCause cause,
+                                   engine::Vector3 direction, int weapon_ID) const {
+  DamageData e;
+  e.Damage = multiplier + damage;
+  e.From = t_from;
+  e.Cause = cause;
+  e.Direction = direction;
+  e.isHeadShot = TakeHeatShot;
+  e.GunID = weapon_ID;
+  return e;
+}
+
+void vx_BodyPart::GetDamage(float damage, const std::string& t_from, DamageCause cause, engine::Vector3 direction,
+                            int weapon_ID) {
+  if (vx_PlayerDamageManager* health = HealtScript.get())
+    health->GetDamage(MakeDamage(damage, t_from, cause, direction, weapon_ID));
+}
+
+void vx_BodyPartManager::SetUpHitBoxes(vx_PlayerDamageManager& owner) {
+  for (const Part& part : HitBoxs) {
+    physics::Collider* collider = part.m_Collider.get();
+    if (!collider) continue;
+    engine::GameObject& box = collider->gameObject();
+    box.SetTag(HitBoxTag);
+    vx_BodyPart* bodyPart = box.GetComponent<vx_BodyPart>();
+    if (!bodyPart) bodyPart = &box.AddComponent<vx_BodyPart>();
+    bodyPart->multiplier = part.m_Multipler;
+    bodyPart->TakeHeatShot = part.m_HeatShot;
+    bodyPart->HealtScript = &owner;
+  }
+}
+
+void vx_BodyPartManager::Ragdolled(engine::Vector3 /*hitPos*/, bool autoDestroy) {
+  ragdolled = true;
+  transform().SetParent(nullptr, true);
+  for (auto& handle : mRigidBody) {
+    physics::Rigidbody* body = handle.get();
+    if (!body) continue;
+    body->SetKinematic(false);
+    body->SetUseGravity(true);
+    if (ApplyVelocityToRagdoll) body->SetVelocity(Velocity);
+  }
+  if (autoDestroy) engine::Destroy(gameObject(), 10.0f);
+}
+
+void vx_BodyPartManager::SetLocalRagdoll(engine::Vector3 hitPos, engine::Transform* netRoot, engine::Vector3 velocity) {
+  gameObject().SetActive(true);
+  Velocity = velocity;
+  if (RightHand && netRoot) netRoot->SetParent(RightHand.get(), false);
+  Ragdolled(hitPos, false);
+  StartCoroutine(RespawnCountdown());
+}
+
+engine::Routine vx_BodyPartManager::RespawnCountdown() {
+  const vx_GameData* data = vx_GameData::Instance();
+  const float t = (data ? data->PlayerRespawnTime : 5.0f) / 3.0f;
+  co_await engine::WaitForSeconds(2 * t);
+  vx_GameManager* manager = vx_GameManager::Instance();
+  const vx_RoomMenu* menu = manager ? manager->GetComponent<vx_RoomMenu>() : nullptr;
+  vx_UIReferences* hud = vx_UIReferences::Instance();
+  if (!(menu && menu->isFinish) && hud) hud->FinalFade(true, false, 0);
+  co_await engine::WaitForSeconds(t);
+  if (manager) manager->SpawnPlayer(manager->LocalPlayerTeam());
+  if (KillCameraCache) engine::Destroy(KillCameraCache.get());
+  if (hud) hud->OnKillCam(false, "");
+  engine::Destroy(gameObject());
+}

@@ -1,0 +1,349 @@
+#include "combat/player_damage_manager.h"
+
+#include <cmath>
+#include <random>
+
+#include "combat/body_part.h"
+#include "combat/combat_services.h"
+#include "combat/kill_feed.h"
+#include "combat/kill_notifier.h"
+#include "match/game_data.h"
+#include "match/game_manager.h"
+#include "match/game_texts.h"
+#include "match/player_properties.h"
+#include "match/properties_keys.h"
+#include "match/room_callbacks.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/time.h"
+#include "platform/physics/character_controller.h"
+
+namespace {
+
+net::Vec3 ToWire(engine::Vector3 v) { return {v.x, v.y, v.z}; }
+engine::Vector3 FromWire(net::Vec3 v) { return {v.x, v.y, v.z}; }
+
+std::string Format2(std::string_view pattern, const std::string& a, const std::string& b) {
+  std::string out(pattern);
+  if (auto at = out.find("{0}"); at != std::string::npos) out.replace(at, 3, a);
+  if (auto at = out.find("{1}"); at != std::string::npos) out.replace(at, 3, b);
+  return out;
+}
+
+// The health colour: red when empty, green when full.
+engine::Color HealthColor(float fraction) {
+  const float t = engine::Mathf::Clamp01(fraction);
+  return {1 - t, t, 0, 1};
+}
+
+// Left or right hit reaction, drawn from the device's own seeded sequence.
+engine::DeviceLocal<std::minstd_rand> HitReactionRandom{std::minstd_rand(7)};
+
+bool MatchIsWaiting() {
+  vx_GameManager* manager = vx_GameManager::Instance();
+  return manager && manager->GameMatchState == MatchState::Waiting;
+}
+
+}  // namespace
+
+void vx_PlayerDamageManager::Awake() {
+  view_ = net::NetworkView::Get(*this);
+  if (!BodyManager) BodyManager = GetComponentInChildren<vx_BodyPartManager>(true);
+  if (const vx_GameData* data = vx_GameData::Instance()) HealthRegeneration = data->HealthRegeneration;
+  protecTime = SpawnProtectedTime;
+  if (net::NetworkView* v = view()) {
+    v->RegisterRpc("SyncDamage", *this,
+                   [this](std::span<const net::Value> a, const net::MessageInfo&) {
+                     if (a.size() < 7) return;
+                     SyncDamage(a[0].AsFloat(), a[1].AsString(), DamageCauseFromInt(a[2].AsInt()),
+                                FromWire(a[3].AsVector3()), a[4].AsBool(), a[5].AsInt(), a[6].AsPlayer());
+                   });
+    v->RegisterRpc("PickUpHealth", *this, [this](std::span<const net::Value> a, const net::MessageInfo&) {
+      if (!a.empty()) PickUpHealth(a[0].AsFloat());
+    });
+    v->RegisterRpc("RpcSyncHealth", *this, [this](std::span<const net::Value> a, const net::MessageInfo& info) {
+      if (!a.empty()) RpcSyncHealth(a[0].AsFloat(), info);
+    });
+  }
+  if (BodyManager) BodyManager->SetUpHitBoxes(*this);
+}
+
+void vx_PlayerDamageManager::Start() {
+  if (!isConnected()) return;
+  health = maxHealth;
+  if (isMine()) {
+    vx_GameManager::isAlive = true;
+    gameObject().SetName(LocalName());
+    UpdateUI();
+  } else if (view() && view()->owner()) {
+    gameObject().SetName(view()->owner()->nickName);
+  }
+  if (protecTime > 0) InvokeRepeating("OnProtectCount", [this] { OnProtectCount(); }, 1.0f, 1.0f);
+}
+
+void vx_PlayerDamageManager::OnEnable() {
+  if (!isMine()) return;
+  vx_RoomCallbacks::PlayerEnteredRoom->Subscribe(this, [this](const net::Player& player) {
+    if (net::NetworkView* v = view()) v->RPC("RpcSyncHealth", player, health);
+  });
+  isSuscribed = true;
+}
+
+void vx_PlayerDamageManager::OnDisable() {
+  if (!isSuscribed) return;
+  vx_RoomCallbacks::PlayerEnteredRoom->Unsubscribe(this);
+  isSuscribed = false;
+}
+
+void vx_PlayerDamageManager::OnProtectCount() {
+  protecTime -= 1;
+  if (isMine()) SpawnCounterText = std::to_string(protecTime);
+  if (protecTime <= 0) CancelInvoke("OnProtectCount");
+}
+
+bool vx_PlayerDamageManager::RefusesDamage() const {
+  return protecTime > 0 || isInvulnerable_ || MatchIsWaiting();
+}
+
+void vx_PlayerDamageManager::GetDamage(const DamageData& e) {
+  if (!DamageEnabled || RefusesDamage()) {
+    if (!isMine()) OnGetHit();
+    return;
+  }
+  SendSyncDamage(e.Damage, e.From, e.Cause, e.Direction, e.isHeadShot, e.GunID);
+}
+
+engine::Vector3 vx_PlayerDamageManager::FallDirection() const {
+  return transform().position() - transform().TransformDirection({0, 5, 1});
+}
+
+void vx_PlayerDamageManager::GetFallDamage(float damage) {
+  if (RefusesDamage()) return;
+  SendSyncDamage(damage, LocalName(), DamageCause::FallDamage, FallDirection(), false, kFallDamageGunID);
+}
+
+void vx_PlayerDamageManager::GetCarDamage(float damage) {
+  if (RefusesDamage()) return;
+  SendSyncDamage(damage, "Vehicle", DamageCause::FallDamage, FallDirection(), false, kVehicleDamageGunID);
+}
+
+void vx_PlayerDamageManager::SendSyncDamage(float damage, const std::string& from, DamageCause cause,
+                                            engine::Vector3 direction, bool headshot, int gunId) {
+  net::NetworkView* v = view();
+  if (!v) return;
+  const net::Player* local = net::LocalPlayer();
+  v->RPC("SyncDamage", net::RpcTarget::AllBuffered, damage, from, static_cast<std::int32_t>(cause), ToWire(direction),
+         headshot, static_cast<std::int32_t>(gunId), net::PlayerRef{local ? local->actorNumber : 0});
+}
+
+void vx_PlayerDamageManager::SyncDamage(float damage, const std::string& killer, DamageCause cause,
+                                        engine::Vector3 m_direction, bool isHeatShot, int weaponID,
+                                        net::PlayerRef m_sender) {
+  if (dead || protecTime > 0 || isInvulnerable_) return;
+  if (DamageEnabled && health > 0) {
+    if (isMine()) {
+      damageAlphaValue += ((maxHealth - health) * engine::Time::deltaTime() * engine::Mathf::PI + damage) * 0.2f;
+      TimeToRegenerate = StartRegenerateIn;
+    }
+  }
+  if (health > 0) {
+    m_LastShot = killer;
+    health -= damage;
+    if (isMine())
+      UpdateUI();
+    else
+      OnGetHit();
+  }
+  if (health <= 0) {
+    health = 0;
+    Die(m_LastShot, isHeatShot, cause, weaponID, m_direction, m_sender);
+    if (isMine()) vx_GameManager::isAlive = false;
+  }
+}
+
+void vx_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageCause cause, int gunID,
+                                 engine::Vector3 hitPos, net::PlayerRef /*sender*/) {
+  dead = true;
+  if (auto* controller = GetComponent<physics::CharacterController>()) controller->SetEnabled(false);
+  const bool mine = isMine();
+  const vx_GameData* data = vx_GameData::Instance();
+  if (vx_BodyPartManager* body = BodyManager.get()) {
+    if (mine) {
+      vx_CombatServices::Achive("XqvRtm_PwzyKLHaEDg");
+      auto* controller = GetComponent<physics::CharacterController>();
+      body->SetLocalRagdoll(hitPos, nullptr, controller ? controller->velocity() : engine::Vector3::zero());
+    } else {
+      body->Ragdolled(hitPos, true);
+    }
+  }
+  for (engine::Transform* child : transform().children()) child->gameObject().SetActive(false);
+
+  std::string weapon;
+  if (cause == DamageCause::Player || cause == DamageCause::Bot || cause == DamageCause::Explosion)
+    weapon = data ? data->GetWeapon(gunID).Name : "";
+  else
+    weapon = ToString(cause);
+
+  const std::string local = LocalName();
+  const std::string localTeam = myTeam().value_or("");
+  if (!mine) {
+    if (killer == local) AddKill(isHeat, weapon, gunID);
+    return;
+  }
+  AddDeath();
+  if (vx_BodyPartManager* body = BodyManager.get()) body->gameObject().SetName("YOU");
+  vx_KillFeed* feed = vx_KillFeed::Instance();
+  if (killer == local && feed) {
+    const std::string_view text =
+        cause == DamageCause::FallDamage ? vx_GameTexts::DeathByFall : vx_GameTexts::CommittedSuicide;
+    feed->KillEvent(local, "", std::string(text), localTeam, 5, 20);
+  }
+  if (cause == DamageCause::Bot && feed) feed->KillEvent(killer, gameObject().name(), weapon, localTeam, 5, 20);
+  StartCoroutine(DestroyThis());
+}
+
+engine::Routine vx_PlayerDamageManager::DestroyThis() {
+  co_await engine::WaitForSeconds(0.15f);
+  if (net::NetworkView* v = view()) net::Destroy(*v);
+}
+
+void vx_PlayerDamageManager::AddKill(bool m_heat, const std::string& m_weapon, int W_id) {
+  vx_CombatServices::Achive("XqvRtm_PwzyKLHaEDA");
+  const vx_GameData* data = vx_GameData::Instance();
+  if (data) {
+    const GunType type = data->GetWeapon(W_id).Type;
+    if (type == GunType::Knife) {
+      vx_CombatServices::Achive("XqvRtm_PwzyKLHaEHA");
+      vx_CombatServices::LeaderBoard("XqvRtm_PwzyKLHaEBA");
+    } else if (type == GunType::Sniper) {
+      vx_CombatServices::LeaderBoard("XqvRtm_PwzyKLHaEBQ");
+    }
+  }
+  const std::string local = LocalName();
+  const std::string localTeam = myTeam().value_or("");
+  vx_KillFeed* feed = vx_KillFeed::Instance();
+  vx_KillNotifierManager* notifier = vx_KillNotifierManager::Instance();
+  if (!m_heat) {
+    if (feed) feed->KillEvent(local, gameObject().name(), Format2("{0} [{1}]", std::string(vx_GameTexts::Killed), m_weapon),
+                              localTeam, W_id, 30);
+    if (notifier) notifier->NewKill(false);
+  } else {
+    int headshots = 0;
+    if (vx_GameManager* manager = vx_GameManager::Instance()) headshots = ++manager->Headshots;
+    vx_CombatServices::Achive("XqvRtm_PwzyKLHaEDQ");
+    vx_CombatServices::LeaderBoard("XqvRtm_PwzyKLHaEAw");
+    if (headshots == 2) vx_CombatServices::Achive("XqvRtm_PwzyKLHaEIw");
+    if (headshots == 3) vx_CombatServices::Achive("XqvRtm_PwzyKLHaEEQ");
+    if (feed)
+      feed->KillEvent(local, gameObject().name(), Format2("{0} [{1}]", std::string(vx_GameTexts::HeadShot), m_weapon),
+                      localTeam, 6, 30);
+    if (notifier) notifier->NewKill(true);
+  }
+  if (!notifier) engine::Debug::LogWarning("Kill streak notifier is enabled but not integrate in this scene.");
+
+  const net::Player* player = net::LocalPlayer();
+  if (!player) return;
+  PlayerProperties::PostKill(*player, 1);
+  int score = data ? data->ScoreReward.ScorePerKill : 50;
+  if (m_heat) score += data ? data->ScoreReward.ScorePerHeadShot : 25;
+  PlayerProperties::PostScore(*player, score);
+  if (GetGameMode() == GameMode::TDM) {
+    if (localTeam == "Delta")
+      PlayerProperties::SetTeamScore(net::Client(), Team::Delta);
+    else if (localTeam == "Recon")
+      PlayerProperties::SetTeamScore(net::Client(), Team::Recon);
+  }
+}
+
+void vx_PlayerDamageManager::AddDeath() {
+  const net::Player* player = net::LocalPlayer();
+  if (!player) return;
+  const std::int32_t deaths = PlayerProperties::GetDeaths(*player);
+  net::Client().SetPlayerProperties(player->actorNumber, {{PropertiesKeys::PlayerDeaths, net::Value(deaths + 1)}});
+}
+
+void vx_PlayerDamageManager::Suicide() {
+  if (!isMine() || !vx_GameManager::isAlive.get()) return;
+  DamageData e;
+  e.Damage = 500;
+  e.From = LocalName();
+  e.Direction = transform().position();
+  GetDamage(e);
+}
+
+void vx_PlayerDamageManager::DoRepetingDamage(int damage, float each, const DamageData* info) {
+  m_RepetingDamage = damage;
+  hasRepetingDamageInfo = info != nullptr;
+  if (info) RepetingDamageInfo = *info;
+  CancelInvoke("MakeDamageRepeting");
+  MakeDamageRepeting();
+  InvokeRepeating("MakeDamageRepeting", [this] { MakeDamageRepeting(); }, each, each);
+}
+
+void vx_PlayerDamageManager::CancelRepetingDamage() { CancelInvoke("MakeDamageRepeting"); }
+
+void vx_PlayerDamageManager::MakeDamageRepeting() {
+  DamageData e;
+  if (hasRepetingDamageInfo) {
+    e = RepetingDamageInfo;
+  } else {
+    e.Cause = DamageCause::Map;
+    e.Direction = engine::Vector3::zero();
+  }
+  e.Damage = static_cast<float>(m_RepetingDamage);
+  GetDamage(e);
+}
+
+void vx_PlayerDamageManager::PickUpHealth(float t_amount) {
+  health = engine::Mathf::Min(t_amount, maxHealth);
+  if (isMine()) UpdateUI();
+}
+
+void vx_PlayerDamageManager::RpcSyncHealth(float _h, const net::MessageInfo& info) {
+  if (view() && info.viewId == view()->viewId()) health = _h;
+}
+
+void vx_PlayerDamageManager::OnPickUp(int amount) {
+  if (!isMine()) return;
+  const float sum = health + static_cast<float>(amount);
+  health = engine::Mathf::Min(sum, maxHealth);
+  UpdateUI();
+  if (net::NetworkView* v = view()) v->RPC("PickUpHealth", net::RpcTarget::OthersBuffered, sum);
+}
+
+void vx_PlayerDamageManager::OnRoundEnd() { DamageEnabled = false; }
+
+void vx_PlayerDamageManager::Update() {
+  if (!isMine() || dead) return;
+  const float dt = engine::Time::deltaTime();
+  if (damageAlphaValue > 0) {
+    HurtOverlayAlpha = engine::Mathf::Lerp(HurtOverlayAlpha, damageAlphaValue, dt * 6);
+    damageAlphaValue -= dt;
+  } else {
+    HurtOverlayAlpha = 0;
+  }
+  if (HealthRegeneration && health < maxHealth) {
+    if (TimeToRegenerate > 0)
+      TimeToRegenerate -= 1.15f * dt;
+    else
+      health += dt * RegenerationSpeed;
+    const float now = engine::Time::time();
+    if (now - nextHealthSend > 1) {
+      nextHealthSend = now + 1;
+      if (net::NetworkView* v = view()) v->RPC("PickUpHealth", net::RpcTarget::Others, health);
+    }
+    UpdateUI();
+  }
+}
+
+void vx_PlayerDamageManager::OnGetHit() {
+  HitReactions.push_back(std::uniform_int_distribution<int>(0, 1)(HitReactionRandom.get()) == 0 ? "Left Hit" : "Right Hit");
+}
+
+void vx_PlayerDamageManager::UpdateUI() {
+  const float fraction = engine::Mathf::Clamp(health, 0.0f, 900.0f) * 0.01f;
+  CurColor = HealthColor(fraction);
+  HealthText = std::to_string(static_cast<int>(std::floor(health))) + "<size=12>/" +
+               std::to_string(static_cast<int>(maxHealth)) + "</size>";
+  HealthBarFill = fraction;
+}

@@ -1,0 +1,95 @@
+// Health, damage and death of one player object. A hit is computed on the device that fired
+// and becomes one buffered "SyncDamage" on the victim's view; every copy applies it to its own
+// health. The victim's own device counts the death and starts the respawn; the device whose
+// nickname matches the last attacker credits the kill, the score and the team score.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "combat/damage_data.h"
+#include "match/network_helper.h"
+#include "platform/engine/math.h"
+#include "platform/net/network_view.h"
+
+class vx_BodyPartManager;
+class vx_KillFeed;
+
+class vx_PlayerDamageManager : public vx_NetworkHelper {
+ public:
+  void Awake() override;
+  void Start() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void Update() override;
+
+  void GetDamage(const DamageData& e);
+  void GetFallDamage(float damage);
+  void GetCarDamage(float damage);
+  void SyncDamage(float damage, const std::string& killer, DamageCause cause, engine::Vector3 m_direction,
+                  bool isHeatShot, int weaponID, net::PlayerRef m_sender);
+  void Die(const std::string& killer, bool isHeat, DamageCause cause, int gunID, engine::Vector3 hitPos,
+           net::PlayerRef sender);
+  void AddKill(bool m_heat, const std::string& m_weapon, int W_id);
+  void AddDeath();
+  void Suicide();
+  void DoRepetingDamage(int damage, float each, const DamageData* info);
+  void CancelRepetingDamage();
+  void PickUpHealth(float t_amount);
+  void RpcSyncHealth(float _h, const net::MessageInfo& info);
+  void OnPickUp(int amount);
+  void OnRoundEnd();
+
+  bool IsInvulnerable() const { return isInvulnerable_; }
+  void SetInvulnerable(bool value) { isInvulnerable_ = value; }
+  bool isProtectionEnable() const { return protecTime > 0; }
+
+  // ---- settings
+  bool DamageEnabled = true;
+  float health = 100;
+  float maxHealth = 100;
+  float StartRegenerateIn = 4;
+  float RegenerationSpeed = 3;
+  int SpawnProtectedTime = 3;
+  float DeathIconShowTime = 5;
+  float ShakeTime = 0.07f;
+  float ShakeAmount = 2.5f;
+  engine::Handle<vx_BodyPartManager> BodyManager;
+
+  // ---- state
+  bool dead = false;
+  std::string m_LastShot;
+  int protecTime = 3;
+  float TimeToRegenerate = 4;
+  bool HealthRegeneration = true;
+  int m_RepetingDamage = 1;
+  bool hasRepetingDamageInfo = false;
+  DamageData RepetingDamageInfo;
+  float damageAlphaValue = 0;
+  float nextHealthSend = 0;
+  bool isSuscribed = false;
+  engine::Color CurColor = engine::Color::white();
+
+  // ---- what the player's HUD and the copy show
+  std::string HealthText;
+  float HealthBarFill = 1;
+  float HurtOverlayAlpha = 0;
+  std::string SpawnCounterText;
+  // Hit reactions this copy played ("Left Hit" / "Right Hit").
+  std::vector<std::string> HitReactions;
+
+ private:
+  void UpdateUI();
+  void OnProtectCount();
+  void OnGetHit();
+  void MakeDamageRepeting();
+  bool RefusesDamage() const;
+  engine::Vector3 FallDirection() const;
+  void SendSyncDamage(float damage, const std::string& from, DamageCause cause, engine::Vector3 direction,
+                      bool headshot, int gunId);
+  engine::Routine DestroyThis();
+  net::NetworkView* view() const { return view_.get(); }
+
+  engine::Handle<net::NetworkView> view_;
+  bool isInvulnerable_ = false;
+};
