@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int kRoomSize = 8;
-constexpr int kThreads = 8;
+constexpr double kSendInterval = 0.05;  // 20 state streams per second per client
 
 double Wall() {
   using namespace std::chrono;
@@ -35,6 +35,14 @@ int EnvInt(const char* name, int fallback) {
   const char* v = std::getenv(name);
   return v ? std::atoi(v) : fallback;
 }
+// Generator threads: all cores but the two left to the server and the system, so that the
+// clients are never the bottleneck (VXFPS_BENCH_THREADS overrides).
+int GeneratorThreads() {
+  int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return EnvInt("VXFPS_BENCH_THREADS", std::max(4, cores - 2));
+}
+// Reliable messages in flight when the sending stops are waited for this long at most.
+constexpr double kMaxDrainSeconds = 15;
 
 struct ProcessUsage {
   double cpuSeconds = 0;
@@ -66,6 +74,8 @@ ProcessUsage Usage(pid_t pid) {
 struct Result {
   double relayedPerSecond = 0, cpuShare = 0, p50Ms = 0, p99Ms = 0, memoryMb = 0;
   long reliableLost = 0;
+  double sendRateAchieved = 0;  // streams sent / streams due: below 1 the generator lags
+  double drainSeconds = 0;
 };
 
 struct Tally {
@@ -73,16 +83,35 @@ struct Tally {
   long relayed = 0;
   long rpcsReceived = 0;
   long rpcsSent = 0;
+  long streamsSent = 0;
 };
 
-Result Summarise(std::vector<Tally>& tallies, double seconds, ProcessUsage before, ProcessUsage after) {
+// The reliable messages every thread has sent and received, for the drain.
+struct ReliableCount {
+  std::atomic<long> due{0}, received{0};
+  bool Settled() const { return received.load() >= due.load(); }
+};
+
+// Waits after the sending stopped until every reliable message is in (or the drain bound).
+template <class Pump>
+void Drain(const ReliableCount& count, const std::atomic<bool>& allStopped, Pump&& pump) {
+  double end = Wall() + kMaxDrainSeconds;
+  double quietUntil = Wall() + 0.5;  // streams still in flight
+  while (Wall() < end && !(allStopped && count.Settled() && Wall() >= quietUntil)) {
+    pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+Result Summarise(std::vector<Tally>& tallies, int clients, double seconds, ProcessUsage before, ProcessUsage after) {
   Result r;
   std::vector<float> all;
-  long received = 0, sent = 0, relayed = 0;
+  long received = 0, sent = 0, relayed = 0, streams = 0;
   for (auto& t : tallies) {
     all.insert(all.end(), t.latencies.begin(), t.latencies.end());
-    received += t.rpcsReceived, sent += t.rpcsSent, relayed += t.relayed;
+    received += t.rpcsReceived, sent += t.rpcsSent, relayed += t.relayed, streams += t.streamsSent;
   }
+  r.sendRateAchieved = streams / (clients * seconds / kSendInterval);
   std::sort(all.begin(), all.end());
   if (!all.empty()) {
     r.p50Ms = all[all.size() / 2] * 1000;
@@ -102,6 +131,8 @@ void Report(benchmark::State& state, const Result& r) {
   state.counters["latency_p99_ms"] = r.p99Ms;
   state.counters["reliable_lost"] = double(r.reliableLost);
   state.counters["server_rss_mb"] = r.memoryMb;
+  state.counters["generator_send_rate"] = r.sendRateAchieved;
+  state.counters["drain_s"] = r.drainSeconds;
 }
 
 // Starts vxfps-room on a free port and returns its pid and port.
@@ -137,71 +168,79 @@ pid_t StartRoomServer(uint16_t& port) {
   return pid;
 }
 
+// Counts a stream packet read on a remote copy: its latency from the sender's wall clock.
+void CountStream(Tally& tally, net::Stream& s) {
+  ++tally.relayed;
+  s.ReceiveNext(), s.ReceiveNext();
+  tally.latencies.push_back(static_cast<float>(Wall() - s.ReceiveNext().AsDouble()));
+}
+
 Result RunRoomServer(int rooms, double seconds) {
   uint16_t port = 0;
   pid_t server = StartRoomServer(port);
-  int clients = rooms * kRoomSize;
-  std::vector<Tally> tallies(kThreads);
-  std::atomic<int> ready{0};
-  std::atomic<bool> go{false}, stop{false};
+  const int clients = rooms * kRoomSize;
+  const int threadCount = GeneratorThreads();
+  std::vector<Tally> tallies(threadCount);
+  std::vector<std::atomic<bool>> roomExists(rooms);
+  ReliableCount reliable;
+  std::atomic<int> ready{0}, stopped{0};
+  std::atomic<bool> go{false}, stop{false}, allStopped{false};
   std::atomic<double> start{0};
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
+  for (int t = 0; t < threadCount; ++t) {
     threads.emplace_back([&, t] {
       Tally& tally = tallies[t];
+      bool measuring = false;
       std::vector<std::unique_ptr<net::RoomClient>> mine;
-      std::vector<net::NetworkObject*> views;
-      for (int i = t; i < clients; i += kThreads) {
+      std::vector<int> index;
+      for (int i = t; i < clients; i += threadCount) {
         auto c = std::make_unique<net::RoomClient>(
             [port](const std::string&) { return std::make_unique<net::EnetClientTransport>("127.0.0.1", port); });
+        // Before joining: every copy of another client's object counts what reaches it.
+        c->SetInstantiateHook([&](net::NetworkObject& remote, const net::InstantiateInfo&) {
+          remote.AddObserver([&](net::Stream& s, const net::MessageInfo&) {
+            if (measuring && s.isReading()) CountStream(tally, s);
+          });
+          remote.RegisterRpc("Hit", [&](std::span<const net::Value>, const net::MessageInfo&) {
+            if (!measuring) return;
+            ++tally.rpcsReceived, ++tally.relayed;
+            ++reliable.received;
+          });
+        });
         c->ConnectToRegion("usw", "bench", "u" + std::to_string(i));
         mine.push_back(std::move(c));
+        index.push_back(i);
       }
       // Room r is created by client 8r; its seven companions join once it exists.
-      std::vector<int> index;
-      for (int i = t; i < clients; i += kThreads) index.push_back(i);
-      std::vector<bool> asked(mine.size(), false), counted(mine.size(), false);
-      int inRoom = 0;
-      while (inRoom < static_cast<int>(mine.size())) {
+      std::vector<bool> asked(mine.size(), false);
+      size_t inRoom = 0;
+      while (inRoom < mine.size()) {
+        inRoom = 0;
         for (size_t k = 0; k < mine.size(); ++k) {
           auto& c = *mine[k];
           c.Service();
-          std::string name = "room-" + std::to_string(index[k] / kRoomSize);
-          if (!asked[k] && c.state() == net::ClientState::ConnectedToMaster) {
-            if (index[k] % kRoomSize == 0) {
-              asked[k] = c.CreateRoom(name, {});
-            } else {
-              asked[k] = c.JoinRoom(name);
-            }
+          int room = index[k] / kRoomSize;
+          bool creator = index[k] % kRoomSize == 0;
+          if (!asked[k] && c.state() == net::ClientState::ConnectedToMaster && (creator || roomExists[room])) {
+            std::string name = "room-" + std::to_string(room);
+            asked[k] = creator ? c.CreateRoom(name, {}) : c.JoinRoom(name);
           }
-          if (asked[k] && c.state() == net::ClientState::ConnectedToMaster) asked[k] = false;  // retry until it exists
-          if (!counted[k] && c.inRoom()) counted[k] = true, ++inRoom;
+          if (c.inRoom()) {
+            ++inRoom;
+            if (creator) roomExists[room] = true;
+          }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
+      std::vector<net::NetworkObject*> views;
       for (auto& c : mine) {
         net::NetworkObject* view = c->Instantiate("Player", {}, {});
         view->AddObserver([&tally](net::Stream& s, const net::MessageInfo&) {
-          if (s.isWriting()) {
-            s.SendNext(net::Value(net::Vec3{1, 2, 3}));
-            s.SendNext(net::Value(net::Quat{0, 0, 0, 1}));
-            s.SendNext(net::Value(Wall()));
-          } else {
-            ++tally.relayed;
-            s.ReceiveNext(), s.ReceiveNext();
-            tally.latencies.push_back(static_cast<float>(Wall() - s.ReceiveNext().AsDouble()));
-          }
-        });
-        c->SetInstantiateHook([&tally](net::NetworkObject& remote, const net::InstantiateInfo&) {
-          remote.AddObserver([&tally](net::Stream& s, const net::MessageInfo&) {
-            if (s.isWriting()) return;
-            ++tally.relayed;
-            s.ReceiveNext(), s.ReceiveNext();
-            tally.latencies.push_back(static_cast<float>(Wall() - s.ReceiveNext().AsDouble()));
-          });
-          remote.RegisterRpc("Hit", [&tally](std::span<const net::Value>, const net::MessageInfo&) {
-            ++tally.rpcsReceived, ++tally.relayed;
-          });
+          if (!s.isWriting()) return;
+          s.SendNext(net::Value(net::Vec3{1, 2, 3}));
+          s.SendNext(net::Value(net::Quat{0, 0, 0, 1}));
+          s.SendNext(net::Value(Wall()));
+          ++tally.streamsSent;
         });
         views.push_back(view);
       }
@@ -210,27 +249,29 @@ Result RunRoomServer(int rooms, double seconds) {
         for (auto& c : mine) c->Service();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      tally = Tally{};
+      measuring = true;
       double nextRpc = start + 1;
       while (!stop) {
         bool rpc = Wall() >= nextRpc;
         if (rpc) nextRpc += 1;
         for (size_t k = 0; k < mine.size(); ++k) {
           mine[k]->Service();
-          if (rpc) views[k]->RPC("Hit", net::RpcTarget::Others, {net::Value(int32_t(1))}), ++tally.rpcsSent;
+          if (rpc) {
+            views[k]->RPC("Hit", net::RpcTarget::Others, {net::Value(int32_t(1))});
+            ++tally.rpcsSent;
+            reliable.due += kRoomSize - 1;
+          }
           mine[k]->SendStreams();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      // Drain: reliable messages still in flight arrive.
-      double drainEnd = Wall() + 2;
-      while (Wall() < drainEnd) {
+      if (++stopped == threadCount) allStopped = true;
+      Drain(reliable, allStopped, [&] {
         for (auto& c : mine) c->Service();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
+      });
     });
   }
-  while (ready < kThreads) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  while (ready < threadCount) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   // Late instantiations settle before measuring.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ProcessUsage before = Usage(server);
@@ -239,10 +280,13 @@ Result RunRoomServer(int rooms, double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   stop = true;
   ProcessUsage after = Usage(server);
+  double drainStart = Wall();
   for (auto& th : threads) th.join();
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
-  return Summarise(tallies, seconds, before, after);
+  Result result = Summarise(tallies, clients, seconds, before, after);
+  result.drainSeconds = Wall() - drainStart;
+  return result;
 }
 
 // A relay that knows nothing but groups: a client's first packet names its group, every
@@ -277,15 +321,17 @@ Result RunRoomServer(int rooms, double seconds) {
 Result RunBareEcho(int rooms, double seconds) {
   net::EnsureEnetInitialized();
   uint16_t port = static_cast<uint16_t>(20000 + getpid() % 20000);
-  int clients = rooms * kRoomSize;
+  const int clients = rooms * kRoomSize;
+  const int threadCount = GeneratorThreads();
   pid_t relay = fork();
   if (relay == 0) BareRelay(port, clients + 16);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  std::vector<Tally> tallies(kThreads);
-  std::atomic<int> ready{0};
-  std::atomic<bool> go{false}, stop{false};
+  std::vector<Tally> tallies(threadCount);
+  ReliableCount reliable;
+  std::atomic<int> ready{0}, stopped{0};
+  std::atomic<bool> go{false}, stop{false}, allStopped{false};
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
+  for (int t = 0; t < threadCount; ++t) {
     threads.emplace_back([&, t] {
       Tally& tally = tallies[t];
       struct Client {
@@ -295,7 +341,8 @@ Result RunBareEcho(int rooms, double seconds) {
       };
       std::vector<Client> mine;
       std::vector<int> index;
-      for (int i = t; i < clients; i += kThreads) {
+      bool measuring = false;
+      for (int i = t; i < clients; i += threadCount) {
         ENetAddress a{};
         enet_address_set_host_ip(&a, "127.0.0.1");
         a.port = port;
@@ -309,9 +356,14 @@ Result RunBareEcho(int rooms, double seconds) {
           if (e.type == ENET_EVENT_TYPE_CONNECT && !c.joined) {
             c.joined = true;
           } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+            if (!measuring) {
+              enet_packet_destroy(e.packet);
+              continue;
+            }
             ++tally.relayed;
             if (e.channelID == 0) {
               ++tally.rpcsReceived;
+              ++reliable.received;
             } else {
               double sent;
               std::memcpy(&sent, e.packet->data + e.packet->dataLength - 8, 8);
@@ -342,45 +394,55 @@ Result RunBareEcho(int rooms, double seconds) {
         for (auto& c : mine) pump(c);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      tally = Tally{};
+      measuring = true;
       double nextRpc = Wall() + 1, nextStream = Wall();
       // Same sizes as the room protocol's stream and RPC messages.
       std::vector<uint8_t> stream(58, 1), rpc(40, 2);
       while (!stop) {
         double now = Wall();
         bool sendStream = now >= nextStream, sendRpc = now >= nextRpc;
-        if (sendStream) nextStream = std::max(nextStream + 0.05, now);
+        if (sendStream) nextStream = std::max(nextStream + kSendInterval, now);
         if (sendRpc) nextRpc += 1;
         for (auto& c : mine) {
           pump(c);
           if (sendStream) {
             std::memcpy(stream.data() + stream.size() - 8, &now, 8);
             enet_peer_send(c.peer, 1, enet_packet_create(stream.data(), stream.size(), 0));
+            ++tally.streamsSent;
           }
-          if (sendRpc) enet_peer_send(c.peer, 0, enet_packet_create(rpc.data(), rpc.size(), ENET_PACKET_FLAG_RELIABLE)), ++tally.rpcsSent;
+          if (sendRpc) {
+            enet_peer_send(c.peer, 0, enet_packet_create(rpc.data(), rpc.size(), ENET_PACKET_FLAG_RELIABLE));
+            ++tally.rpcsSent;
+            reliable.due += kRoomSize - 1;
+          }
           enet_host_flush(c.host);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      double drainEnd = Wall() + 2;
-      while (Wall() < drainEnd) {
-        for (auto& c : mine) pump(c);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
+      if (++stopped == threadCount) allStopped = true;
+      Drain(reliable, allStopped, [&] {
+        for (auto& c : mine) {
+          pump(c);
+          enet_host_flush(c.host);
+        }
+      });
       for (auto& c : mine) enet_host_destroy(c.host);
     });
   }
-  while (ready < kThreads) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  while (ready < threadCount) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ProcessUsage before = Usage(relay);
   go = true;
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   stop = true;
   ProcessUsage after = Usage(relay);
+  double drainStart = Wall();
   for (auto& th : threads) th.join();
   kill(relay, SIGKILL);
   waitpid(relay, nullptr, 0);
-  return Summarise(tallies, seconds, before, after);
+  Result result = Summarise(tallies, clients, seconds, before, after);
+  result.drainSeconds = Wall() - drainStart;
+  return result;
 }
 
 Result roomResult;
