@@ -1,0 +1,362 @@
+#include "platform/nav/nav_mesh.h"
+
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <Recast.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/engine/device.h"
+#include "platform/engine/log.h"
+#include "platform/engine/time.h"
+#include "platform/nav/nav_mesh_agent.h"
+
+namespace nav {
+
+using engine::Vector3;
+
+namespace {
+
+constexpr unsigned short kWalkableFlag = 1;
+constexpr int kMaxAgents = 256;
+constexpr float kMaxAgentRadius = 2.0f;
+constexpr int kMaxPathPolys = 512;
+constexpr char kCacheMagic[8] = {'V', 'X', 'N', 'A', 'V', 'M', 'S', '1'};
+
+struct CacheHeader {
+  char magic[8];
+  std::uint64_t geometryHash;
+  std::uint64_t settingsHash;
+  std::uint64_t dataSize;
+};
+
+void FreeMesh(dtNavMesh* m) { dtFreeNavMesh(m); }
+void FreeQuery(dtNavMeshQuery* q) { dtFreeNavMeshQuery(q); }
+void FreeCrowd(dtCrowd* c) { dtFreeCrowd(c); }
+
+// Recast's working structures, freed however the build ends.
+struct BuildScratch {
+  rcHeightfield* solid = rcAllocHeightfield();
+  rcCompactHeightfield* compact = rcAllocCompactHeightfield();
+  rcContourSet* contours = rcAllocContourSet();
+  rcPolyMesh* polys = rcAllocPolyMesh();
+  rcPolyMeshDetail* detail = rcAllocPolyMeshDetail();
+  ~BuildScratch() {
+    rcFreeHeightField(solid);
+    rcFreeCompactHeightfield(compact);
+    rcFreeContourSet(contours);
+    rcFreePolyMesh(polys);
+    rcFreePolyMeshDetail(detail);
+  }
+};
+
+// Turns geometry into Detour tile data (allocated with dtAlloc), or returns false with `error`.
+bool BuildTileData(const Geometry& geometry, const BuildSettings& s, unsigned char** data, int* size,
+                   std::string* error) {
+  auto fail = [&](const char* what) {
+    if (error) *error = std::string("navigation mesh build failed: ") + what;
+    return false;
+  };
+  if (geometry.empty()) return fail("no geometry");
+  rcContext ctx(false);
+  rcConfig cfg{};
+  cfg.cs = s.cellSize;
+  cfg.ch = s.cellHeight;
+  cfg.walkableSlopeAngle = s.agentMaxSlope;
+  cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / cfg.ch));
+  cfg.walkableClimb = static_cast<int>(std::floor(s.agentMaxClimb / cfg.ch));
+  cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cfg.cs));
+  cfg.maxEdgeLen = static_cast<int>(s.edgeMaxLength / cfg.cs);
+  cfg.maxSimplificationError = s.edgeMaxError;
+  cfg.minRegionArea = static_cast<int>(s.regionMinSize * s.regionMinSize);
+  cfg.mergeRegionArea = static_cast<int>(s.regionMergeSize * s.regionMergeSize);
+  cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
+  cfg.detailSampleDist = s.detailSampleDistance < 0.9f ? 0 : cfg.cs * s.detailSampleDistance;
+  cfg.detailSampleMaxError = cfg.ch * s.detailSampleMaxError;
+
+  const float* verts = geometry.vertices.data();
+  const int nverts = static_cast<int>(geometry.vertices.size() / 3);
+  const int ntris = static_cast<int>(geometry.triangles.size() / 3);
+  rcCalcBounds(verts, nverts, cfg.bmin, cfg.bmax);
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+  if (cfg.width <= 0 || cfg.height <= 0) return fail("empty bounds");
+
+  BuildScratch b;
+  if (!rcCreateHeightfield(&ctx, *b.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+    return fail("heightfield");
+  std::vector<unsigned char> areas(static_cast<std::size_t>(ntris), 0);
+  rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts, nverts, geometry.triangles.data(), ntris, areas.data());
+  if (!rcRasterizeTriangles(&ctx, verts, nverts, geometry.triangles.data(), areas.data(), ntris, *b.solid,
+                            cfg.walkableClimb))
+    return fail("rasterisation");
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *b.solid);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *b.solid);
+  if (!rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid, *b.compact))
+    return fail("compact heightfield");
+  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *b.compact)) return fail("erosion");
+  if (!rcBuildDistanceField(&ctx, *b.compact)) return fail("distance field");
+  if (!rcBuildRegions(&ctx, *b.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return fail("regions");
+  if (!rcBuildContours(&ctx, *b.compact, cfg.maxSimplificationError, cfg.maxEdgeLen, *b.contours))
+    return fail("contours");
+  if (!rcBuildPolyMesh(&ctx, *b.contours, cfg.maxVertsPerPoly, *b.polys)) return fail("polygons");
+  if (!rcBuildPolyMeshDetail(&ctx, *b.polys, *b.compact, cfg.detailSampleDist, cfg.detailSampleMaxError, *b.detail))
+    return fail("detail mesh");
+  if (b.polys->npolys == 0) return fail("no walkable surface");
+  for (int i = 0; i < b.polys->npolys; ++i) b.polys->flags[i] = b.polys->areas[i] == RC_WALKABLE_AREA ? kWalkableFlag : 0;
+
+  dtNavMeshCreateParams params{};
+  params.verts = b.polys->verts;
+  params.vertCount = b.polys->nverts;
+  params.polys = b.polys->polys;
+  params.polyAreas = b.polys->areas;
+  params.polyFlags = b.polys->flags;
+  params.polyCount = b.polys->npolys;
+  params.nvp = b.polys->nvp;
+  params.detailMeshes = b.detail->meshes;
+  params.detailVerts = b.detail->verts;
+  params.detailVertsCount = b.detail->nverts;
+  params.detailTris = b.detail->tris;
+  params.detailTriCount = b.detail->ntris;
+  params.walkableHeight = s.agentHeight;
+  params.walkableRadius = s.agentRadius;
+  params.walkableClimb = s.agentMaxClimb;
+  rcVcopy(params.bmin, b.polys->bmin);
+  rcVcopy(params.bmax, b.polys->bmax);
+  params.cs = cfg.cs;
+  params.ch = cfg.ch;
+  params.buildBvTree = true;
+  if (!dtCreateNavMeshData(&params, data, size)) return fail("detour data");
+  return true;
+}
+
+// A mesh over tile data it then owns, or null.
+std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> MeshFromData(unsigned char* data, int size) {
+  std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh(dtAllocNavMesh(), FreeMesh);
+  if (!mesh || dtStatusFailed(mesh->init(data, size, DT_TILE_FREE_DATA))) {
+    dtFree(data);
+    mesh.reset();
+  }
+  return mesh;
+}
+
+}  // namespace
+
+std::uint64_t BuildSettings::Hash() const {
+  const float fields[] = {cellSize,       cellHeight,      agentHeight,       agentRadius,
+                          agentMaxClimb,  agentMaxSlope,   regionMinSize,     regionMergeSize,
+                          edgeMaxLength,  edgeMaxError,    detailSampleDistance, detailSampleMaxError};
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(fields, sizeof(fields), digest, &length, EVP_sha256(), nullptr);
+  std::uint64_t out = 0;
+  std::memcpy(&out, digest, sizeof(out));
+  return out;
+}
+
+float NavMeshPath::Length() const {
+  float total = 0;
+  for (std::size_t i = 1; i < corners.size(); ++i) total += Vector3::Distance(corners[i - 1], corners[i]);
+  return total;
+}
+
+NavMesh::NavMesh(engine::Scene& scene)
+    : scene_(scene), mesh_(nullptr, FreeMesh), query_(nullptr, FreeQuery), crowd_(nullptr, FreeCrowd),
+      filter_(std::make_unique<dtQueryFilter>()) {
+  filter_->setIncludeFlags(kWalkableFlag);
+}
+
+NavMesh::~NavMesh() {
+  for (NavMeshAgent* agent : agents_) {
+    agent->mesh_ = nullptr;
+    agent->crowdIndex_ = -1;
+  }
+}
+
+const dtQueryFilter& NavMesh::filter() const { return *filter_; }
+bool NavMesh::ready() const { return query_ != nullptr; }
+
+int NavMesh::polygonCount() const {
+  if (!mesh_) return 0;
+  const dtNavMesh& m = *mesh_;
+  int count = 0;
+  for (int i = 0; i < m.getMaxTiles(); ++i)
+    if (const dtMeshTile* tile = m.getTile(i); tile && tile->header) count += tile->header->polyCount;
+  return count;
+}
+
+bool NavMesh::Adopt(std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh, std::string* error) {
+  for (NavMeshAgent* agent : agents_) agent->crowdIndex_ = -1;
+  crowd_.reset();
+  query_.reset();
+  mesh_ = std::move(mesh);
+  std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query(dtAllocNavMeshQuery(), FreeQuery);
+  std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> crowd(dtAllocCrowd(), FreeCrowd);
+  if (!query || dtStatusFailed(query->init(mesh_.get(), 4096)) || !crowd ||
+      !crowd->init(kMaxAgents, kMaxAgentRadius, mesh_.get())) {
+    if (error) *error = "navigation mesh queries could not be set up";
+    mesh_.reset();
+    return false;
+  }
+  query_ = std::move(query);
+  crowd_ = std::move(crowd);
+  for (NavMeshAgent* agent : agents_) agent->Warp(agent->transform().position());
+  return true;
+}
+
+bool NavMesh::Build(const Geometry& geometry, const BuildSettings& settings, std::string* error) {
+  unsigned char* data = nullptr;
+  int size = 0;
+  if (!BuildTileData(geometry, settings, &data, &size, error)) return false;
+  auto mesh = MeshFromData(data, size);
+  if (!mesh) {
+    if (error) *error = "navigation mesh build failed: detour init";
+    return false;
+  }
+  settings_ = settings;
+  if (!Adopt(std::move(mesh), error)) return false;
+  source_ = NavMeshSource::Built;
+  return true;
+}
+
+bool NavMesh::LoadOrBuild(const Geometry& geometry, const BuildSettings& settings,
+                          const std::filesystem::path& cacheFile, std::string* error) {
+  const std::uint64_t geometryHash = geometry.Hash(), settingsHash = settings.Hash();
+  if (std::ifstream in{cacheFile, std::ios::binary}) {
+    CacheHeader header{};
+    in.read(reinterpret_cast<char*>(&header), sizeof(header));
+    const bool fresh = in && std::memcmp(header.magic, kCacheMagic, sizeof(kCacheMagic)) == 0 &&
+                       header.geometryHash == geometryHash && header.settingsHash == settingsHash &&
+                       header.dataSize > 0 && header.dataSize < (1u << 30);
+    if (fresh) {
+      auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<std::size_t>(header.dataSize), DT_ALLOC_PERM));
+      in.read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(header.dataSize));
+      if (in) {
+        if (auto mesh = MeshFromData(data, static_cast<int>(header.dataSize))) {
+          settings_ = settings;
+          if (Adopt(std::move(mesh), nullptr)) {
+            source_ = NavMeshSource::Cache;
+            return true;
+          }
+        }
+      } else {
+        dtFree(data);
+      }
+    }
+  }
+  unsigned char* data = nullptr;
+  int size = 0;
+  if (!BuildTileData(geometry, settings, &data, &size, error)) return false;
+  std::vector<char> copy(reinterpret_cast<char*>(data), reinterpret_cast<char*>(data) + size);
+  auto mesh = MeshFromData(data, size);
+  if (!mesh) {
+    if (error) *error = "navigation mesh build failed: detour init";
+    return false;
+  }
+  settings_ = settings;
+  if (!Adopt(std::move(mesh), error)) return false;
+  source_ = NavMeshSource::Built;
+
+  // Written to a side file first so that a crash never leaves half a cache behind.
+  const std::filesystem::path temp = cacheFile.string() + ".tmp";
+  CacheHeader header{};
+  std::memcpy(header.magic, kCacheMagic, sizeof(kCacheMagic));
+  header.geometryHash = geometryHash;
+  header.settingsHash = settingsHash;
+  header.dataSize = copy.size();
+  bool written = false;
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(&header), sizeof(header));
+    out.write(copy.data(), static_cast<std::streamsize>(copy.size()));
+    written = static_cast<bool>(out);
+  }
+  std::error_code ec;
+  if (written) std::filesystem::rename(temp, cacheFile, ec);
+  if (!written || ec) {
+    std::filesystem::remove(temp, ec);
+    engine::Debug::LogWarning("Navigation mesh cache could not be written: " + cacheFile.string());
+  }
+  return true;
+}
+
+bool NavMesh::SamplePosition(Vector3 source, NavMeshHit& hit, float maxDistance) const {
+  hit = NavMeshHit{};
+  if (!query_ || !(maxDistance > 0)) return false;
+  const float extents[3] = {maxDistance, maxDistance, maxDistance};
+  const float center[3] = {source.x, source.y, source.z};
+  dtPolyRef ref = 0;
+  float nearest[3];
+  if (dtStatusFailed(query_->findNearestPoly(center, extents, filter_.get(), &ref, nearest)) || !ref) return false;
+  const Vector3 point(nearest[0], nearest[1], nearest[2]);
+  const float distance = Vector3::Distance(point, source);
+  if (distance > maxDistance) return false;
+  hit.position = point;
+  hit.distance = distance;
+  hit.hit = true;
+  return true;
+}
+
+bool NavMesh::CalculatePath(Vector3 from, Vector3 to, NavMeshPath& path) const {
+  path.ClearCorners();
+  if (!query_) return false;
+  const float extents[3] = {2.0f, 4.0f, 2.0f};
+  const float start[3] = {from.x, from.y, from.z}, end[3] = {to.x, to.y, to.z};
+  dtPolyRef startRef = 0, endRef = 0;
+  float startPos[3], endPos[3];
+  query_->findNearestPoly(start, extents, filter_.get(), &startRef, startPos);
+  query_->findNearestPoly(end, extents, filter_.get(), &endRef, endPos);
+  if (!startRef || !endRef) return false;
+  dtPolyRef polys[kMaxPathPolys];
+  int npolys = 0;
+  if (dtStatusFailed(query_->findPath(startRef, endRef, startPos, endPos, filter_.get(), polys, &npolys, kMaxPathPolys)) ||
+      npolys == 0)
+    return false;
+  float target[3];
+  dtVcopy(target, endPos);
+  const bool partial = polys[npolys - 1] != endRef;
+  if (partial) query_->closestPointOnPoly(polys[npolys - 1], endPos, target, nullptr);
+  float straight[kMaxPathPolys * 3];
+  int ncorners = 0;
+  query_->findStraightPath(startPos, target, polys, npolys, straight, nullptr, nullptr, &ncorners, kMaxPathPolys);
+  for (int i = 0; i < ncorners; ++i) path.corners.emplace_back(straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]);
+  path.status = partial ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
+  return !path.corners.empty();
+}
+
+bool NavMesh::SamplePosition(Vector3 source, NavMeshHit& hit, float maxDistance, int /*areaMask*/) {
+  return engine::ActiveScene().System<NavMesh>().SamplePosition(source, hit, maxDistance);
+}
+
+bool NavMesh::CalculatePath(Vector3 from, Vector3 to, int /*areaMask*/, NavMeshPath& path) {
+  return engine::ActiveScene().System<NavMesh>().CalculatePath(from, to, path);
+}
+
+void NavMesh::Attach(NavMeshAgent& agent) {
+  if (std::find(agents_.begin(), agents_.end(), &agent) == agents_.end()) agents_.push_back(&agent);
+}
+
+void NavMesh::Detach(NavMeshAgent& agent) {
+  if (crowd_ && agent.crowdIndex_ >= 0) crowd_->removeAgent(agent.crowdIndex_);
+  agent.crowdIndex_ = -1;
+  std::erase(agents_, &agent);
+}
+
+void NavMesh::Frame() {
+  if (!crowd_ || agents_.empty()) return;
+  const float dt = engine::Time::deltaTime();
+  if (dt <= 0) return;
+  crowd_->update(dt, nullptr);
+  const std::vector<NavMeshAgent*> agents = agents_;
+  for (NavMeshAgent* agent : agents) agent->Follow(dt);
+}
+
+}  // namespace nav

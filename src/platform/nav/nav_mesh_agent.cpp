@@ -1,0 +1,179 @@
+#include "platform/nav/nav_mesh_agent.h"
+
+#include <DetourCrowd.h>
+#include <DetourNavMeshQuery.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/game_object.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/transform.h"
+
+namespace nav {
+
+using engine::Vector3;
+
+namespace {
+constexpr float kSearchExtents[3] = {2.0f, 4.0f, 2.0f};
+// An agent this close to its destination has arrived even with no stopping distance.
+constexpr float kArrivalDistance = 0.05f;
+constexpr int kMaxCorners = 256;
+}  // namespace
+
+void NavMeshAgent::OnEnable() {
+  mesh_ = &gameObject().scene().System<NavMesh>();
+  mesh_->Attach(*this);
+  Warp(transform().position());
+}
+
+void NavMeshAgent::OnDisable() {
+  if (mesh_) mesh_->Detach(*this);
+  mesh_ = nullptr;
+  hasPath_ = pathPending_ = false;
+  velocity_ = Vector3::zero();
+}
+
+void NavMeshAgent::PushParams() {
+  if (!mesh_ || !mesh_->crowd() || crowdIndex_ < 0) return;
+  dtCrowdAgentParams params{};
+  params.radius = radius_;
+  params.height = height_;
+  params.maxAcceleration = acceleration_;
+  params.maxSpeed = speed_;
+  params.collisionQueryRange = radius_ * 12.0f;
+  params.pathOptimizationRange = radius_ * 30.0f;
+  params.separationWeight = 2.0f;
+  params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                       DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+  params.obstacleAvoidanceType = 3;
+  mesh_->crowd()->updateAgentParameters(crowdIndex_, &params);
+}
+
+void NavMeshAgent::SetSpeed(float speed) {
+  speed_ = std::max(speed, 0.0f);
+  PushParams();
+}
+void NavMeshAgent::SetAcceleration(float acceleration) {
+  acceleration_ = std::max(acceleration, 0.0f);
+  PushParams();
+}
+void NavMeshAgent::SetRadius(float radius) {
+  radius_ = std::clamp(radius, 0.01f, 2.0f);
+  PushParams();
+}
+void NavMeshAgent::SetHeight(float height) {
+  height_ = std::max(height, 0.01f);
+  PushParams();
+}
+
+bool NavMeshAgent::Warp(Vector3 position) {
+  if (!mesh_ || !mesh_->crowd()) return false;
+  dtCrowd& crowd = *mesh_->crowd();
+  if (crowdIndex_ >= 0) crowd.removeAgent(crowdIndex_);
+  crowdIndex_ = -1;
+  hasPath_ = pathPending_ = arrived_ = false;
+  const float at[3] = {position.x, position.y, position.z};
+  dtPolyRef ref = 0;
+  float nearest[3];
+  mesh_->query()->findNearestPoly(at, kSearchExtents, &mesh_->filter(), &ref, nearest);
+  if (!ref) return false;
+  dtCrowdAgentParams params{};
+  params.radius = radius_;
+  params.height = height_;
+  params.maxSpeed = speed_;
+  params.maxAcceleration = acceleration_;
+  crowdIndex_ = crowd.addAgent(nearest, &params);
+  if (crowdIndex_ < 0) return false;
+  PushParams();
+  transform().SetPosition({nearest[0], nearest[1], nearest[2]});
+  return true;
+}
+
+bool NavMeshAgent::SetDestination(Vector3 target) {
+  if (crowdIndex_ < 0) return false;
+  const float at[3] = {target.x, target.y, target.z};
+  dtPolyRef ref = 0;
+  float nearest[3];
+  mesh_->query()->findNearestPoly(at, kSearchExtents, &mesh_->filter(), &ref, nearest);
+  if (!ref) return false;
+  destination_ = Vector3(nearest[0], nearest[1], nearest[2]);
+  arrived_ = false;
+  pathPending_ = true;
+  if (!isStopped_) mesh_->crowd()->requestMoveTarget(crowdIndex_, ref, nearest);
+  return true;
+}
+
+void NavMeshAgent::ResetPath() {
+  if (crowdIndex_ >= 0) mesh_->crowd()->resetMoveTarget(crowdIndex_);
+  hasPath_ = pathPending_ = arrived_ = false;
+}
+
+void NavMeshAgent::SetStopped(bool stopped) {
+  if (isStopped_ == stopped) return;
+  isStopped_ = stopped;
+  if (crowdIndex_ < 0) return;
+  if (stopped) {
+    const float zero[3] = {0, 0, 0};
+    mesh_->crowd()->requestMoveVelocity(crowdIndex_, zero);
+  } else if (hasPath_ || pathPending_) {
+    SetDestination(destination_);
+  }
+}
+
+float NavMeshAgent::remainingDistance() const {
+  if (crowdIndex_ < 0 || !(hasPath_ || pathPending_)) return engine::Mathf::Infinity;
+  if (arrived_) return Vector3::Distance(transform().position(), destination_);
+  const dtCrowdAgent* agent = mesh_->crowd()->getAgent(crowdIndex_);
+  const dtPathCorridor& corridor = agent->corridor;
+  if (corridor.getPathCount() == 0) return engine::Mathf::Infinity;
+  float corners[kMaxCorners * 3];
+  int count = 0;
+  mesh_->query()->findStraightPath(agent->npos, corridor.getTarget(), corridor.getPath(), corridor.getPathCount(),
+                                   corners, nullptr, nullptr, &count, kMaxCorners);
+  float total = 0;
+  Vector3 previous(agent->npos[0], agent->npos[1], agent->npos[2]);
+  for (int i = 0; i < count; ++i) {
+    const Vector3 corner(corners[i * 3], corners[i * 3 + 1], corners[i * 3 + 2]);
+    total += Vector3::Distance(previous, corner);
+    previous = corner;
+  }
+  return total;
+}
+
+bool NavMeshAgent::CalculatePath(Vector3 target, NavMeshPath& path) const {
+  if (!mesh_) {
+    path.ClearCorners();
+    return false;
+  }
+  return mesh_->CalculatePath(transform().position(), target, path);
+}
+
+void NavMeshAgent::Follow(float dt) {
+  if (crowdIndex_ < 0) return;
+  dtCrowd& crowd = *mesh_->crowd();
+  const dtCrowdAgent* agent = crowd.getAgent(crowdIndex_);
+  if (!agent->active) return;
+  if (pathPending_ && agent->targetState != DT_CROWDAGENT_TARGET_REQUESTING &&
+      agent->targetState != DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE &&
+      agent->targetState != DT_CROWDAGENT_TARGET_WAITING_FOR_PATH) {
+    pathPending_ = false;
+    hasPath_ = agent->targetState == DT_CROWDAGENT_TARGET_VALID;
+  }
+  const Vector3 position(agent->npos[0], agent->npos[1], agent->npos[2]);
+  velocity_ = Vector3(agent->vel[0], agent->vel[1], agent->vel[2]);
+  transform().SetPosition(position);
+  if (hasPath_ && !arrived_ && !pathPending_ &&
+      remainingDistance() <= std::max(stoppingDistance, kArrivalDistance)) {
+    arrived_ = true;
+    const float zero[3] = {0, 0, 0};
+    crowd.requestMoveVelocity(crowdIndex_, zero);
+  }
+  const Vector3 flat(velocity_.x, 0, velocity_.z);
+  if (updateRotation && flat.sqrMagnitude() > 0.01f) {
+    const engine::Quaternion target = engine::Quaternion::LookRotation(flat);
+    transform().SetRotation(engine::Quaternion::RotateTowards(transform().rotation(), target, angularSpeed * dt));
+  }
+}
+
+}  // namespace nav

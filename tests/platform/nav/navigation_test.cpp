@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/engine/device.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/scene.h"
+#include "platform/nav/nav_mesh.h"
+#include "platform/nav/nav_mesh_agent.h"
+
+namespace {
+
+using engine::Quaternion;
+using engine::Vector3;
+using nav::NavMesh;
+
+// A 20 m square floor with a wall across its middle from the edge at x = −10 to x = 4.
+nav::Geometry Arena() {
+  nav::Geometry g;
+  g.AddBox({0, -0.5f, 0}, {20, 1, 20}, Quaternion::identity());
+  g.AddBox({-3, 1, 0}, {14, 2, 1}, Quaternion::identity());
+  return g;
+}
+
+class Navigation : public ::testing::Test {
+ protected:
+  NavMesh& mesh() { return device.scenes().GetActiveScene().System<NavMesh>(); }
+  engine::Device device;
+  engine::DeviceScope scope{device};
+};
+
+TEST_F(Navigation, PathGoesAroundTheObstacle) {
+  std::string error;
+  ASSERT_TRUE(mesh().Build(Arena(), {}, &error)) << error;
+  EXPECT_GT(mesh().polygonCount(), 0);
+  nav::NavMeshPath path;
+  ASSERT_TRUE(NavMesh::CalculatePath({-6, 0, -5}, {-6, 0, 5}, nav::kAllAreas, path));
+  EXPECT_EQ(path.status, nav::NavMeshPathStatus::PathComplete);
+  ASSERT_GE(path.corners.size(), 3u);
+  EXPECT_NEAR(path.corners.front().z, -5, 0.3f);
+  EXPECT_NEAR(path.corners.back().z, 5, 0.3f);
+  bool passedTheEnd = false;
+  for (Vector3 c : path.corners) passedTheEnd |= c.x > 4.0f;
+  EXPECT_TRUE(passedTheEnd) << "the only way is round the wall's open end";
+  EXPECT_GT(path.Length(), 20.0f);
+}
+
+TEST_F(Navigation, SamplePositionFindsTheNearestMeshPointWithinRadius) {
+  ASSERT_TRUE(mesh().Build(Arena(), {}, nullptr));
+  nav::NavMeshHit hit;
+  ASSERT_TRUE(NavMesh::SamplePosition({3, 1.5f, 5}, hit, 2.0f, nav::kAllAreas));
+  EXPECT_NEAR(hit.position.y, 0.0f, 0.2f);
+  EXPECT_NEAR(hit.position.x, 3.0f, 0.2f);
+  EXPECT_FALSE(NavMesh::SamplePosition({3, 10, 5}, hit, 2.0f, nav::kAllAreas)) << "too far above";
+  EXPECT_FALSE(hit.hit);
+}
+
+TEST_F(Navigation, AgentWalksAroundTheWallAndStopsAtTheDestination) {
+  ASSERT_TRUE(mesh().Build(Arena(), {}, nullptr));
+  engine::GameObject& bot = engine::GameObject::Create("bot");
+  bot.transform().SetPosition({-6, 0.5f, -5});
+  auto& agent = bot.AddComponent<nav::NavMeshAgent>();
+  ASSERT_TRUE(agent.isOnNavMesh());
+  EXPECT_NEAR(bot.transform().position().y, 0.0f, 0.2f) << "placed on the ground";
+  agent.SetSpeed(6);
+  agent.stoppingDistance = 0.5f;
+  ASSERT_TRUE(agent.SetDestination({-6, 0, 5}));
+  EXPECT_TRUE(agent.pathPending());
+  device.Step(0.02f);
+  EXPECT_FALSE(agent.pathPending());
+  EXPECT_TRUE(agent.hasPath());
+  EXPECT_GT(agent.remainingDistance(), 20.0f);
+  for (int i = 0; i < 600; ++i) {
+    device.Step(0.02f);
+    if (std::abs(bot.transform().position().z) < 0.4f) {
+      EXPECT_GT(bot.transform().position().x, 4.0f) << "went through the wall";
+    }
+  }
+  EXPECT_LE(Vector3::Distance(bot.transform().position(), {-6, 0, 5}), 0.8f);
+  EXPECT_LE(agent.remainingDistance(), 0.8f);
+  EXPECT_LT(agent.velocity().magnitude(), 0.5f) << "stopped";
+}
+
+TEST_F(Navigation, StopAndResume) {
+  ASSERT_TRUE(mesh().Build(Arena(), {}, nullptr));
+  engine::GameObject& bot = engine::GameObject::Create("bot");
+  bot.transform().SetPosition({-6, 0, 5});
+  auto& agent = bot.AddComponent<nav::NavMeshAgent>();
+  agent.SetDestination({6, 0, 5});
+  for (int i = 0; i < 25; ++i) device.Step(0.02f);
+  agent.Stop();
+  for (int i = 0; i < 50; ++i) device.Step(0.02f);
+  const Vector3 held = bot.transform().position();
+  for (int i = 0; i < 10; ++i) device.Step(0.02f);
+  EXPECT_LT(Vector3::Distance(held, bot.transform().position()), 0.05f);
+  agent.Resume();
+  for (int i = 0; i < 300; ++i) device.Step(0.02f);
+  EXPECT_LT(Vector3::Distance(bot.transform().position(), {6, 0, 5}), 0.5f);
+}
+
+TEST_F(Navigation, CacheIsReusedUntilGeometryOrSettingsChange) {
+  const auto dir = std::filesystem::path(VXFPS_BINARY_DIR) / "test-nav-cache";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const auto cache = dir / "arena.navcache";
+  std::string error;
+  ASSERT_TRUE(mesh().LoadOrBuild(Arena(), {}, cache, &error)) << error;
+  EXPECT_EQ(mesh().source(), nav::NavMeshSource::Built);
+  ASSERT_TRUE(std::filesystem::exists(cache));
+  ASSERT_TRUE(mesh().LoadOrBuild(Arena(), {}, cache, &error));
+  EXPECT_EQ(mesh().source(), nav::NavMeshSource::Cache);
+  nav::NavMeshPath path;
+  EXPECT_TRUE(mesh().CalculatePath({-6, 0, -5}, {-6, 0, 5}, path)) << "a loaded mesh works";
+
+  nav::BuildSettings wider;
+  wider.agentRadius = 0.6f;
+  ASSERT_TRUE(mesh().LoadOrBuild(Arena(), wider, cache, &error));
+  EXPECT_EQ(mesh().source(), nav::NavMeshSource::Built) << "settings changed";
+  nav::Geometry moved = Arena();
+  moved.AddBox({5, 0.5f, 5}, {1, 1, 1}, Quaternion::identity());
+  ASSERT_TRUE(mesh().LoadOrBuild(moved, wider, cache, &error));
+  EXPECT_EQ(mesh().source(), nav::NavMeshSource::Built) << "geometry changed";
+
+  std::filesystem::resize_file(cache, 40);  // damaged file
+  ASSERT_TRUE(mesh().LoadOrBuild(moved, wider, cache, &error));
+  EXPECT_EQ(mesh().source(), nav::NavMeshSource::Built);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(Navigation, EmptyGeometryIsAnError) {
+  std::string error;
+  EXPECT_FALSE(mesh().Build({}, {}, &error));
+  EXPECT_NE(error.find("no geometry"), std::string::npos);
+  nav::NavMeshHit hit;
+  EXPECT_FALSE(mesh().SamplePosition({0, 0, 0}, hit, 5.0f));
+}
+
+}  // namespace
