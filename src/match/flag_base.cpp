@@ -9,10 +9,12 @@ void vx_FlagBase::Awake() {
   if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RegisterRpc("OnPickup", *this, &vx_FlagBase::RpcOnPickup);
 }
 
-void vx_FlagBase::OnTriggerEnter(physics::Collider& other) {
+void vx_FlagBase::OnTriggerEnter(physics::Collider& other) { Touch(other.gameObject()); }
+
+void vx_FlagBase::Touch(engine::GameObject& toucherObject) {
   // Only the local player's own body is tagged "Player"; vehicles carry nobody here until
   // the vehicles hand their local driver over.
-  vx_FlagCarrier* toucher = GetInterfaceInParent<vx_FlagCarrier>(other.gameObject());
+  vx_FlagCarrier* toucher = GetInterfaceInParent<vx_FlagCarrier>(toucherObject);
   if (!toucher) return;
   auto* body = dynamic_cast<engine::Component*>(toucher);
   if (!body || !body->CompareTag("Player") || !CanBePickedUpBy(*toucher)) return;

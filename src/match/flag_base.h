@@ -17,6 +17,8 @@ class vx_FlagBase : public vx_NetworkHelper {
  public:
   void Awake() override;
   void OnTriggerEnter(physics::Collider& other) override;
+  // A body touched the flag (its collider entered the flag's trigger).
+  void Touch(engine::GameObject& toucher);
 
   virtual bool CanBePickedUpBy(const vx_FlagCarrier& player) const = 0;
   virtual void OnPickup(vx_FlagCarrier& player) = 0;

@@ -11,7 +11,9 @@ std::string FlagTrigger::OtherTag() const {
   return "";
 }
 
-void FlagTrigger::OnTriggerEnter(physics::Collider& other) {
+void FlagTrigger::OnTriggerEnter(physics::Collider& other) { Enter(other.gameObject()); }
+
+void FlagTrigger::Enter(engine::GameObject& other) {
   const std::string wanted = OtherTag();
   if (wanted.empty() || !other.CompareTag(wanted)) return;
   vx_FlagInfo* flag = other.GetComponentInParent<vx_FlagInfo>();

@@ -14,4 +14,6 @@ class FlagTrigger : public engine::Behaviour {
   // "Team1Flag" reacts to "Team2Flag" and back; any other tag to nothing.
   std::string OtherTag() const;
   void OnTriggerEnter(physics::Collider& other) override;
+  // An object entered the zone.
+  void Enter(engine::GameObject& other);
 };

@@ -32,6 +32,10 @@ void vx_RoomSettings::OnEnable() {
 void vx_RoomSettings::OnDisable() { vx_RoomCallbacks::RoomPropertiesUpdate->Unsubscribe(this); }
 
 void vx_RoomSettings::ResetRoom() {
+  // The local copies start the new round at 0 too, so that a room change arriving before the
+  // master's reset does not find the old round's scores at the limit.
+  Team_1_Score = 0;
+  Team_2_Score = 0;
   net::RoomClient& room = CurrentRoomClient();
   if (room.isMasterClient())
     room.SetRoomProperties({{PropertiesKeys::Team1Score, net::Value(0)}, {PropertiesKeys::Team2Score, net::Value(0)}});

@@ -1,0 +1,121 @@
+#pragma once
+// Devices that play a match together over the embedded room service, on one simulation clock.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/scenes/match_scene.h"
+#include "match/game_manager.h"
+#include "match/properties_keys.h"
+#include "platform/engine/device.h"
+#include "platform/engine/scene.h"
+#include "platform/net/network_client.h"
+#include "room/embedded.h"
+
+namespace scenario {
+
+// A small arena: two spawn points per team, two neutral ones, two flags with capture zones.
+inline map::MapData Arena() {
+  map::MapData map;
+  map.name = "Arena";
+  map.neutralSpawns = {{{{0, 0, 0}, {}}, 1.0f}, {{{5, 0, 0}, {}}, 1.0f}};
+  map.teamSpawns = {{"Delta", {{{{-20, 0, 0}, {}}, 1.0f}, {{{-20, 0, 5}, {}}, 1.0f}}},
+                    {"Recon", {{{{20, 0, 0}, {}}, 1.0f}, {{{20, 0, 5}, {}}, 1.0f}}}};
+  map.flags = {{"Delta", {{-25, 0, 0}, {}}, {{{-22, 0, 0}, {}}, {4, 3, 4}}},
+               {"Recon", {{25, 0, 0}, {}}, {{{22, 0, 0}, {}}, {4, 3, 4}}}};
+  return map;
+}
+
+class MatchFixture : public ::testing::Test {
+ protected:
+  static constexpr float kFrame = 0.02f;
+  static constexpr const char* kScene = "Arena";
+
+  MatchFixture()
+      : service_([this] { return time_; }) {}
+
+  ~MatchFixture() override {
+    devices_.clear();
+  }
+
+  engine::Device& AddDevice(const std::string& nick) {
+    engine::DeviceOptions options;
+    options.name = nick;
+    options.seed = devices_.size() + 1;
+    options.dataDir = VXFPS_DATA_DIR;
+    devices_.push_back(std::make_unique<engine::Device>(options));
+    engine::Device& device = *devices_.back();
+    engine::DeviceScope scope(device);
+    service_.Attach(device);
+    RegisterMatchScene(device.scenes(), kScene, Arena());
+    net::RoomClient& client = Client(device);
+    client.SetNickName(nick);
+    client.ConnectToRegion("eu", "1.0", "user-" + nick);
+    Until([&] { return client.state() == net::ClientState::ConnectedToMaster; });
+    return device;
+  }
+
+  static net::RoomClient& Client(engine::Device& device) { return device.System<net::NetworkClient>().client(); }
+
+  // Creates (first device) or joins the room, then loads the match scene with the message
+  // queue held back as the lobby does.
+  void Enter(engine::Device& device, const net::Table& roomProperties = {}) {
+    net::RoomClient& client = Client(device);
+    {
+      engine::DeviceScope scope(device);
+      if (devices_.front().get() == &device) {
+        net::RoomOptions options;
+        options.maxPlayers = 8;
+        options.customRoomProperties = roomProperties;
+        client.CreateRoom("match", options);
+      } else {
+        client.JoinRoom("match");
+      }
+    }
+    Until([&] { return client.inRoom(); });
+    engine::DeviceScope scope(device);
+    client.SetMessageQueueRunning(false);
+    device.scenes().LoadScene(kScene);
+  }
+
+  void Step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) {
+      time_ += kFrame;
+      for (auto& device : devices_) device->Step(kFrame);
+    }
+  }
+  void Seconds(float seconds) { Step(static_cast<int>(seconds / kFrame + 0.5f)); }
+  bool Until(const std::function<bool()>& condition, int maxFrames = 3000) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (condition()) return true;
+      Step();
+    }
+    ADD_FAILURE() << "condition not reached";
+    return false;
+  }
+
+  template <class F>
+  auto On(engine::Device& device, F&& f) {
+    engine::DeviceScope scope(device);
+    return f();
+  }
+  template <class T>
+  T* Find(engine::Device& device) {
+    return On(device, [] { return engine::FindObjectOfType<T>(true); });
+  }
+
+  static net::Table TeamRoom(const char* mode, int seconds, int maxKills, int rounds = 0) {
+    return {{PropertiesKeys::RoomGameMode, net::Value(mode)},     {PropertiesKeys::TimeRoom, net::Value(seconds)},
+            {PropertiesKeys::RoomMaxKills, net::Value(maxKills)}, {PropertiesKeys::GamePerRounds, net::Value(rounds)},
+            {PropertiesKeys::AutoTeam, net::Value(false)},        {PropertiesKeys::CustomSceneName, net::Value("Warehouses")}};
+  }
+
+  double time_ = 0;
+  room::EmbeddedRoomService service_;
+  std::vector<std::unique_ptr<engine::Device>> devices_;
+};
+
+}  // namespace scenario
