@@ -3,12 +3,15 @@
 
 #include <cstdio>
 
+#include "app/staff_password_command.h"
+
 int main(int argc, char** argv) {
   CLI::App app{"vxfps - a headless online multiplayer first-person shooter.\n"
                "Plays matches between bots and simulated players on an embedded or remote room service,\n"
                "with accounts on an embedded or remote web backend."};
   app.set_version_flag("--version", std::string("vxfps ") + VXFPS_VERSION);
   app.require_subcommand(0, 1);
+  AddStaffPasswordCommand(app);
   app.footer("Run 'vxfps SUBCOMMAND --help' for the options of a subcommand.");
   CLI11_PARSE(app, argc, argv);
   if (app.get_subcommands().empty()) {
