@@ -1,6 +1,8 @@
 // The base of the networked match components: the room's game mode (cached per instance),
 // players' teams, the local nickname, connection state and the ownership test of the
 // component's networked object. Everything reads the current device's room client.
+// Networked components are driven components too: they override OnUpdate, OnSlowUpdate, ...
+// and, when they override OnEnable, OnDisable or OnDestroy, call the base version.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +12,7 @@
 
 #include "match/match_types.h"
 #include "match/properties_keys.h"
-#include "platform/engine/component.h"
+#include "foundation/driven_behaviour.h"
 #include "platform/engine/device.h"
 #include "platform/net/network_client.h"
 #include "platform/net/network_view.h"
@@ -19,7 +21,7 @@
 // The room client of the device being stepped (its net::NetworkClient system).
 inline net::RoomClient& CurrentRoomClient() { return engine::Device::Current().System<net::NetworkClient>().client(); }
 
-class vx_NetworkHelper : public engine::Behaviour {
+class vx_NetworkHelper : public vx_DrivenBehaviour {
  public:
   // FFA when not in a room. The room's "GameMode" string is compared with every mode's name
   // until one matches; from then on the cached value is returned.
