@@ -1,0 +1,225 @@
+#include "accounts/database.h"
+
+#include <cmath>
+
+#include "accounts/backend_request.h"
+#include "accounts/database_utils.h"
+#include "match/game_data.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/time.h"
+
+engine::DeviceLocal<engine::Event<const LoginUserInfo&>> vx_DataBase::OnUpdateData;
+engine::DeviceLocal<engine::Event<int>> vx_DataBase::OnScoreSaved;
+engine::DeviceLocal<engine::Handle<vx_DataBase>> vx_DataBase::instance;
+
+using engine::Debug;
+
+vx_DataBase* vx_DataBase::Instance() {
+  engine::Handle<vx_DataBase>& known = instance.get();
+  if (!known) known = engine::FindObjectOfType<vx_DataBase>(true);
+  return known.get();
+}
+
+void vx_DataBase::Awake() {
+  engine::DontDestroyOnLoad(gameObject());
+  Data = vx_LoginProDataBase::Instance();
+  instance = engine::Handle<vx_DataBase>(this);
+}
+
+void vx_DataBase::OnDestroy() { CancelInvoke(); }
+
+void vx_DataBase::OnLogin(std::shared_ptr<LoginUserInfo> info) {
+  isLogged_ = true;
+  LocalUser = std::move(info);
+  isGuest_ = false;
+  if (Data && Data->BanComprobationInMid && !banPolling_) {
+    banPolling_ = true;
+    float every = static_cast<float>(Data->CheckBanEach);
+    InvokeRepeating("BanComprobation", [this] { BanComprobation(); }, every, every);
+  }
+  if (!LocalUser || !LocalUser->isStaff()) return;
+  vx_GameData* game = vx_GameData::Instance();
+  if (!game) return;
+  for (const auto& member : game->GameTeam)
+    if (member.UserName == LocalUser->NickName) return;
+  GameTeamInfo member;
+  member.UserName = LocalUser->NickName;
+  bool admin = LocalUser->UserStatus == LoginUserInfo::Status::Admin;
+  member.m_Role = admin ? Role::Admin : Role::Moderator;
+  member.m_Color = admin ? engine::Color::red() : engine::Color::blue();
+  game->GameTeam.push_back(member);
+  game->CurrentTeamUser = member;
+}
+
+void vx_DataBase::RecordTime() {
+  StartPlayTime = engine::Time::time();
+  Debug::Log("Start track play time on : " + std::to_string(StartPlayTime));
+}
+
+void vx_DataBase::StopAndSaveTime() {
+  if (!LocalUser || isGuest_ || StartPlayTime <= 0.0f || !Data) return;
+  int seconds = static_cast<int>(std::floor(engine::Time::time() - StartPlayTime));
+  StartCoroutine(SetPlayTime(seconds));
+}
+
+void vx_DataBase::SaveData() {
+  if (!CanSend()) return;
+  StartCoroutine(IESaveData());
+}
+
+void vx_DataBase::SaveData(std::int32_t score, std::int32_t kills, std::int32_t deaths) {
+  if (!CanSend()) return;
+  LocalUser->SetNewData(score, kills, deaths);
+  StartCoroutine(IESaveData());
+}
+
+void vx_DataBase::SaveNewCoins(int newCoins) {
+  if (newCoins <= 0 || !CanSend()) return;
+  QueueCoins({false, newCoins});
+}
+
+bool vx_DataBase::SubtractCoins(int coins) {
+  if (!CanSend()) return false;
+  if (ProjectedCoins() - coins < 1) {
+    Debug::LogWarning("User wallet can't be negative, coins will not be saved!.");
+    return false;
+  }
+  QueueCoins({false, -coins});
+  return true;
+}
+
+void vx_DataBase::SavenAllCoins(int coins) {
+  if (!CanSend()) return;
+  QueueCoins({true, coins});
+}
+
+int vx_DataBase::ProjectedCoins() const {
+  long long balance = LocalUser ? LocalUser->Coins : 0;
+  for (const auto& change : coinChanges_) balance = change.absolute ? change.amount : balance + change.amount;
+  return static_cast<int>(balance);
+}
+
+void vx_DataBase::QueueCoins(CoinChange change) {
+  coinChanges_.push_back(change);
+  if (coinChanges_.size() == 1) StartCoroutine(SendCoinChanges());
+}
+
+engine::Routine vx_DataBase::SendCoinChanges() {
+  while (!coinChanges_.empty()) {
+    CoinChange change = coinChanges_.front();
+    int balance = change.absolute ? change.amount : LocalUser->Coins + change.amount;
+    co_await SetGameCoins(balance);
+    coinChanges_.pop_front();
+  }
+}
+
+engine::Routine vx_DataBase::SetGameCoins(int coins) {
+  auto request = SendBackendRequest(*Data, 8, {{"coins", std::to_string(coins)}, {"name", std::to_string(LocalUser->ID)}},
+                                    Auth());
+  co_await web::Completion(request);
+  if (IsTransportFailure(*request)) {
+    Debug::LogError(request->error());
+  } else if (IsBackendSuccess(8, request->text())) {
+    LocalUser->Coins = coins;
+    Debug::Log("Player coins store successfully!");
+    FireUpdateData();
+  } else {
+    Debug::Log(request->text());
+  }
+}
+
+engine::Routine vx_DataBase::IESaveData() {
+  if (isSavingData || !CanSend()) co_return;
+  ++TasksRunning;
+  isSavingData = true;
+  BackendFields fields{{"kills", std::to_string(LocalUser->Kills)},
+                       {"deaths", std::to_string(LocalUser->Deaths)},
+                       {"score", std::to_string(LocalUser->Score)},
+                       {"name", LocalUser->LoginName}};
+  auto request = SendBackendRequest(*Data, 4, fields, Auth());
+  co_await web::Completion(request);
+  if (IsTransportFailure(*request)) {
+    Debug::LogError(request->error());
+  } else if (IsBackendSuccess(4, request->text())) {
+    Debug::Log("<color=green>User data save!</color>");
+    OnScoreSaved->Raise(LocalUser->Score);
+    FireUpdateData();
+  } else {
+    Debug::Log(request->text());
+  }
+  --TasksRunning;
+  isSavingData = false;
+}
+
+engine::Routine vx_DataBase::SetPlayTime(int plusSeconds) {
+  ++TasksRunning;
+  auto request = SendBackendRequest(*Data, 5, {{"playTime", std::to_string(plusSeconds)}, {"name", LocalUser->LoginName}},
+                                    Auth());
+  co_await web::Completion(request);
+  if (IsTransportFailure(*request)) {
+    Debug::LogError(request->error());
+  } else if (IsBackendSuccess(5, request->text())) {
+    LocalUser->PlayTime += plusSeconds;
+    Debug::Log("Save Time: " + std::to_string(plusSeconds) +
+               " Total Play Time: " + vx_DataBaseUtils::TimeFormat(LocalUser->PlayTime));
+    FireUpdateData();
+  } else {
+    Debug::Log(request->text());
+  }
+  --TasksRunning;
+}
+
+void vx_DataBase::BanComprobation() {
+  if (!LocalUser || !Data) return;
+  StartCoroutine(CheckBan());
+}
+
+engine::Routine vx_DataBase::CheckBan() {
+  auto request = SendBackendRequest(*Data, 11, {{"name", LocalUser->LoginName}});
+  co_await web::Completion(request);
+  if (IsTransportFailure(*request)) {
+    Debug::LogError(request->error());
+    CancelInvoke("BanComprobation");  // polling ends for as long as the game runs
+  } else if (IsBackendSuccess(11, request->text())) {
+    Debug::Log("You're banned");
+    vx_DataBaseUtils::LoadLevel(0);
+  }
+}
+
+void vx_DataBase::BanLocalUser(const std::string& reason) {
+  if (!LocalUser || !Data) return;
+  StartCoroutine(BanSelf(reason));
+}
+
+engine::Routine vx_DataBase::BanSelf(std::string reason) {
+  auto request = SendBackendRequest(
+      *Data, 12, {{"name", LocalUser->LoginName}, {"reason", reason}, {"myIP", LocalUser->IP}, {"mBy", "Admin"}},
+      Auth());
+  co_await web::Completion(request);
+  if (IsTransportFailure(*request)) {
+    Debug::LogError(request->error());
+  } else if (IsBackendSuccess(12, request->text())) {
+    Debug::Log("Banned");
+    FireUpdateData();
+  } else {
+    Debug::Log(request->text());
+  }
+  vx_DataBaseUtils::LoadLevel(0);
+}
+
+std::string vx_DataBase::GetUserTokenComplete() const {
+  if (!LocalUser || !Data) return {};
+  return account_protocol::RequestDigest(LocalUser->LoginName, Data->SecretKey);
+}
+
+void vx_DataBase::FireUpdateData() {
+  if (LocalUser && !OnUpdateData->empty()) OnUpdateData->Raise(*LocalUser);
+}
+
+BackendAuth vx_DataBase::Auth() const {
+  BackendAuth auth;
+  if (LocalUser) auth.session = LocalUser->Session;
+  return auth;
+}

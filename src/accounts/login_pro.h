@@ -1,0 +1,90 @@
+// The sign-in screen's controller: start-up checks (backend reachable, game version, ban list),
+// then sign-in, registration, password reset by e-mailed key, password change and guest entry.
+// It switches between a row of panels and shows messages on one message line.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "accounts/database.h"
+#include "accounts/login_user_info.h"
+#include "platform/engine/animator.h"
+#include "platform/engine/component.h"
+#include "platform/engine/event.h"
+#include "platform/engine/object.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/ui.h"
+
+class vx_BanSystem;
+class vx_SignIn;
+
+class vx_LoginPro : public engine::Behaviour {
+ public:
+  // Scene references (same scene).
+  std::vector<engine::GameObject*> Panels;
+  engine::GameObject* LoadingUI = nullptr;
+  // Template name of the account store, made when none exists (a bare store without a template).
+  std::string DataBasePrefab = "DataBase";
+  engine::GameObject* TermsAndConditions = nullptr;
+  engine::GameObject* AdminPanelButon = nullptr;
+  engine::GameObject* ClanButton = nullptr;
+  engine::GameObject* OutdatedUI = nullptr;
+  engine::GameObject* NoInternet = nullptr;
+  engine::Animator* PanelAnim = nullptr;
+  engine::Text* LogText = nullptr;
+  engine::Text* LoginSuccessText = nullptr;
+  engine::CanvasGroup* FadeAlpha = nullptr;
+  engine::Button* GuestButton = nullptr;
+  engine::Event<> OnLogin;
+
+  bool isRequesting = false;
+  engine::Handle<vx_DataBase> DataBase;
+  bool isLogin = false;
+  std::shared_ptr<LoginUserInfo> LocalUserInfo;
+  vx_BanSystem* Ban = nullptr;
+  vx_SignIn* SignIn = nullptr;
+
+  const std::string& CurrentIp() const { return currentIP_; }
+  int currentPanel() const { return currentPanel_; }
+
+  void Awake() override;
+  void Start() override;
+
+  void Login(const std::string& user, const std::string& pass);
+  void SinUp(const std::string& user, const std::string& nick, const std::string& pass, const std::string& email);
+  void RequestNewPassword(const std::string& user, const std::string& email);
+  void ResetPassword(const std::string& user, const std::string& pass, const std::string& key);
+  void ChangePassword(const std::string& pass, const std::string& newpass);
+  void PlayAsGuest();
+  void Continue();
+  void LoadAdminPanel();
+  void LoadClanMenu();
+  void ChangePanel(int id);
+  void RequestAgain();
+  void SetLogText(const std::string& text);
+  void ShowTerms(bool active);
+  void ErrorType(const std::string& error);
+
+  // Whether the guest button can be used now.
+  bool isGuestAllowed() const { return GuestButton && GuestButton->interactable; }
+
+ private:
+  engine::Routine InitRequest();
+  engine::Routine LoginProcess(std::string user, std::string pass);
+  engine::Routine RegisterProcess(std::string user, std::string nick, std::string pass, std::string email);
+  engine::Routine PasswordRequest(std::string user, std::string email);
+  engine::Routine ResetPasswordCall(std::string user, std::string pass, std::string key);
+  engine::Routine ChangePasswordRequest(std::string pass, std::string newpass);
+  engine::Routine LoadSceneSecuence(std::string scene);
+  engine::Routine ChangePanelAnim(int id);
+  bool CanRequest() const { return !isRequesting && vx_LoginProDataBase::Instance(); }
+  void BeginRequest();
+  void EndRequest();
+  void ShowPanel(int id);
+  void SetActive(engine::GameObject* object, bool active);
+
+  std::string currentIP_;
+  int currentPanel_ = -1;
+  engine::Coroutine request_;
+};

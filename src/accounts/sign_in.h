@@ -1,0 +1,34 @@
+// The sign-in form: name and password inputs, the remember-me toggle (the name in the device's
+// preferences, the password in the protected credential store), and the statistics texts
+// filled after a sign-in.
+#pragma once
+
+#include "accounts/login_user_info.h"
+#include "platform/engine/component.h"
+#include "platform/engine/ui.h"
+
+class vx_LoginPro;
+
+class vx_SignIn : public engine::Behaviour {
+ public:
+  engine::InputField* UserNameInput = nullptr;
+  engine::InputField* PasswordInput = nullptr;
+  engine::Text* KillStatic = nullptr;
+  engine::Text* Deathstatic = nullptr;
+  engine::Text* ScoreStatic = nullptr;
+  engine::Text* PlayTimeStatic = nullptr;
+  engine::Text* CoinsText = nullptr;
+  engine::Text* ClanNameText = nullptr;
+  engine::Toggle* RememberToggle = nullptr;
+  vx_LoginPro* Login = nullptr;
+
+  // The preference of the remembered name and the credential-store purpose of the password.
+  static constexpr const char* kRememberKey = "login.remember.bool";
+  // Where older versions kept the password in the clear; moved into the store when found.
+  static constexpr const char* kLegacyPasswordKey = "pass.remember.bool";
+
+  void Awake() override;
+  void SignIn();
+  void LoginPass(const std::string& login, const std::string& pass);
+  void OnLogin(const LoginUserInfo& info);
+};
