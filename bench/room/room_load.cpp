@@ -2,7 +2,8 @@
 // streaming its state 20 times a second and sending one reliable RPC to the others every
 // second. The same traffic then goes through a bare ENet relay (no decoding, no rooms) for
 // comparison. Size with VXFPS_BENCH_ROOMS (default 10) and VXFPS_BENCH_SECONDS (default 5);
-// the reported run used 100 rooms for 60 s.
+// the reported run used 100 rooms for 60 s. The clients run on VXFPS_BENCH_THREADS threads
+// (default: all cores but two); generator_send_rate below 1 means they could not keep up.
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 #include <signal.h>
@@ -289,32 +290,44 @@ Result RunRoomServer(int rooms, double seconds) {
   return result;
 }
 
-// A relay that knows nothing but groups: a client's first packet names its group, every
-// later packet goes to the group's other members on the same channel.
+// A relay that knows nothing but groups: a client's first packet (two bytes on channel 0)
+// names its group, every later packet goes to the group's other members on the same channel.
+// It services ENet the way the room server's front does: one wait, then every queued event,
+// then one flush.
 [[noreturn]] void BareRelay(uint16_t port, int maxPeers) {
   ENetAddress address{ENET_HOST_ANY, port};
   enet_address_set_host_ip(&address, "127.0.0.1");
   ENetHost* host = enet_host_create(&address, maxPeers, 2, 0, 0);
-  std::map<int, std::vector<ENetPeer*>> groups;
+  std::map<intptr_t, std::vector<ENetPeer*>> groups;
+  auto handle = [&](ENetEvent& e) {
+    if (e.type == ENET_EVENT_TYPE_DISCONNECT && e.peer->data) {
+      std::erase(groups[reinterpret_cast<intptr_t>(e.peer->data)], e.peer);
+      e.peer->data = nullptr;
+    }
+    if (e.type != ENET_EVENT_TYPE_RECEIVE) return;
+    if (!e.peer->data) {
+      if (e.channelID == 0 && e.packet->dataLength == 2) {
+        intptr_t group = e.packet->data[0] * 256 + e.packet->data[1] + 1;
+        e.peer->data = reinterpret_cast<void*>(group);
+        groups[group].push_back(e.peer);
+      }
+    } else {
+      for (ENetPeer* other : groups[reinterpret_cast<intptr_t>(e.peer->data)]) {
+        if (other == e.peer) continue;
+        ENetPacket* copy = enet_packet_create(e.packet->data, e.packet->dataLength, e.packet->flags & ENET_PACKET_FLAG_RELIABLE);
+        enet_peer_send(other, e.channelID, copy);
+      }
+    }
+    enet_packet_destroy(e.packet);
+  };
   ENetEvent e;
   for (;;) {
-    while (enet_host_service(host, &e, 1) > 0) {
-      if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
-      if (!e.peer->data) {
-        int group = e.packet->data[0];
-        group = group * 256 + e.packet->data[1];
-        e.peer->data = reinterpret_cast<void*>(intptr_t(group + 1));
-        groups[group].push_back(e.peer);
-      } else {
-        int group = int(reinterpret_cast<intptr_t>(e.peer->data)) - 1;
-        for (ENetPeer* other : groups[group]) {
-          if (other == e.peer) continue;
-          ENetPacket* copy = enet_packet_create(e.packet->data, e.packet->dataLength, e.packet->flags & ENET_PACKET_FLAG_RELIABLE);
-          enet_peer_send(other, e.channelID, copy);
-        }
-      }
-      enet_packet_destroy(e.packet);
+    int result = enet_host_service(host, &e, 1);
+    while (result > 0) {
+      handle(e);
+      result = enet_host_check_events(host, &e);
     }
+    enet_host_flush(host);
   }
 }
 
