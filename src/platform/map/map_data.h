@@ -121,6 +121,10 @@ struct DamageArea {
   int damage = 5;
 };
 
+// The wedge of a ramp in its local space, and its outward-facing triangles.
+std::vector<engine::Vector3> RampVertices(engine::Vector3 size);
+const std::vector<int>& RampTriangles();
+
 struct MapData {
   std::filesystem::path file;
   std::string name;
