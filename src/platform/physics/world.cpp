@@ -276,6 +276,8 @@ struct World::Impl {
   std::map<PairKey, Touch> touching;
   std::unordered_map<const Rigidbody*, engine::Vector3> velocityBeforeStep;
   std::pair<int, std::uint64_t> lastSync{-1, 0};
+  // Objects added since the broadphase trees were last rebuilt from scratch.
+  int addedSinceOptimize = 0;
 
   std::pair<int, std::uint64_t> ClockKey() const {
     const engine::Clock& clock = scene.device().clock();
@@ -389,6 +391,7 @@ void World::Add(Collider& c) {
   c.syncedPoseVersion_ = c.transform().poseVersion();
   const int group = isCharacter ? btBroadphaseProxy::CharacterFilter : btBroadphaseProxy::StaticFilter;
   impl_->dynamics.addCollisionObject(object.get(), group, btBroadphaseProxy::AllFilter);
+  ++impl_->addedSinceOptimize;
   c.object_ = std::move(object);
 }
 
@@ -483,6 +486,11 @@ bool World::MayTouch(const Collider& a, const Collider& b) const {
 
 void World::SyncTransforms() {
   impl_->lastSync = impl_->ClockKey();
+  // Trees grown one insertion at a time (a map being loaded) make slow queries: rebuild them.
+  if (impl_->addedSinceOptimize > 64) {
+    impl_->broadphase.optimize();
+    impl_->addedSinceOptimize = 0;
+  }
   for (auto& [id, body] : impl_->bodies) {
     if (body->transform().poseVersion() == body->syncedPoseVersion_) continue;
     body->body_->setWorldTransform(PoseOf(body->transform()));

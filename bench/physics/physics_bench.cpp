@@ -1,0 +1,114 @@
+// Costs of the physics and navigation platform: ray casts on a map of 2,000 colliders, character
+// moves, navigation mesh builds of the test map and path queries on it.
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "platform/engine/device.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/scene.h"
+#include "platform/map/map_loader.h"
+#include "platform/nav/nav_mesh.h"
+#include "platform/physics/character_controller.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
+
+namespace {
+
+using engine::Vector3;
+
+// A 200 m square floor with 1,999 boxes of assorted sizes standing on it.
+void CrowdedMap(engine::Device& device) {
+  engine::DeviceScope scope(device);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> place(-100, 100), extent(0.5f, 4.0f);
+  engine::GameObject& floor = engine::GameObject::Create("floor");
+  floor.transform().SetPosition({0, -0.5f, 0});
+  floor.AddComponent<physics::BoxCollider>().SetSize({200, 1, 200});
+  for (int i = 0; i < 1999; ++i) {
+    engine::GameObject& go = engine::GameObject::Create("crate");
+    const Vector3 size(extent(rng), extent(rng), extent(rng));
+    go.transform().SetPosition({place(rng), size.y * 0.5f, place(rng)});
+    go.transform().SetEulerAngles({0, place(rng) * 1.8f, 0});
+    go.AddComponent<physics::BoxCollider>().SetSize(size);
+  }
+  device.Step(0.02f);
+}
+
+void BM_RaycastOn2000Colliders(benchmark::State& state) {
+  engine::Device device;
+  CrowdedMap(device);
+  engine::DeviceScope scope(device);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> place(-90, 90), height(0.5f, 2.5f), angle(0, 6.2831853f), pitch(-0.3f, 0.1f);
+  std::vector<std::pair<Vector3, Vector3>> rays(1024);
+  for (auto& [origin, direction] : rays) {
+    origin = {place(rng), height(rng), place(rng)};
+    const float a = angle(rng);
+    direction = Vector3(std::cos(a), pitch(rng), std::sin(a)).normalized();
+  }
+  physics::RaycastHit hit;
+  std::size_t i = 0, hits = 0;
+  for (auto _ : state) {
+    const auto& [origin, direction] = rays[i++ & 1023];
+    hits += physics::Physics::Raycast(origin, direction, hit, 100.0f);
+  }
+  state.counters["hit_ratio"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RaycastOn2000Colliders)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_CharacterMove(benchmark::State& state) {
+  engine::Device device;
+  CrowdedMap(device);
+  engine::DeviceScope scope(device);
+  engine::GameObject& player = engine::GameObject::Create("player");
+  player.transform().SetPosition({0, 1.05f, 0});
+  auto& body = player.AddComponent<physics::CharacterController>();
+  int step = 0;
+  for (auto _ : state) {
+    // Walk in a wide circle, pushing down as movement code does.
+    const float a = static_cast<float>(step++) * 0.01f;
+    body.Move(Vector3(std::cos(a) * 0.1f, -0.05f, std::sin(a) * 0.1f));
+  }
+}
+BENCHMARK(BM_CharacterMove)->Repetitions(5)->ReportAggregatesOnly(true);
+
+map::MapData TestArena(engine::Device& device) {
+  engine::DeviceScope scope(device);
+  auto loaded = map::LoadMapFile(map::MapPath("test_arena"));
+  if (!loaded) std::abort();
+  return *loaded.value;
+}
+
+void BM_NavMeshBuildTestArena(benchmark::State& state) {
+  engine::Device device;
+  const map::MapData arena = TestArena(device);
+  const nav::Geometry geometry = arena.StaticGeometry();
+  engine::DeviceScope scope(device);
+  for (auto _ : state) {
+    nav::NavMesh mesh(device.scenes().GetActiveScene());
+    if (!mesh.Build(geometry, arena.navigation, nullptr)) state.SkipWithError("build failed");
+  }
+}
+BENCHMARK(BM_NavMeshBuildTestArena)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PathQueryTestArena(benchmark::State& state) {
+  engine::Device device;
+  const map::MapData arena = TestArena(device);
+  engine::DeviceScope scope(device);
+  nav::NavMesh mesh(device.scenes().GetActiveScene());
+  if (!mesh.Build(arena.StaticGeometry(), arena.navigation, nullptr)) return state.SkipWithError("build failed");
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> place(-18, 18);
+  std::vector<std::pair<Vector3, Vector3>> pairs(256);
+  for (auto& [a, b] : pairs) a = {place(rng), 0, place(rng)}, b = {place(rng), 0, place(rng)};
+  nav::NavMeshPath path;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& [a, b] = pairs[i++ & 255];
+    benchmark::DoNotOptimize(mesh.CalculatePath(a, b, path));
+  }
+}
+BENCHMARK(BM_PathQueryTestArena)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
