@@ -144,6 +144,9 @@ void Preferences::Save() {
 void Preferences::EndFrame() { Save(); }
 
 void Preferences::Set(const std::string& key, Value value) {
+  // Writing the value a key already holds changes nothing on disk.
+  auto it = values_.find(key);
+  if (it != values_.end() && it->second == value) return;
   values_.insert_or_assign(key, std::move(value));
   dirty_ = true;
 }
