@@ -1,0 +1,256 @@
+#include "app/commands/account_commands.h"
+
+#include <sodium.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "accounts/database_utils.h"
+#include "accounts/sign_in_screen.h"
+#include "backend/secrets.h"
+#include "backend/server.h"
+#include "match/game_data.h"
+#include "platform/engine/device.h"
+
+namespace {
+
+std::filesystem::path DataFolder() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "vxfps";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local/share/vxfps";
+  return std::filesystem::temp_directory_path() / "vxfps";
+}
+
+std::string Prompt(const std::string& question, bool secret) {
+  std::cerr << question << ": " << std::flush;
+  termios saved{};
+  bool hide = secret && isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (hide) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  }
+  std::string answer;
+  std::getline(std::cin, answer);
+  if (hide) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    std::cerr << "\n";
+  }
+  return answer;
+}
+
+// The embedded backend's secret: made once per user and kept in a file only the user can read.
+std::string EmbeddedSecret(const std::filesystem::path& folder) {
+  std::filesystem::path path = folder / "backend.secret";
+  if (std::ifstream in(path); in) {
+    std::string line;
+    if (std::getline(in, line) && !line.empty()) return line;
+  }
+  std::string secret = backend::RandomToken(32);
+  std::filesystem::create_directories(folder);
+  std::ofstream(path) << secret << "\n";
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  return secret;
+}
+
+struct Session {
+  explicit Session(std::string url) : backendUrl(std::move(url)) {}
+  std::string backendUrl;
+  std::unique_ptr<engine::Device> device;
+  std::unique_ptr<engine::DeviceScope> scope;
+  std::unique_ptr<backend::Log> log;
+  std::unique_ptr<backend::Server> embedded;
+  vx_SignInScreen screen;
+
+  bool Step(const std::function<bool()>& done, int seconds = 60) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      device->Step(0.05f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+
+  // Starts the device (and the embedded backend) and runs the screen's start-up checks.
+  bool Open() {
+    std::filesystem::path folder = DataFolder();
+    engine::DeviceOptions options;
+    options.name = "vxfps";
+    options.storageDir = folder / "device";
+    device = std::make_unique<engine::Device>(options);
+    scope = std::make_unique<engine::DeviceScope>(*device);
+    vx_GameData* game = vx_GameData::Instance();
+    if (backendUrl.empty()) {
+      if (!backend::InitSecrets()) return false;
+      std::string secret = EmbeddedSecret(folder);
+      backend::BackendConfig config;
+      config.secret = secret;
+      config.gameVersion = game ? game->GameVersion() : "";
+      log = std::make_unique<backend::Log>(std::cerr, backend::LogLevel::Warning);
+      try {
+        embedded = std::make_unique<backend::Server>(config, backend::Storage::Open((folder / "backend.db").string()), *log);
+      } catch (const std::exception& e) {
+        std::cerr << "vxfps: the embedded backend cannot open its storage: " << e.what() << "\n";
+        return false;
+      }
+      std::string error;
+      if (!embedded->Start("127.0.0.1", 0, error)) {
+        std::cerr << "vxfps: the embedded backend cannot start: " << error << "\n";
+        return false;
+      }
+      backendUrl = embedded->url();
+      vx_LoginProDataBase::UseSecret(secret);
+    }
+    vx_LoginProDataBase* settings = vx_LoginProDataBase::Instance();
+    if (!settings) {
+      std::cerr << "vxfps: the backend settings are not available (see the log above)\n";
+      return false;
+    }
+    settings->PhpHostPath = backendUrl.back() == '/' ? backendUrl : backendUrl + "/";
+    screen = BuildSignInScreen();
+    vx_LoginPro& login = *screen.login;
+    bool ready = Step([&] {
+      return screen.ban->isChecked() || login.OutdatedUI->activeInHierarchy() || login.NoInternet->activeInHierarchy();
+    });
+    if (login.NoInternet->activeInHierarchy() || !ready) {
+      std::cerr << "vxfps: cannot reach the backend at " << backendUrl << "\n";
+      return false;
+    }
+    if (login.OutdatedUI->activeInHierarchy()) {
+      std::cerr << "vxfps: this game version is outdated; please update.\n";
+      return false;
+    }
+    if (screen.ban->BannedUI->activeInHierarchy()) {
+      std::cerr << "vxfps: " << screen.ban->BannedText->text << "\n";
+      return false;
+    }
+    return true;
+  }
+
+  // Waits for the screen's request and prints its message; true when it contains `success`.
+  bool Finish(const std::string& success) {
+    Step([&] { return !screen.login->isRequesting; });
+    for (int i = 0; i < 30; ++i) device->Step(0.05f);  // panel switches
+    std::string message = screen.login->LogText->text;
+    std::cout << message << "\n";
+    return message.find(success) != std::string::npos;
+  }
+
+  ~Session() {
+    scope.reset();
+    device.reset();
+    if (embedded) embedded->Stop();
+  }
+};
+
+void AddBackendOption(CLI::App& command, std::string& url) {
+  command.add_option("--backend", url,
+                     "Base URL of the backend scripts (e.g. http://127.0.0.1:8080/); default: a backend started "
+                     "in-process over a SQLite file in the user's data folder");
+}
+
+bool SignIn(Session& session, const std::string& name, bool remember) {
+  auto& form = *session.screen.signIn;
+  form.UserNameInput->SetText(name.empty() ? Prompt("Sign-in name", false) : name);
+  if (form.PasswordInput->text().empty() || !name.empty()) form.PasswordInput->SetText(Prompt("Password", true));
+  form.RememberToggle->SetIsOn(remember);
+  form.SignIn();
+  return session.Finish("Sign In success!");
+}
+
+}  // namespace
+
+void AddAccountCommands(CLI::App& app) {
+  auto backendUrl = std::make_shared<std::string>();
+  auto name = std::make_shared<std::string>();
+  auto email = std::make_shared<std::string>();
+  auto remember = std::make_shared<bool>(false);
+
+  CLI::App* signIn = app.add_subcommand("signin", "Sign in to an account (prompts for the name and password)");
+  AddBackendOption(*signIn, *backendUrl);
+  signIn->add_option("--name", *name, "Sign-in name (prompted when absent)");
+  signIn->add_flag("--remember", *remember, "Remember the name and password on this device");
+  signIn->callback([=] {
+    Session session(*backendUrl);
+    if (!session.Open() || !SignIn(session, *name, *remember)) throw CLI::RuntimeError(1);
+    const LoginUserInfo& user = *vx_DataBase::Instance()->LocalUser;
+    std::cout << "Kills " << user.Kills << ", deaths " << user.Deaths << ", score " << user.Score << ", coins "
+              << user.Coins << ", play time " << vx_DataBaseUtils::TimeFormat(user.PlayTime) << "\n";
+  });
+
+  CLI::App* registration = app.add_subcommand("register", "Register a new account");
+  AddBackendOption(*registration, *backendUrl);
+  registration->callback([=] {
+    Session session(*backendUrl);
+    if (!session.Open()) throw CLI::RuntimeError(1);
+    auto& form = *session.screen.signUp;
+    form.UserNameInput->SetText(Prompt("Sign-in name", false));
+    form.NickNameInput->SetText(Prompt("Nickname", false));
+    if (vx_LoginProDataBase::Instance()->RequiredEmailVerification) form.EmailInput->SetText(Prompt("E-mail address", false));
+    form.PasswordInput->SetText(Prompt("Password", true));
+    form.RePasswordInput->SetText(Prompt("Repeat the password", true));
+    form.SignUp();
+    if (!session.Finish("Register success!")) throw CLI::RuntimeError(1);
+  });
+
+  CLI::App* reset = app.add_subcommand("reset", "Reset a forgotten password: e-mails a key, then sets a new password with it");
+  AddBackendOption(*reset, *backendUrl);
+  auto key = std::make_shared<std::string>();
+  reset->add_option("--name", *name, "Sign-in name (prompted when absent)");
+  reset->add_option("--email", *email, "The account's e-mail address (prompted when absent)");
+  reset->add_option("--key", *key, "The key from the reset e-mail: skips the request and sets the new password");
+  reset->callback([=] {
+    Session session(*backendUrl);
+    if (!session.Open()) throw CLI::RuntimeError(1);
+    auto& form = *session.screen.reset;
+    form.user = name->empty() ? Prompt("Sign-in name", false) : *name;
+    if (key->empty()) {
+      form.UsernameInput->SetText(form.user);
+      form.EmailInput->SetText(email->empty() ? Prompt("E-mail address", false) : *email);
+      form.SendEmail();
+      if (!session.Finish("An email with your reset key")) throw CLI::RuntimeError(1);
+      std::string typed = Prompt("Reset key from the e-mail (empty: later, with --key)", false);
+      if (typed.empty()) return;
+      form.KeyInput->SetText(typed);
+    } else {
+      form.KeyInput->SetText(*key);
+    }
+    form.NewPassInput->SetText(Prompt("New password", true));
+    form.ReNewPassInput->SetText(Prompt("Repeat the new password", true));
+    form.ChangePassword();
+    if (!session.Finish("reset successfully")) throw CLI::RuntimeError(1);
+  });
+
+  CLI::App* change = app.add_subcommand("change-password", "Sign in and change the account's password");
+  AddBackendOption(*change, *backendUrl);
+  change->add_option("--name", *name, "Sign-in name (prompted when absent)");
+  change->callback([=] {
+    Session session(*backendUrl);
+    if (!session.Open() || !SignIn(session, *name, false)) throw CLI::RuntimeError(1);
+    auto& form = *session.screen.change;
+    form.CurrentPassInput->SetText(session.screen.signIn->PasswordInput->text());
+    form.NewPassInput->SetText(Prompt("New password", true));
+    form.ReNewPassInput->SetText(Prompt("Repeat the new password", true));
+    form.ResetPassword();
+    if (!session.Finish("changed successfully")) throw CLI::RuntimeError(1);
+  });
+
+  CLI::App* guest = app.add_subcommand("guest", "Play as a guest (after the start-up and ban checks)");
+  AddBackendOption(*guest, *backendUrl);
+  guest->callback([=] {
+    Session session(*backendUrl);
+    if (!session.Open()) throw CLI::RuntimeError(1);
+    if (!session.screen.login->GuestButton->Click()) {
+      std::cerr << "vxfps: guest play is not available now\n";
+      throw CLI::RuntimeError(1);
+    }
+    std::cout << "Playing as a guest.\n";
+  });
+}
