@@ -26,22 +26,15 @@ void vx_RoomScoreCounter::SendHead() {
   net::Table update{{key, net::Value(current.AsInt() + 1)}};
   // A Null expected value means "absent", so the first point of a fresh room is exact too.
   net::Table expected{{key, current}};
-  inFlight_ = true;
-  refused_ = false;
-  client_.SetRoomProperties(update, expected);
-  client_.FindFriends({});
+  inFlight_ = client_.SetRoomProperties(update, expected, [this](bool applied) { OnAnswer(applied); });
 }
 
-void vx_RoomScoreCounter::OnOperationFailed(net::Op op, net::ErrorCode code, const std::string&) {
-  if (inFlight_ && op == net::Op::SetRoomProperties && code == net::ErrorCode::PropertiesMismatch) refused_ = true;
-}
-
-void vx_RoomScoreCounter::OnFriendListUpdate(const std::vector<net::FriendInfo>&) {
-  if (!inFlight_) return;
+void vx_RoomScoreCounter::OnAnswer(bool applied) {
   inFlight_ = false;
-  // The refusal arrived after the other client's change, so this client now holds the
-  // value to build on.
-  if (!refused_) queue_.pop_front();
+  if (!client_.inRoom()) return OnLeftRoom();
+  // A refusal arrives after the other client's change, so this client now holds the value to
+  // build on for the retry.
+  if (applied) queue_.pop_front();
   SendHead();
 }
 

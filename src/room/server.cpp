@@ -489,11 +489,14 @@ void Server::CloseRoom(Room& room) {
 // ---------------------------------------------------------------- properties and flags
 
 void Server::HandleSetRoomProperties(Peer& peer, Room& room, const Message& m) {
-  if (m.Arg(1).is(net::ValueType::Table) && !room.props.Matches(m.Tab(1))) {
-    return Fail(peer, m.op, ErrorCode::PropertiesMismatch, "the room's properties differ from the expected values");
+  const bool compareAndSet = m.Arg(1).is(net::ValueType::Table);
+  if (compareAndSet && !room.props.Matches(m.Tab(1))) {
+    Fail(peer, m.op, ErrorCode::PropertiesMismatch, "the room's properties differ from the expected values");
+    return AnswerPropertiesSet(peer, m.op, false);
   }
   room.props.Merge(m.Tab(0));
   SendToActors(room, 0, Channel::Reliable, Op::RoomPropertiesChanged, {Value(peer.actor), m.Arg(0)});
+  if (compareAndSet) AnswerPropertiesSet(peer, m.op, true);
   for (const auto& [key, value] : m.Tab(0)) {
     if (std::find(room.lobbyProperties.begin(), room.lobbyProperties.end(), key) != room.lobbyProperties.end()) {
       pendingListings_.insert(room.key);
@@ -502,15 +505,26 @@ void Server::HandleSetRoomProperties(Peer& peer, Room& room, const Message& m) {
 }
 
 void Server::HandleSetPlayerProperties(Peer& peer, Room& room, const Message& m) {
+  const bool compareAndSet = m.Arg(2).is(net::ValueType::Table);
   auto it = room.actors.find(m.Int(0));
   if (it == room.actors.end()) {
-    return Fail(peer, m.op, ErrorCode::InvalidArguments, "no player " + std::to_string(m.Int(0)) + " in the room");
+    Fail(peer, m.op, ErrorCode::InvalidArguments, "no player " + std::to_string(m.Int(0)) + " in the room");
+    if (compareAndSet) AnswerPropertiesSet(peer, m.op, false);
+    return;
   }
-  if (m.Arg(2).is(net::ValueType::Table) && !it->second.props.Matches(m.Tab(2))) {
-    return Fail(peer, m.op, ErrorCode::PropertiesMismatch, "the player's properties differ from the expected values");
+  if (compareAndSet && !it->second.props.Matches(m.Tab(2))) {
+    Fail(peer, m.op, ErrorCode::PropertiesMismatch, "the player's properties differ from the expected values");
+    return AnswerPropertiesSet(peer, m.op, false);
   }
   it->second.props.Merge(m.Tab(1));
   SendToActors(room, 0, Channel::Reliable, Op::PlayerPropertiesChanged, {Value(peer.actor), m.Arg(0), m.Arg(1)});
+  if (compareAndSet) AnswerPropertiesSet(peer, m.op, true);
+}
+
+// Sent after the change itself, so the sender already holds the new values when it learns
+// that its update was applied.
+void Server::AnswerPropertiesSet(Peer& peer, Op op, bool applied) {
+  Send(peer, Channel::Reliable, Op::PropertiesSet, {Value(static_cast<uint8_t>(op)), Value(applied)});
 }
 
 void Server::HandleSetRoomFlags(Peer&, Room& room, const Message& m) {

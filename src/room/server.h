@@ -70,6 +70,7 @@ class Server : public net::ServerHandler {
   void HandleJoinRandomRoom(Peer& peer, const net::Message& m);
   void HandleSetRoomProperties(Peer& peer, Room& room, const net::Message& m);
   void HandleSetPlayerProperties(Peer& peer, Room& room, const net::Message& m);
+  void AnswerPropertiesSet(Peer& peer, net::Op op, bool applied);
   void HandleSetRoomFlags(Peer& peer, Room& room, const net::Message& m);
   void HandleInstantiate(Peer& peer, Room& room, const net::Message& m);
   void HandleDestroy(Peer& peer, Room& room, const net::Message& m);

@@ -72,6 +72,72 @@ TEST_P(RoomScenario, PropertiesReplicateAndCompareAndSetRefusesStaleWrites) {
   EXPECT_FALSE(ra.roomChanges.empty());
 }
 
+TEST_P(RoomScenario, CompareAndSetTellsOnlyItsSenderWhetherItWasApplied) {
+  Harness h(GetParam(), Config());
+  RoomClient& a = h.Connected("a");
+  RoomClient& b = h.Connected("b");
+  Gather(h, {&a, &b});
+  a.SetRoomProperties({{"Team1Score", Value(int32_t{0})}});
+  h.Until([&] { return b.roomProperties().Has("Team1Score"); });
+
+  // Both write from the same value: each sender hears exactly once, and only of its own write.
+  std::vector<bool> answersA, answersB;
+  int32_t seenByA = -1;
+  a.SetRoomProperties({{"Team1Score", Value(int32_t{1})}}, Table{{"Team1Score", Value(int32_t{0})}}, [&](bool applied) {
+    answersA.push_back(applied);
+    seenByA = a.roomProperties().Get("Team1Score").AsInt();
+  });
+  b.SetRoomProperties({{"Team1Score", Value(int32_t{1})}}, Table{{"Team1Score", Value(int32_t{0})}},
+                      [&](bool applied) { answersB.push_back(applied); });
+  h.Until([&] { return answersA.size() + answersB.size() == 2; });
+  h.Settle();
+  ASSERT_EQ(answersA.size(), 1u);
+  ASSERT_EQ(answersB.size(), 1u);
+  EXPECT_NE(answersA[0], answersB[0]);
+  // An applied update is answered after the change has arrived.
+  if (answersA[0]) {
+    EXPECT_EQ(seenByA, 1);
+  }
+
+  // Player properties too; answers keep the sending order.
+  std::vector<std::string> order;
+  const int32_t actor = a.localActorNumber();
+  a.SetPlayerProperties(actor, {{"Kills", Value(int32_t{1})}}, Table{{"Kills", Value()}},
+                        [&](bool applied) { order.push_back(applied ? "first applied" : "first refused"); });
+  a.SetPlayerProperties(actor, {{"Kills", Value(int32_t{2})}}, Table{{"Kills", Value()}},
+                        [&](bool applied) { order.push_back(applied ? "second applied" : "second refused"); });
+  h.Until([&] { return order.size() == 2; });
+  EXPECT_EQ(order, (std::vector<std::string>{"first applied", "second refused"}));
+
+  // An update still in flight when the room is left is answered all the same.
+  int answers = 0;
+  a.SetRoomProperties({{"Team1Score", Value(int32_t{9})}}, Table{{"Team1Score", Value(int32_t{5})}}, [&](bool ok) {
+    ++answers;
+    EXPECT_FALSE(ok);
+  });
+  a.LeaveRoom();
+  h.Until([&] { return !a.inRoom(); });
+  h.Settle();
+  EXPECT_EQ(answers, 1);
+}
+
+TEST(OfflineRoom, CompareAndSetIsAnsweredLikeOnline) {
+  RoomClient client([](const std::string&) { return std::unique_ptr<net::ClientTransport>(); });
+  client.SetOfflineMode(true);
+  client.Service();
+  client.CreateRoom("solo", {});
+  client.Service();
+  ASSERT_TRUE(client.inRoom());
+  std::vector<bool> answers;
+  client.SetRoomProperties({{"Team1Score", Value(int32_t{1})}}, Table{{"Team1Score", Value()}},
+                           [&](bool ok) { answers.push_back(ok); });
+  client.SetRoomProperties({{"Team1Score", Value(int32_t{1})}}, Table{{"Team1Score", Value()}},
+                           [&](bool ok) { answers.push_back(ok); });
+  client.Service();
+  EXPECT_EQ(answers, (std::vector<bool>{true, false}));
+  EXPECT_EQ(client.roomProperties().Get("Team1Score").AsInt(), 1);
+}
+
 TEST_P(RoomScenario, RpcTargetsReachTheRightPlayersWithTheSenderStamped) {
   Harness h(GetParam(), Config());
   RoomClient& a = h.Connected("a");

@@ -56,6 +56,7 @@ enum class Op : uint8_t {
   OwnerChanged = 82,        // view id, owner actor, controller actor
   Pong = 83,                // client time, server time
   FriendList = 84,          // entries (tables: userId, online, room)...
+  PropertiesSet = 85,       // op byte, applied bool: the answer to the sender of an update with expected values
 };
 const char* OpName(uint8_t op);
 

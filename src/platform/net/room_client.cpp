@@ -199,17 +199,30 @@ const Player* RoomClient::FindPlayer(int32_t actorNumber) const {
 
 const Player* RoomClient::localPlayer() const { return FindPlayer(actor_); }
 
-bool RoomClient::SetRoomProperties(const Table& properties, const std::optional<Table>& expected) {
+bool RoomClient::SetRoomProperties(const Table& properties, const std::optional<Table>& expected, PropertiesSetHandler done) {
   if (!inRoom()) return false;
   if (!expected) roomProps_.Merge(properties);
-  return Send(Op::SetRoomProperties, {Value(properties), expected ? Value(*expected) : Value()});
+  if (!Send(Op::SetRoomProperties, {Value(properties), expected ? Value(*expected) : Value()})) return false;
+  if (expected) pendingSets_.push_back(std::move(done));
+  return true;
 }
 
-bool RoomClient::SetPlayerProperties(int32_t actorNumber, const Table& properties, const std::optional<Table>& expected) {
+bool RoomClient::SetPlayerProperties(int32_t actorNumber, const Table& properties, const std::optional<Table>& expected,
+                                     PropertiesSetHandler done) {
   auto it = players_.find(actorNumber);
   if (!inRoom() || it == players_.end()) return false;
   if (!expected) it->second.customProperties.Merge(properties);
-  return Send(Op::SetPlayerProperties, {Value(actorNumber), Value(properties), expected ? Value(*expected) : Value()});
+  if (!Send(Op::SetPlayerProperties, {Value(actorNumber), Value(properties), expected ? Value(*expected) : Value()}))
+    return false;
+  if (expected) pendingSets_.push_back(std::move(done));
+  return true;
+}
+
+void RoomClient::OnPropertiesSet(bool applied) {
+  if (pendingSets_.empty()) return;
+  PropertiesSetHandler done = std::move(pendingSets_.front());
+  pendingSets_.pop_front();
+  if (done) done(applied);
 }
 
 bool RoomClient::SetRoomOpen(bool open) {
@@ -454,6 +467,7 @@ void RoomClient::Dispatch(const Message& m) {
       Notify([&](RoomCallbacks& t) { t.OnFriendListUpdate(friends_); });
       return;
     case Op::JoinedRoom: OnJoined(m); return;
+    case Op::PropertiesSet: OnPropertiesSet(m.Bool(1)); return;
     case Op::LeftRoom:
       ResetRoom();
       state_ = ClientState::ConnectedToMaster;
@@ -578,6 +592,8 @@ void RoomClient::OnJoined(const Message& m) {
 }
 
 void RoomClient::ResetRoom() {
+  // Updates still in flight will not be answered any more.
+  while (!pendingSets_.empty()) OnPropertiesSet(false);
   std::vector<int32_t> instantiated;
   for (auto& [id, object] : objects_) {
     if (!object->isSceneObject()) instantiated.push_back(id);
@@ -673,20 +689,32 @@ void RoomClient::Offline(Op op, const std::vector<Value>& args) {
       reply(Op::RoomList, {Value(true)});
       return;
     case Op::LeaveRoom: reply(Op::LeftRoom, {}); return;
-    case Op::SetRoomProperties:
-      if (args[1].is(ValueType::Table) && !roomProps_.Matches(args[1].AsTable())) {
-        return reply(Op::OperationFailed, {Value(static_cast<uint8_t>(op)), Value(int32_t(ErrorCode::PropertiesMismatch)),
-                                           Value("the room's properties differ from the expected values")});
+    case Op::SetRoomProperties: {
+      const bool compareAndSet = args[1].is(ValueType::Table);
+      const bool applied = !compareAndSet || roomProps_.Matches(args[1].AsTable());
+      if (!applied) {
+        reply(Op::OperationFailed, {Value(static_cast<uint8_t>(op)), Value(int32_t(ErrorCode::PropertiesMismatch)),
+                                    Value("the room's properties differ from the expected values")});
+      } else {
+        // The local copy is the offline room's state: later updates compare against it at once.
+        if (compareAndSet) roomProps_.Merge(args[0].AsTable());
+        reply(Op::RoomPropertiesChanged, {Value(1), args[0]});
       }
-      reply(Op::RoomPropertiesChanged, {Value(1), args[0]});
+      if (compareAndSet) reply(Op::PropertiesSet, {Value(static_cast<uint8_t>(op)), Value(applied)});
       return;
+    }
     case Op::SetPlayerProperties: {
       const Player* player = FindPlayer(args[0].AsInt());
-      if (player && args[2].is(ValueType::Table) && !player->customProperties.Matches(args[2].AsTable())) {
-        return reply(Op::OperationFailed, {Value(static_cast<uint8_t>(op)), Value(int32_t(ErrorCode::PropertiesMismatch)),
-                                           Value("the player's properties differ from the expected values")});
+      const bool compareAndSet = args[2].is(ValueType::Table);
+      const bool applied = !compareAndSet || !player || player->customProperties.Matches(args[2].AsTable());
+      if (!applied) {
+        reply(Op::OperationFailed, {Value(static_cast<uint8_t>(op)), Value(int32_t(ErrorCode::PropertiesMismatch)),
+                                    Value("the player's properties differ from the expected values")});
+      } else {
+        if (compareAndSet && player) players_[player->actorNumber].customProperties.Merge(args[1].AsTable());
+        reply(Op::PlayerPropertiesChanged, {Value(1), args[0], args[1]});
       }
-      reply(Op::PlayerPropertiesChanged, {Value(1), args[0], args[1]});
+      if (compareAndSet) reply(Op::PropertiesSet, {Value(static_cast<uint8_t>(op)), Value(applied)});
       return;
     }
     case Op::SetRoomFlags:

@@ -116,8 +116,13 @@ class RoomClient {
   // Without expected values the local copy changes at once; with them the server applies the
   // update only when the current values match (Null: key absent) and reports a mismatch
   // through OnOperationFailed(Op::SetRoomProperties / SetPlayerProperties, PropertiesMismatch).
-  bool SetRoomProperties(const Table& properties, const std::optional<Table>& expected = std::nullopt);
-  bool SetPlayerProperties(int32_t actorNumber, const Table& properties, const std::optional<Table>& expected = std::nullopt);
+  // `done` (only with expected values) learns whether the update was applied: true after the
+  // change has arrived here, false on a mismatch or when the room is left first.
+  using PropertiesSetHandler = std::function<void(bool applied)>;
+  bool SetRoomProperties(const Table& properties, const std::optional<Table>& expected = std::nullopt,
+                         PropertiesSetHandler done = {});
+  bool SetPlayerProperties(int32_t actorNumber, const Table& properties, const std::optional<Table>& expected = std::nullopt,
+                           PropertiesSetHandler done = {});
   bool SetRoomOpen(bool open);
   bool SetRoomVisible(bool visible);
 
@@ -180,6 +185,7 @@ class RoomClient {
   void OnDestroyed(int32_t viewId);
   void ResetRoom();
   void EnterDisconnected(DisconnectCause cause);
+  void OnPropertiesSet(bool applied);
   void Offline(Op op, const std::vector<Value>& args);
   NetworkObject* CreateLocal(int32_t viewId, const std::string& templateName, Vec3 position, Quat rotation,
                              Value data, bool roomObject);
@@ -223,6 +229,9 @@ class RoomClient {
   bool haveRtt_ = false;
   double serverTimeOffset_ = 0;  // server time minus local time
   Op lastJoinOp_ = Op::JoinRoom;
+  // Handlers of the updates with expected values in flight, in sending order (the server
+  // answers each one, in order, on the reliable channel).
+  std::deque<PropertiesSetHandler> pendingSets_;
 };
 
 }  // namespace net

@@ -222,6 +222,7 @@ constexpr Schema kSchemas[] = {
     {Op::OwnerChanged, C, {kInt, kInt, kInt}, 3, false},
     {Op::Pong, C, {kDouble, kDouble}, 2, false},
     {Op::FriendList, C, {}, 0, true},
+    {Op::PropertiesSet, C, {kByte, kBool}, 2, false},
 };
 
 const Schema* FindSchema(uint8_t op) {
@@ -244,7 +245,7 @@ const char* OpName(uint8_t op) {
     VX_OP(RoomList) VX_OP(JoinedRoom) VX_OP(LeftRoom) VX_OP(PlayerEntered) VX_OP(PlayerLeft)
     VX_OP(MasterChanged) VX_OP(RoomPropertiesChanged) VX_OP(PlayerPropertiesChanged)
     VX_OP(RoomFlagsChanged) VX_OP(Instantiated) VX_OP(Destroyed) VX_OP(RpcCall) VX_OP(EventRaised)
-    VX_OP(StreamData) VX_OP(OwnerChanged) VX_OP(Pong) VX_OP(FriendList)
+    VX_OP(StreamData) VX_OP(OwnerChanged) VX_OP(Pong) VX_OP(FriendList) VX_OP(PropertiesSet)
 #undef VX_OP
   }
   return "unknown";
