@@ -46,6 +46,11 @@ void NetworkView::Awake() {
                             "' is outside 1.." + std::to_string(kFirstRoomObjectViewId - 1));
     return;
   }
+  if (NetworkView* other = Find(sceneViewId_); other && other != this) {
+    engine::Debug::LogError("scene view id " + std::to_string(sceneViewId_) + " on '" + gameObject().name() +
+                            "' is already used by '" + other->gameObject().name() + "'");
+    return;
+  }
   Bind(Client().RegisterSceneObject(sceneViewId_), {});
 }
 

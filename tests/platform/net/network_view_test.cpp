@@ -214,6 +214,11 @@ TEST_F(NetworkViews, SceneViewsWithTheSameIdMeetOnEveryDeviceAndTheMasterControl
   world.Until([&] { return !onA->notes.empty(); });
   EXPECT_EQ(onA->notes[0], "to master");
   EXPECT_FALSE(On(a, [] { return net::Destroy(*net::NetworkView::Find(7)); })) << "scene views are not network-destroyed";
+
+  Probe* twin = buildSceneView(a);
+  EXPECT_EQ(twin->viewIdAtAwake, 7);
+  EXPECT_NE(On(a, [] { return net::NetworkView::Find(7)->GetComponent<Probe>(); }), twin) << "the first one keeps the id";
+  EXPECT_TRUE(a.log().Contains("scene view id 7 on 'Flag' is already used", engine::LogLevel::Error));
 }
 
 }  // namespace
