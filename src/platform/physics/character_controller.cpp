@@ -43,7 +43,6 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
     velocity_ = Vector3::zero();
     return kCollidedNone;
   }
-  world.SyncTransforms();
   const float cosSlope = std::cos(slopeLimit_ * engine::Mathf::Deg2Rad);
   const Vector3 start = worldCenter();
   Vector3 pos = start;

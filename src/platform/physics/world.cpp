@@ -97,6 +97,108 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
   int part = -1;
 };
 
+// The nearest hit along a ray. The broadphase yields the candidates whose bounds the ray
+// crosses; boxes and spheres (most of a map) are tested in closed form, every other shape by
+// Bullet's own ray test. Shapes the ray starts inside are not hit.
+struct NearestRay : btBroadphaseRayCallback {
+  NearestRay(const btVector3& f, const btVector3& t, const QueryFilter& q) : from(f), to(t), filter(q) {
+    const btVector3 dir = (to - from).normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = dir.dot(to - from);
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!PassesFilter(object, filter)) return true;
+    const btCollisionShape* shape = object->getCollisionShape();
+    const btTransform& pose = object->getWorldTransform();
+    btScalar fraction = 0;
+    btVector3 normal;
+    int part = -1;
+    switch (shape->getShapeType()) {
+      case BOX_SHAPE_PROXYTYPE:
+        if (!HitsBox(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), pose, fraction, normal))
+          return true;
+        break;
+      case SPHERE_SHAPE_PROXYTYPE:
+        if (!HitsSphere(static_cast<const btSphereShape*>(shape)->getRadius(), pose.getOrigin(), fraction, normal))
+          return true;
+        break;
+      default: {
+        ClosestRay single(from, to, filter);
+        single.m_closestHitFraction = best;
+        btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                        btTransform(btQuaternion::getIdentity(), to),
+                                        const_cast<btCollisionObject*>(object), shape, pose, single);
+        if (!single.hasHit()) return true;
+        fraction = single.m_closestHitFraction;
+        normal = single.m_hitNormalWorld;
+        part = single.part;
+      }
+    }
+    if (fraction < best) {
+      best = fraction;
+      hitObject = object;
+      hitNormal = normal;
+      hitPart = part;
+    }
+    return true;
+  }
+
+  bool HitsBox(const btVector3& half, const btTransform& pose, btScalar& fraction, btVector3& normal) const {
+    const btTransform inverse = pose.inverse();
+    const btVector3 o = inverse(from);
+    const btVector3 d = inverse.getBasis() * (to - from);
+    btScalar enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
+    int axis = -1;
+    btScalar side = 0;
+    for (int i = 0; i < 3; ++i) {
+      if (btFabs(d[i]) < btScalar(1e-9)) {
+        if (btFabs(o[i]) > half[i]) return false;
+        continue;
+      }
+      btScalar t1 = (-half[i] - o[i]) / d[i], t2 = (half[i] - o[i]) / d[i];
+      if (t1 > t2) std::swap(t1, t2);
+      if (t1 > enter) {
+        enter = t1;
+        axis = i;
+        side = d[i] > 0 ? -1 : 1;
+      }
+      leave = std::min(leave, t2);
+      if (enter > leave) return false;
+    }
+    if (axis < 0 || enter < 0 || enter > 1) return false;
+    btVector3 local(0, 0, 0);
+    local[axis] = side;
+    fraction = enter;
+    normal = pose.getBasis() * local;
+    return true;
+  }
+
+  bool HitsSphere(btScalar radius, const btVector3& centre, btScalar& fraction, btVector3& normal) const {
+    const btVector3 d = to - from, m = from - centre;
+    const btScalar a = d.dot(d), b = 2 * d.dot(m), c = m.dot(m) - radius * radius;
+    if (c < 0 || a <= 0) return false;
+    const btScalar disc = b * b - 4 * a * c;
+    if (disc < 0) return false;
+    const btScalar t = (-b - btSqrt(disc)) / (2 * a);
+    if (t < 0 || t > 1) return false;
+    fraction = t;
+    normal = (from + d * t - centre) / radius;
+    return true;
+  }
+
+  btVector3 from, to;
+  const QueryFilter& filter;
+  btScalar best = 1;
+  const btCollisionObject* hitObject = nullptr;
+  btVector3 hitNormal{0, 1, 0};
+  int hitPart = -1;
+};
+
 struct AllRays : btCollisionWorld::RayResultCallback {
   AllRays(const btVector3& f, const btVector3& t, const QueryFilter& q) : from(f), to(t), filter(q) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -625,13 +727,12 @@ bool World::Raycast(engine::Vector3 origin, engine::Vector3 direction, float max
   if (dir == engine::Vector3::zero() || !(maxDistance > 0)) return false;
   const float length = std::min(maxDistance, kMaxQueryDistance);
   const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
-  ClosestRay cb(from, to, filter);
-  impl_->dynamics.rayTest(from, to, cb);
-  if (!cb.hasHit()) return false;
-  Collider* collider = ColliderOf(cb.m_collisionObject, cb.part);
+  NearestRay cb(from, to, filter);
+  impl_->broadphase.rayTest(from, to, cb);
+  if (!cb.hitObject) return false;
+  Collider* collider = ColliderOf(cb.hitObject, cb.hitPart);
   if (!collider) return false;
-  Fill(hit, collider, cb.m_hitPointWorld, cb.m_hitNormalWorld, static_cast<float>(cb.m_closestHitFraction) * length,
-       cb.part);
+  Fill(hit, collider, from.lerp(to, cb.best), cb.hitNormal, static_cast<float>(cb.best) * length, cb.hitPart);
   return true;
 }
 
@@ -708,6 +809,7 @@ bool World::SweepCharacter(const CharacterController& mover, engine::Vector3 fro
 }
 
 engine::Vector3 World::CharacterPenetration(const CharacterController& mover, engine::Vector3 at) {
+  impl_->SyncIfStale(*this);
   btCollisionObject probe;
   probe.setCollisionShape(mover.shape_.get());
   probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(at)));
