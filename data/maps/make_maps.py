@@ -51,6 +51,7 @@ class Map:
     def building(self, name, x, z, sx, sz, height=5.0, door=4.0, doors="NS", surface="Concrete", roof=True):
         """Four walls with a doorway in the middle of the named sides, and a flat roof."""
         t = 0.5
+        door_height = min(3.0, height - 0.5)
 
         def wall_x(label, wz, has_door):  # a wall along x at depth wz
             if not has_door:
@@ -59,7 +60,7 @@ class Map:
             seg = (sx - door) / 2
             self.solid(f"{name}_{label}_A", x - (door + seg) / 2, wz, seg, height, t, surface)
             self.solid(f"{name}_{label}_B", x + (door + seg) / 2, wz, seg, height, t, surface)
-            self.solid(f"{name}_{label}_Lintel", x, wz, door, height - 3.0, t, surface, base=3.0)
+            self.solid(f"{name}_{label}_Lintel", x, wz, door, height - door_height, t, surface, base=door_height)
 
         def wall_z(label, wx, has_door):  # a wall along z at width wx
             if not has_door:
@@ -68,7 +69,7 @@ class Map:
             seg = (sz - door) / 2
             self.solid(f"{name}_{label}_A", wx, z - (door + seg) / 2, t, height, seg, surface)
             self.solid(f"{name}_{label}_B", wx, z + (door + seg) / 2, t, height, seg, surface)
-            self.solid(f"{name}_{label}_Lintel", wx, z, t, height - 3.0, door, surface, base=3.0)
+            self.solid(f"{name}_{label}_Lintel", wx, z, t, height - door_height, door, surface, base=door_height)
 
         wall_x("N", z + sz / 2, "N" in doors)
         wall_x("S", z - sz / 2, "S" in doors)
@@ -148,6 +149,8 @@ class Map:
                 if abs(x - rx) < ex / 2 + radius and abs(z - rz) < ez / 2 + radius:
                     return r["name"]
             return None
+        for piece in self.boxes + self.ramps:
+            assert min(piece["size"]) > 0, f"{self.name}: {piece['name']} has an empty extent"
         points = [(p["position"], p["scatterRadius"]) for team in self.team_spawns.values() for p in team]
         points += [(p["position"], p["scatterRadius"]) for p in self.neutral_spawns]
         points += [(f["position"], 0.5) for f in self.flags]
@@ -160,18 +163,32 @@ class Map:
         self.check()
         document = {
             "name": scene,
-            "boxes": self.boxes,
-            "ramps": self.ramps,
-            "teamSpawns": [{"team": team, "points": points} for team, points in self.team_spawns.items()],
-            "neutralSpawns": self.neutral_spawns,
+            "geometry": {"boxes": self.boxes, "ramps": self.ramps},
+            "spawns": {"Delta": self.team_spawns["Delta"], "Recon": self.team_spawns["Recon"],
+                       "neutral": self.neutral_spawns},
             "flags": self.flags,
-            "coverPoints": [{"position": p} for p in self.cover],
+            "coverPoints": self.cover,
         }
         path = os.path.join(directory, scene + ".json")
         with open(path, "w") as out:
-            json.dump(document, out, indent=1)
-            out.write("\n")
+            out.write(compact(document) + "\n")
         return path
+
+
+def compact(value, indent=0):
+    """JSON with one line per list entry: readable and diff-friendly."""
+    pad = " " * indent
+    if isinstance(value, dict) and any(isinstance(v, (dict, list)) and v and isinstance(v, list) and
+                                       isinstance(v[0], (dict, list)) for v in value.values()):
+        items = [f'{pad}  {json.dumps(k)}: {compact(v, indent + 2)}' for k, v in value.items()]
+        return "{\n" + ",\n".join(items) + "\n" + pad + "}"
+    if isinstance(value, dict) and any(isinstance(v, dict) for v in value.values()):
+        items = [f'{pad}  {json.dumps(k)}: {compact(v, indent + 2)}' for k, v in value.items()]
+        return "{\n" + ",\n".join(items) + "\n" + pad + "}"
+    if isinstance(value, list) and value and isinstance(value[0], (dict, list)):
+        items = [f"{pad}  {json.dumps(v, separators=(', ', ': '))}" for v in value]
+        return "[\n" + ",\n".join(items) + "\n" + pad + "]"
+    return json.dumps(value, separators=(", ", ": "))
 
 
 # ---------------------------------------------------------------- the six layouts
@@ -181,8 +198,8 @@ def warehouses():
     m = Map("Warehouses", 90, 70)
     m.building("WarehouseWest", -28, 0, 22, 40, height=8, door=5, doors="NSE")
     m.building("WarehouseEast", 28, 0, 22, 40, height=8, door=5, doors="NSW")
-    m.platform("CatwalkWest", -33, 0, 8, 20, 4.0, ramp_side="S")
-    m.platform("CatwalkEast", 33, 0, 8, 20, 4.0, ramp_side="N")
+    m.platform("CatwalkWest", -33, 0, 8, 14, 4.0, ramp_side="S")
+    m.platform("CatwalkEast", 33, 0, 8, 14, 4.0, ramp_side="N")
     for i, z in enumerate((-16, -6, 4, 14)):
         m.container(f"Container_{i}_A", -6, z, along_x=False, stacked=(i % 2 == 0))
         m.container(f"Container_{i}_B", 6, z + 4, along_x=False, stacked=(i % 2 == 1))
@@ -227,9 +244,9 @@ def city():
     for i, (x, z) in enumerate(blocks):
         m.solid(f"Block_{i}", x, z, 18, 10 + 2 * (i % 3), 14)
         m.cover_around(x, z, 18, 14)
-    m.building("Shop", 14, -26, 16, 12, height=4.5, door=3, doors="NW", roof=False)
+    m.building("Shop", 14, -26, 16, 12, height=4.5, door=3, doors="EW", roof=False)
     m.building("Cafe", -14, 26, 16, 12, height=4.5, door=3, doors="SE")
-    m.platform("ShopRoof", 14, -26, 16.5, 12.5, 4.75, ramp_side="E", surface="Concrete")
+    m.platform("ShopRoof", 14, -26, 16.5, 12.5, 4.75, ramp_side="N", surface="Concrete")
     m.solid("Fountain", 0, 0, 6, 1.2, 6); m.cover_around(0, 0, 6, 6)
     for i, (x, z, along) in enumerate(((-22, -8, False), (-22, 10, False), (22, -10, False), (22, 8, False),
                                        (0, -16, True), (0, 16, True), (-16, 34, True), (16, -34, True))):
@@ -270,8 +287,8 @@ def hangar():
     """A big open-ended hangar with a parked plane and an upper gantry, aprons outside."""
     m = Map("Hangar", 100, 80, "Concrete")
     m.building("Hangar", 0, 0, 40, 30, height=12, door=16, doors="NS", surface="Metal")
-    m.platform("GantryWest", -15, 0, 6, 24, 5.0, ramp_side="N")
-    m.platform("GantryEast", 15, 0, 6, 24, 5.0, ramp_side="S")
+    m.platform("GantryWest", -15, 0, 6, 10, 3.5, ramp_side="N")
+    m.platform("GantryEast", 15, 0, 6, 10, 3.5, ramp_side="S")
     m.solid("PlaneBody", 0, 0, 4, 3, 16, "Metal"); m.cover_around(0, 0, 4, 16)
     m.solid("PlaneWings", 0, 2, 18, 0.5, 4, "Metal", base=2.0)
     m.solid("PlaneTail", 0, -8, 8, 0.5, 2, "Metal", base=3.0)
