@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "app/commands/account_commands.h"
 #include "app/staff_password_command.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
                "with accounts on an embedded or remote web backend."};
   app.set_version_flag("--version", std::string("vxfps ") + VXFPS_VERSION);
   app.require_subcommand(0, 1);
+  AddAccountCommands(app);
   AddStaffPasswordCommand(app);
   app.footer("Run 'vxfps SUBCOMMAND --help' for the options of a subcommand.");
   CLI11_PARSE(app, argc, argv);
