@@ -5,8 +5,10 @@
 
 #include "combat/body_part.h"
 #include "combat/combat_services.h"
+#include "combat/gun_manager.h"
 #include "combat/kill_feed.h"
 #include "combat/kill_notifier.h"
+#include "foundation/event_handler.h"
 #include "match/game_data.h"
 #include "match/game_manager.h"
 #include "match/game_texts.h"
@@ -74,6 +76,9 @@ void vx_PlayerDamageManager::Start() {
   if (isMine()) {
     vx_GameManager::isAlive = true;
     gameObject().SetName(LocalName());
+    // The owner's hit boxes stay out of the world until the ragdoll falls at death, so the
+    // owner's own shots and camera rays pass through them.
+    if (BodyManager) BodyManager->gameObject().SetActive(false);
     UpdateUI();
   } else if (view() && view()->owner()) {
     gameObject().SetName(view()->owner()->nickName);
@@ -157,7 +162,10 @@ void vx_PlayerDamageManager::SyncDamage(float damage, const std::string& killer,
   if (health <= 0) {
     health = 0;
     Die(m_LastShot, isHeatShot, cause, weaponID, m_direction, m_sender);
-    if (isMine()) vx_GameManager::isAlive = false;
+    if (isMine()) {
+      vx_GameManager::isAlive = false;
+      vx_EventHandler::PlayerLocalDeathEvent();
+    }
   }
 }
 
@@ -198,6 +206,8 @@ void vx_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
         cause == DamageCause::FallDamage ? vx_GameTexts::DeathByFall : vx_GameTexts::CommittedSuicide;
     feed->KillEvent(local, "", std::string(text), localTeam, 5, 20);
   }
+  if (!data || data->DropGunOnDeath)
+    if (vx_GunManager* weapons = GetComponentInChildren<vx_GunManager>(true)) weapons->ThrwoCurrent(true);
   if (cause == DamageCause::Bot && feed) feed->KillEvent(killer, gameObject().name(), weapon, localTeam, 5, 20);
   StartCoroutine(DestroyThis());
 }

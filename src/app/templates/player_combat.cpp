@@ -1,8 +1,16 @@
 #include "app/templates/player_combat.h"
 
+#include "app/templates/combat/weapon_models.h"
 #include "combat/body_part.h"
+#include "combat/gun_manager.h"
 #include "combat/player_damage_manager.h"
+#include "combat/recoil.h"
+#include "platform/engine/animator.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/camera.h"
+#include "platform/engine/resources.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/layers.h"
 #include "platform/physics/rigidbody.h"
 
 namespace {
@@ -35,6 +43,36 @@ float MaxHealthOf(PlayerClass playerClass) {
   }
 }
 
+constexpr float kEyeHeight = 1.6f;
+
+// The first-person part: the camera holder (recoil) with the camera, under it the weapon
+// manager with every weapon model and the throw point. Built inactive and woken once complete,
+// so the manager finds all its weapons when it hands out the loadout.
+void AddFirstPersonWeapons(engine::GameObject& playerRoot) {
+  if (!engine::HasTemplate(WeaponTemplateName(0))) RegisterWeaponTemplates();
+  engine::GameObject& holder = engine::GameObject::Create("CameraHolder");
+  holder.SetActive(false);
+  holder.transform().SetParent(&playerRoot.transform(), false);
+  holder.transform().SetLocalPosition({0, kEyeHeight, 0});
+  auto& recoil = holder.AddComponent<vx_Recoil>();
+  engine::GameObject& eye = engine::GameObject::Create("PlayerCamera");
+  eye.transform().SetParent(&holder.transform(), false);
+  eye.AddComponent<engine::Camera>();
+  engine::GameObject& weapons = engine::GameObject::Create("WeaponManager");
+  weapons.transform().SetParent(&eye.transform(), false);
+  auto& manager = weapons.AddComponent<vx_GunManager>();
+  manager.HeadAnimator = &weapons.AddComponent<engine::Animator>();
+  manager.ASource = &weapons.AddComponent<engine::AudioSource>();
+  manager.SwitchFireAudioClip = {"switch_fire_mode", 0.2f};
+  engine::GameObject& throwPoint = engine::GameObject::Create("TrowPoint");
+  throwPoint.transform().SetParent(&weapons.transform(), false);
+  throwPoint.transform().SetLocalPosition({0, -0.3f, 0.8f});
+  manager.TrowPoint = &throwPoint.transform();
+  AddWeaponModels(manager);
+  recoil.GunManager = &manager;
+  holder.SetActive(true);
+}
+
 }  // namespace
 
 vx_PlayerDamageManager& AddPlayerCombat(engine::GameObject& playerRoot, PlayerClass playerClass) {
@@ -46,6 +84,7 @@ vx_PlayerDamageManager& AddPlayerCombat(engine::GameObject& playerRoot, PlayerCl
     box.transform().SetParent(&ragdoll.transform(), false);
     box.transform().SetLocalPosition(spec.position);
     box.SetTag(vx_BodyPartManager::HitBoxTag);
+    box.SetLayer(physics::kBodyPartLayer);
     auto& collider = box.AddComponent<physics::BoxCollider>();
     collider.SetSize(spec.size);
     auto& rigidbody = box.AddComponent<physics::Rigidbody>();
@@ -59,5 +98,6 @@ vx_PlayerDamageManager& AddPlayerCombat(engine::GameObject& playerRoot, PlayerCl
   health.maxHealth = MaxHealthOf(playerClass);
   health.health = health.maxHealth;
   health.BodyManager = &body;
+  AddFirstPersonWeapons(playerRoot);
   return health;
 }

@@ -1,0 +1,147 @@
+#include "app/templates/combat/weapon_models.h"
+
+#include "combat/bullet.h"
+#include "combat/gun.h"
+#include "combat/gun_manager.h"
+#include "combat/object_pooling.h"
+#include "match/game_data.h"
+#include "platform/engine/animator.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/resources.h"
+#include "platform/engine/transform.h"
+
+namespace {
+
+struct WeaponModel {
+  int bulletsPerClip;
+  int numberOfClips;
+  int maxNumberOfClips;
+  float baseSpread;
+  float maxSpread;
+  int pelletsPerShot = 10;
+  int roundsPerBurst = 3;
+  float lagBetweenShots = 0.5f;
+  const char* grenade = "";  // projectile template
+};
+
+// By catalogue id: the rifles and machine guns, shotgun, snipers, pistols, knife, grenades.
+WeaponModel ModelOf(GunType type, int gunID) {
+  switch (gunID) {
+    case 6: return {100, 2, 4, 1.5f, 5};
+    case 2: return {25, 4, 8, 0.8f, 3, 10, 3, 0.08f};
+    case 8: return {5, 3, 6, 0.5f, 3};
+    case 12: return {1, 2, 4, 0, 0, 10, 3, 0.5f, "FragGrenade"};
+    case 13: return {1, 2, 4, 0, 0, 10, 3, 0.5f, "SmokeGrenade"};
+    case 14: return {1, 2, 4, 0, 0, 10, 3, 0.5f, "Molotov"};
+    default: break;
+  }
+  switch (type) {
+    case GunType::Shotgun: return {7, 4, 8, 3, 6, 8};
+    case GunType::Sniper: return {5, 4, 8, 0.5f, 3};
+    case GunType::Pistol: return {gunID == 10 ? 7 : 17, 4, 8, 1, 3};
+    case GunType::Knife: return {1, 0, 0, 0, 0};
+    case GunType::Grenade: return {1, 2, 4, 0, 0};
+    default: return {30, 4, 8, 1, 4};
+  }
+}
+
+void SetAnimationLengths(engine::Animator& animator, const vx_GunInfo& info) {
+  animator.SetStateLength(vx_GunAnimations::Draw, 0.5f);
+  animator.SetStateLength(vx_GunAnimations::Hide, 0.3f);
+  animator.SetStateLength(vx_GunAnimations::Fire, 0.1f);
+  animator.SetStateLength(vx_GunAnimations::AimFire, 0.1f);
+  animator.SetStateLength(vx_GunAnimations::Reload, info.ReloadTime);
+  animator.SetStateLength(vx_GunAnimations::ReloadStart, 0.3f);
+  animator.SetStateLength(vx_GunAnimations::ReloadInsert, 0.45f);
+  animator.SetStateLength(vx_GunAnimations::ReloadEnd, 0.3f);
+  animator.SetStateLength(vx_GunAnimations::Knife, 0.6f);
+  animator.SetStateLength(vx_GunAnimations::QuickKnife, 0.5f);
+  animator.SetStateLength(vx_GunAnimations::Throw, 1.2f);
+  animator.SetStateLength(vx_GunAnimations::QuickThrow, 1.0f);
+}
+
+template <class T>
+void Override(const nlohmann::json& data, const char* key, T& value) {
+  if (auto it = data.find(key); it != data.end() && it->is_number()) value = it->get<T>();
+}
+
+void BuildWeapon(engine::GameObject& root, const nlohmann::json& data, int gunID) {
+  const vx_GameData* catalogue = vx_GameData::Instance();
+  const vx_GunInfo info = catalogue ? catalogue->GetWeapon(gunID) : vx_GunInfo{};
+  const WeaponModel model = ModelOf(info.Type, gunID);
+  // Built inactive, so the weapon sets itself up only once it sits under its manager.
+  root.SetActive(false);
+  root.transform().SetLocalPosition({0.2f, -0.2f, 0.4f});
+  engine::GameObject& muzzle = engine::GameObject::Create("Muzzle");
+  muzzle.transform().SetParent(&root.transform(), false);
+  muzzle.transform().SetLocalPosition({0, 0.05f, 0.6f});
+  auto& animator = root.AddComponent<engine::Animator>();
+  SetAnimationLengths(animator, info);
+  if (data.is_object()) animator.LoadStates(data);
+  auto& source = root.AddComponent<engine::AudioSource>();
+  (void)source;
+  auto& gun = root.AddComponent<vx_Gun>();
+  gun.GunID = gunID;
+  gun.Info = info;
+  gun.muzzlePoint = &muzzle.transform();
+  gun.AimPosition = {0, -0.15f, 0.3f};
+  gun.bulletsPerClip = model.bulletsPerClip;
+  gun.numberOfClips = model.numberOfClips;
+  gun.maxNumberOfClips = model.maxNumberOfClips;
+  gun.baseSpread = model.baseSpread;
+  gun.maxSpread = model.maxSpread;
+  gun.pelletsPerShot = model.pelletsPerShot;
+  gun.roundsPerBurst = model.roundsPerBurst;
+  gun.lagBetweenShots = model.lagBetweenShots;
+  gun.grenade = model.grenade;
+  gun.FireSound = {info.Name + "_fire", 0.3f};
+  gun.DryFireSound = {"dry_fire", 0.2f};
+  gun.ReloadSound = {info.Name + "_reload", info.ReloadTime};
+  if (data.is_object()) {
+    Override(data, "bulletsPerClip", gun.bulletsPerClip);
+    Override(data, "numberOfClips", gun.numberOfClips);
+    Override(data, "maxNumberOfClips", gun.maxNumberOfClips);
+    Override(data, "baseSpread", gun.baseSpread);
+    Override(data, "maxSpread", gun.maxSpread);
+    Override(data, "bulletSpeed", gun.bulletSpeed);
+  }
+}
+
+void BuildBullet(engine::GameObject& root) { root.AddComponent<vx_Bullet>(); }
+
+}  // namespace
+
+std::string WeaponTemplateName(int gunID) { return "Weapon_" + std::to_string(gunID); }
+
+void RegisterWeaponTemplates() {
+  // The catalogue's weapon list of the shipped asset; every model is built on demand.
+  constexpr int kCatalogueWeapons = 15;
+  for (int id = 0; id < kCatalogueWeapons; ++id)
+    engine::RegisterTemplate(WeaponTemplateName(id),
+                             [id](engine::GameObject& root, const nlohmann::json& data) { BuildWeapon(root, data, id); });
+  engine::RegisterTemplate("Bullet", [](engine::GameObject& root, const nlohmann::json&) { BuildBullet(root); });
+  for (const char* mark : {"Decal", "Blood", "DeathIcon"})
+    engine::RegisterTemplate(mark, [](engine::GameObject&, const nlohmann::json&) {});
+}
+
+void AddWeaponModels(vx_GunManager& manager) {
+  const vx_GameData* catalogue = vx_GameData::Instance();
+  const int count = catalogue ? static_cast<int>(catalogue->AllWeapons.size()) : 0;
+  for (int id = 0; id < count; ++id) {
+    engine::GameObject* model = engine::Instantiate(WeaponTemplateName(id), &manager.transform());
+    if (!model) continue;
+    model->transform().SetLocalPosition({0.2f, -0.2f, 0.4f});
+    model->transform().SetLocalRotation(engine::Quaternion::identity());
+    if (auto* gun = model->GetComponent<vx_Gun>()) manager.AllGuns.push_back(gun);
+  }
+}
+
+engine::GameObject& AddCombatPool() {
+  engine::GameObject& object = engine::GameObject::Create("ObjectPooling");
+  auto& pool = object.AddComponent<vx_ObjectPooling>();
+  pool.RegistreOnStart = {{"bullet", "Bullet", 64}, {"decal", "Decal", 16},  {"decalw", "Decal", 8},
+                          {"decalc", "Decal", 8},   {"decalm", "Decal", 8},   {"decals", "Decal", 8},
+                          {"decalwt", "Decal", 8},  {"blood", "Blood", 16},   {"deathicon", "DeathIcon", 4}};
+  return object;
+}

@@ -1,0 +1,24 @@
+// The weapon models of the player templates, one per catalogue weapon, and the pooled objects
+// the weapons use (bullets, decals, blood, death icons). Each model's editor values (magazine,
+// reserve, spread, burst, pellets) and its animation lengths are set here; a weapon template's
+// data file (data/templates/Weapon_<id>.json, {"states": {"Reload": 2.4, ...}, "bulletsPerClip": 30})
+// overrides them.
+#pragma once
+
+#include <string>
+
+namespace engine {
+class GameObject;
+}
+class vx_GunManager;
+
+// Registers "Weapon_<id>" for every catalogue weapon and the pooled templates ("Bullet",
+// "Decal", "Blood", "DeathIcon").
+void RegisterWeaponTemplates();
+std::string WeaponTemplateName(int gunID);
+
+// Puts every weapon model (inactive) under the manager's object and into its AllGuns.
+void AddWeaponModels(vx_GunManager& manager);
+
+// The scene's object pool with the pools the weapons use.
+engine::GameObject& AddCombatPool();
