@@ -138,6 +138,7 @@ void AddWeaponModels(vx_GunManager& manager) {
 }
 
 engine::GameObject& AddCombatPool() {
+  if (!engine::HasTemplate("Bullet")) RegisterWeaponTemplates();
   engine::GameObject& object = engine::GameObject::Create("ObjectPooling");
   auto& pool = object.AddComponent<vx_ObjectPooling>();
   pool.RegistreOnStart = {{"bullet", "Bullet", 64}, {"decal", "Decal", 16},  {"decalw", "Decal", 8},
