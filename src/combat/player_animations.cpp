@@ -1,0 +1,53 @@
+#include "combat/player_animations.h"
+
+#include "platform/engine/animator.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/time.h"
+
+using engine::Mathf;
+
+void vx_PlayerAnimations::Awake() {
+  if (!m_Animator) m_Animator = GetComponentInChildren<engine::Animator>(true);
+}
+
+void vx_PlayerAnimations::UpdateAnimation(PlayerState state, bool grounded, engine::Vector3 velocity,
+                                          PlayerFPState weaponState) {
+  engine::Animator* animator = m_Animator.get();
+  if (!animator) return;
+  const float dt = engine::Time::deltaTime();
+  const engine::Vector3 local = transform().InverseTransformDirection(velocity);
+  vertical_ = Mathf::Lerp(vertical_, local.z, dt * 10);
+  horizontal_ = Mathf::Lerp(horizontal_, local.x, dt * 10);
+  const float yaw = transform().eulerAngles().y;
+  const float change = haveYaw_ ? Mathf::DeltaAngle(lastYaw_, yaw) : 0.0f;
+  lastYaw_ = yaw;
+  haveYaw_ = true;
+  turn_ = Mathf::Lerp(turn_, change, dt * 7);
+  animator->SetFloat("Vertical", vertical_);
+  animator->SetFloat("Horizontal", horizontal_);
+  animator->SetFloat("Speed", velocity.magnitude());
+  animator->SetFloat("Turn", turn_);
+  animator->SetBool("isGround", grounded);
+  animator->SetBool("Crouch", state == PlayerState::Crouching);
+  animator->SetBool("isClimbing", state == PlayerState::Climbing);
+  const PlayerFPState upper = weaponState == PlayerFPState::FireAiming ? PlayerFPState::Firing : weaponState;
+  animator->SetInteger("UpperState", static_cast<int>(upper));
+}
+
+void vx_PlayerAnimations::SetGunType(int type) {
+  gunType_ = type;
+  if (engine::Animator* animator = m_Animator.get()) animator->SetInteger("GunType", blocked_ ? -1 : gunType_);
+}
+
+void vx_PlayerAnimations::SetBlocked(bool blocked) {
+  blocked_ = blocked;
+  SetGunType(gunType_);
+}
+
+void vx_PlayerAnimations::PlayFire(const std::string& state) {
+  if (engine::Animator* animator = m_Animator.get()) animator->Play(state, 1);
+}
+
+void vx_PlayerAnimations::PlayHit(const std::string& state) {
+  if (engine::Animator* animator = m_Animator.get()) animator->Play(state, 2);
+}
