@@ -21,7 +21,7 @@ void vx_AFK::Start() {
   lastInput_ = engine::Time::time();
 }
 
-void vx_AFK::Update() {
+void vx_AFK::OnUpdate() {
   const float now = engine::Time::time();
   vx_UIReferences* hud = vx_UIReferences::Instance();
   if (engine::Input::anyKey() || engine::Input::lookDelta().sqrMagnitude() > 0) {

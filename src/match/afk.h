@@ -2,12 +2,12 @@
 // catalogue's AFKTimeLimit seconds is warned for the last 10 seconds and then leaves the room.
 #pragma once
 
-#include "platform/engine/component.h"
+#include "foundation/driven_behaviour.h"
 
-class vx_AFK : public engine::Behaviour {
+class vx_AFK : public vx_DrivenBehaviour {
  public:
   void Start() override;
-  void Update() override;
+  void OnUpdate() override;
 
   float TimeLimit = 60.0f;
 

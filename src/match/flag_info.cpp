@@ -59,7 +59,7 @@ void vx_FlagInfo::OnLocalPickup() {
                              kFlagNoticeTime);
 }
 
-void vx_FlagInfo::LateUpdate() {
+void vx_FlagInfo::OnLateUpdate() {
   if (vx_FlagCarrier* carrier = CarryingPlayer()) {
     auto* body = dynamic_cast<engine::Component*>(carrier);
     const vx_HealthSource* health = GetInterfaceInParent<vx_HealthSource>(body->gameObject());

@@ -21,7 +21,7 @@ class vx_FlagInfo : public vx_FlagBase {
   static ::Team GetOtherTeam(::Team team);
 
   void Awake() override;
-  void LateUpdate() override;
+  void OnLateUpdate() override;
 
   bool CanBePickedUpBy(const vx_FlagCarrier& player) const override;
   void OnPickup(vx_FlagCarrier& player) override;

@@ -1,5 +1,6 @@
 #include "match/flag_trigger.h"
 
+#include "match/find_interface.h"
 #include "match/flag_info.h"
 #include "match/game_manager.h"
 #include "match/player_links.h"
@@ -11,12 +12,21 @@ std::string FlagTrigger::OtherTag() const {
   return "";
 }
 
+vx_FlagInfo* FlagTrigger::FlagTagged(const std::string& tag) {
+  return (tag == Team2Tag ? vx_FlagInfo::BlueFlag : vx_FlagInfo::RedFlag).get().get();
+}
+
 void FlagTrigger::OnTriggerEnter(physics::Collider& other) { Enter(other.gameObject()); }
 
 void FlagTrigger::Enter(engine::GameObject& other) {
   const std::string wanted = OtherTag();
-  if (wanted.empty() || !other.CompareTag(wanted)) return;
-  vx_FlagInfo* flag = other.GetComponentInParent<vx_FlagInfo>();
+  if (wanted.empty()) return;
+  vx_FlagInfo* flag = nullptr;
+  if (other.CompareTag(wanted)) {
+    flag = other.GetComponentInParent<vx_FlagInfo>();
+  } else if (GetInterfaceInParent<vx_FlagCarrier>(other)) {
+    flag = FlagTagged(wanted);
+  }
   if (!flag || !flag->CarryingPlayer()) return;
   const vx_GameManager* manager = vx_GameManager::Instance();
   if (!manager || !manager->OurPlayer) return;

@@ -1,10 +1,14 @@
 // A capture zone. Tagged "Team1Flag" or "Team2Flag", it reacts to the other tag (the enemy
-// flag): when the local player carries that flag into it, the flag is captured.
+// flag): when the local player carries that flag into it, the flag is captured. A carried flag
+// sits at its carrier, so the zone also reacts to the carrier's body entering: two trigger
+// volumes never meet in the physics world, and the flag is a trigger volume.
 #pragma once
 
 #include <string>
 
 #include "platform/engine/component.h"
+
+class vx_FlagInfo;
 
 class FlagTrigger : public engine::Behaviour {
  public:
@@ -14,6 +18,10 @@ class FlagTrigger : public engine::Behaviour {
   // "Team1Flag" reacts to "Team2Flag" and back; any other tag to nothing.
   std::string OtherTag() const;
   void OnTriggerEnter(physics::Collider& other) override;
-  // An object entered the zone.
+  // An object (the enemy flag or a player body) entered the zone.
   void Enter(engine::GameObject& other);
+
+ private:
+  // The flag tagged `tag`: Team1Flag is Delta's (RedFlag), Team2Flag Recon's (BlueFlag).
+  static vx_FlagInfo* FlagTagged(const std::string& tag);
 };

@@ -8,6 +8,7 @@
 #include "platform/engine/random.h"
 #include "match/player_properties.h"
 #include "match/properties_keys.h"
+#include "match/room_chat.h"
 #include "match/room_menu.h"
 #include "match/round_time.h"
 #include "match/spawn_point.h"
@@ -61,6 +62,7 @@ void vx_GameManager::Start() {
 }
 
 void vx_GameManager::OnEnable() {
+  vx_NetworkHelper::OnEnable();
   CurrentRoomClient().AddCallbackTarget(this);
   vx_EventHandler::RemoteActorsChange->Subscribe(
       this, [this](engine::Transform* actor, bool spawning, bool isRealPlayer) { OnRemoteActorChange(actor, spawning, isRealPlayer); });
@@ -68,6 +70,7 @@ void vx_GameManager::OnEnable() {
 }
 
 void vx_GameManager::OnDisable() {
+  vx_NetworkHelper::OnDisable();
   CurrentRoomClient().RemoveCallbackTarget(this);
   vx_EventHandler::RemoteActorsChange->Unsubscribe(this);
   vx_EventHandler::OnRoundEnd->Unsubscribe(this);
@@ -289,6 +292,7 @@ void vx_GameManager::OnPlayerLeftRoom(const net::Player& player) {
 
 void vx_GameManager::OnMasterClientSwitched(const net::Player& player) {
   engine::Debug::Log("The old masterclient left, we have a new masterclient: " + player.nickName);
+  if (vx_RoomChat* chat = vx_RoomChat::Instance()) chat->AddLine("We have a new masterclient: " + player.nickName);
 }
 
 void vx_GameManager::OnPlayerPropertiesUpdate(const net::Player&, const net::Table& changed) {

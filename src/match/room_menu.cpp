@@ -54,6 +54,7 @@ engine::Routine vx_RoomMenu::EnableSpawnAfter(float seconds) {
 }
 
 void vx_RoomMenu::OnEnable() {
+  vx_NetworkHelper::OnEnable();
   vx_EventHandler::OnLocalPlayerSpawn->Subscribe(this, [this] {
     if (hud_) hud_->PlayerHudVisible = true;
   });
@@ -68,12 +69,13 @@ void vx_RoomMenu::OnEnable() {
 }
 
 void vx_RoomMenu::OnDisable() {
+  vx_NetworkHelper::OnDisable();
   vx_EventHandler::OnLocalPlayerSpawn->Unsubscribe(this);
   vx_EventHandler::OnLocalPlayerDeath->Unsubscribe(this);
   vx_RoomCallbacks::LeftRoom->Unsubscribe(this);
 }
 
-void vx_RoomMenu::Update() {
+void vx_RoomMenu::OnUpdate() {
   if (RotateCamera && !isPlaying && !SpectatorMode)
     transform().Rotate({0, CameraRotationSpeed * engine::Time::deltaTime(), 0}, engine::Space::World);
   if (AutoTeamSelection && !AlredyAuto) AutoTeam();

@@ -20,7 +20,7 @@ class vx_RoomMenu : public vx_NetworkHelper {
   void Start() override;
   void OnEnable() override;
   void OnDisable() override;
-  void Update() override;
+  void OnUpdate() override;
 
   // 1 Delta, 2 Recon, 0 free-for-all (All), anything else None.
   void JoinTeam(int id);

@@ -26,10 +26,14 @@ void vx_RoomSettings::Start() {
 }
 
 void vx_RoomSettings::OnEnable() {
+  vx_NetworkHelper::OnEnable();
   vx_RoomCallbacks::RoomPropertiesUpdate->Subscribe(this, [this](const net::Table& changed) { OnRoomPropertiesChanged(changed); });
 }
 
-void vx_RoomSettings::OnDisable() { vx_RoomCallbacks::RoomPropertiesUpdate->Unsubscribe(this); }
+void vx_RoomSettings::OnDisable() {
+  vx_NetworkHelper::OnDisable();
+  vx_RoomCallbacks::RoomPropertiesUpdate->Unsubscribe(this);
+}
 
 void vx_RoomSettings::ResetRoom() {
   // The local copies start the new round at 0 too, so that a room change arriving before the
@@ -122,7 +126,7 @@ std::string vx_RoomSettings::GetWinnerName() {
   return std::string(vx_GameTexts::NoOneWonName);
 }
 
-void vx_RoomSettings::Update() {
+void vx_RoomSettings::OnUpdate() {
   if (!isOneTeamMode()) return;
   const vx_RoomMenu* menu = GetComponent<vx_RoomMenu>();
   if (vx_UIReferences* hud = vx_UIReferences::Instance(); hud && menu) hud->SetPlayerStar(menu->PlayerStar);

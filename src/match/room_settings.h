@@ -12,7 +12,7 @@ class vx_RoomSettings : public vx_NetworkHelper {
   void Start() override;
   void OnEnable() override;
   void OnDisable() override;
-  void Update() override;
+  void OnUpdate() override;
 
   void ResetRoom();
   void GetRoomInfo();

@@ -57,6 +57,7 @@ void vx_RoundTime::Awake() {
 }
 
 void vx_RoundTime::OnEnable() {
+  vx_NetworkHelper::OnEnable();
   // The master client is the only writer of "RoomTime": a new value is always a new reference,
   // also when it arrives after this client has taken its own (a new round, a restart).
   vx_RoomCallbacks::RoomPropertiesUpdate->Subscribe(this, [this](const net::Table& changed) {
@@ -65,7 +66,10 @@ void vx_RoundTime::OnEnable() {
   });
 }
 
-void vx_RoundTime::OnDisable() { vx_RoomCallbacks::RoomPropertiesUpdate->Unsubscribe(this); }
+void vx_RoundTime::OnDisable() {
+  vx_NetworkHelper::OnDisable();
+  vx_RoomCallbacks::RoomPropertiesUpdate->Unsubscribe(this);
+}
 
 void vx_RoundTime::Start() {
   if (isConnected() && CurrentRoomClient().isMasterClient()) Init();
@@ -115,7 +119,7 @@ void vx_RoundTime::RestartTime() {
   if (room.isMasterClient()) room.SetRoomProperties({{StartTimeKey, net::Value(m_Reference)}});
 }
 
-void vx_RoundTime::FixedUpdate() {
+void vx_RoundTime::OnFixedUpdate() {
   if (!initialized_ || Pause) return;
   const float remaining = static_cast<float>(RoundDuration) - (ServerTime() - m_Reference);
   if (remaining > 0.0001f) {
@@ -150,7 +154,7 @@ void vx_RoundTime::Refresh() {
   }
 }
 
-void vx_RoundTime::Update() {
+void vx_RoundTime::OnUpdate() {
   if (CurrentTime == 0) return;
   t_ += engine::Time::deltaTime();
   if (t_ < 1.0f) return;

@@ -21,8 +21,8 @@ class vx_RoundTime : public vx_NetworkHelper {
   void Start() override;
   void OnEnable() override;
   void OnDisable() override;
-  void FixedUpdate() override;
-  void Update() override;
+  void OnFixedUpdate() override;
+  void OnUpdate() override;
 
   void Init();
   void GetTime(bool ResetReference);

@@ -3,6 +3,7 @@
 #include "match/game_manager.h"
 
 void vx_SpawnPoint::OnEnable() {
+  vx_NetworkHelper::OnEnable();
   if (vx_GameManager* manager = vx_GameManager::Instance()) manager->RegisterSpawnPoint(transform(), m_Team);
 }
 

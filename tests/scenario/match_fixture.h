@@ -2,6 +2,7 @@
 // Devices that play a match together over the embedded room service, on one simulation clock.
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,21 +13,21 @@
 #include "match/properties_keys.h"
 #include "platform/engine/device.h"
 #include "platform/engine/scene.h"
+#include "platform/map/map_loader.h"
 #include "platform/net/network_client.h"
 #include "room/embedded.h"
 
 namespace scenario {
 
-// A small arena: two spawn points per team, two neutral ones, two flags with capture zones.
-inline map::MapData Arena() {
-  map::MapData map;
-  map.name = "Arena";
-  map.neutralSpawns = {{{{0, 0, 0}, {}}, 1.0f}, {{{5, 0, 0}, {}}, 1.0f}};
-  map.teamSpawns = {{"Delta", {{{{-20, 0, 0}, {}}, 1.0f}, {{{-20, 0, 5}, {}}, 1.0f}}},
-                    {"Recon", {{{{20, 0, 0}, {}}, 1.0f}, {{{20, 0, 5}, {}}, 1.0f}}}};
-  map.flags = {{"Delta", {{-25, 0, 0}, {}}, {{{-22, 0, 0}, {}}, {4, 3, 4}}},
-               {"Recon", {{25, 0, 0}, {}}, {{{22, 0, 0}, {}}, {4, 3, 4}}}};
-  return map;
+// The test arena of data/maps: two spawn points per team around x = -15 (Delta) and x = 15
+// (Recon) with a scatter of 2 m, a neutral one, two flags with their capture zones.
+inline const map::MapData& Arena() {
+  static const map::MapData arena = [] {
+    map::Result<map::MapData> loaded = map::LoadMapFile(std::string(VXFPS_DATA_DIR) + "/maps/test_arena.json");
+    if (!loaded) throw std::runtime_error(loaded.error.text());
+    return *loaded.value;
+  }();
+  return arena;
 }
 
 class MatchFixture : public ::testing::Test {

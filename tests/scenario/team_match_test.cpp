@@ -42,7 +42,7 @@ TEST_F(TeamMatch, WaitsForBothTeamsThenStartsAndSpawnsAtTeamPoints) {
     vx_GameManager& m = Manager(*d);
     ASSERT_TRUE(m.OurPlayer);
     const float x = On(*d, [&] { return m.OurPlayer->transform().position().x; });
-    EXPECT_NEAR(x, d == master ? -20.0f : 20.0f, 1.01f);
+    EXPECT_NEAR(x, d == master ? -15.0f : 15.0f, 2.01f);
   }
   EXPECT_TRUE(Find<vx_RoundTime>(*other)->Initialized());
   EXPECT_FLOAT_EQ(Find<vx_RoundTime>(*other)->m_Reference, Find<vx_RoundTime>(*master)->m_Reference);

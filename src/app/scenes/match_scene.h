@@ -1,6 +1,8 @@
-// Builds a match scene: the match object (a scene view with a fixed id carrying the match
-// manager, the room callbacks relay, the room settings, the room menu and the round clock),
-// the HUD model, the room camera, and the spawn points, flags and capture zones of the map.
+// Builds a match scene from a map: the map's static world (colliders and navigation mesh), the
+// update dispatcher, the match object (a scene view with a fixed id carrying the room callbacks
+// relay, the match manager, the room settings, the room menu, the round clock and the in-room
+// chat), the HUD model, the room camera, and the spawn points, flags and capture zones of the
+// map's placements.
 #pragma once
 
 #include <string>
@@ -16,9 +18,13 @@ struct MatchSceneIds {
   static constexpr int ReconFlag = 3;
 };
 
-// Puts the match objects of `map`'s placements into `scene` (its static geometry is the map
-// loader's).
-void BuildMatchScene(engine::Scene& scene, const map::MapData& map);
+// Puts `map` and the match objects of its placements into `scene`. False (logged) when the
+// map's static world cannot be built.
+bool BuildMatchScene(engine::Scene& scene, const map::MapData& map);
 
-// Registers a scene named `sceneName` that builds the match objects of `map` when it loads.
+// Registers a scene named `sceneName` that builds `map` when it loads, and the player templates.
 void RegisterMatchScene(engine::SceneManager& scenes, const std::string& sceneName, map::MapData map);
+
+// Loads data/maps/<scene>.json for every scene of the catalogue (the room's "LevelName") and
+// registers it. Returns the scenes whose map could not be read (each logged with its fault).
+std::vector<std::string> RegisterMatchScenes(engine::SceneManager& scenes);

@@ -7,10 +7,13 @@
 #include "platform/engine/resources.h"
 #include "platform/engine/transform.h"
 #include "platform/net/network_view.h"
+#include "platform/physics/character_controller.h"
+#include "platform/physics/layers.h"
 
 namespace {
 constexpr const char* kFlagHolder = "FlagPosition";
-}
+constexpr float kBodyHeight = 1.8f;
+}  // namespace
 
 void vx_PlayerBody::OnEnable() {
   const net::NetworkView* view = net::NetworkView::Get(*this);
@@ -31,8 +34,10 @@ void vx_PlayerBody::Start() {
   }
   if (isLocal) {
     gameObject().SetTag("Player");
+    gameObject().SetLayer(physics::kPlayerLayer);
   } else {
     gameObject().SetTag("Remote");
+    gameObject().SetLayer(physics::kRemoteLayer);
     vx_EventHandler::OnRemoteActorChange(&transform(), true, true);
   }
 }
@@ -56,10 +61,15 @@ void RegisterPlayerTemplates() {
   for (const char* name : {"Player1_Assault", "Player1_Recon", "Player1_Enginier"}) {
     engine::RegisterTemplate(name, [](engine::GameObject& root, const nlohmann::json&) {
       root.AddComponent<net::NetworkView>();
+      // The body in the physics world: what flags, capture zones and other zones see enter.
+      auto& body = root.AddComponent<physics::CharacterController>();
+      body.SetHeight(kBodyHeight);
+      body.SetCenter({0, kBodyHeight / 2, 0});
       root.AddComponent<vx_PlayerBody>();
       engine::GameObject& holder = engine::GameObject::Create(kFlagHolder);
       holder.transform().SetParent(&root.transform(), false);
       holder.transform().SetLocalPosition({0, 1.2f, -0.3f});
+      // The combat and movement parts of the body join here.
     });
   }
 }

@@ -1,0 +1,10 @@
+#include "match/room_chat.h"
+
+#include "platform/engine/scene.h"
+
+vx_RoomChat* vx_RoomChat::Instance() { return engine::FindObjectOfType<vx_RoomChat>(true); }
+
+void vx_RoomChat::AddLine(const std::string& line) {
+  Lines.push_back(line);
+  while (Lines.size() > MaxLines) Lines.pop_front();
+}
