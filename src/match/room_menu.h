@@ -40,6 +40,8 @@ class vx_RoomMenu : public vx_NetworkHelper {
   bool isMenuOpen() const { return showMenu; }
   // Most kills first: kills of player2 minus kills of player1 (0 when either has none).
   static int GetSortPlayerByKills(const net::Player& player1, const net::Player& player2);
+  // Sorts the room's players into FFAPlayerSort and names the leader (PlayerStar).
+  void RebuildLeader();
 
   bool isPlaying = false;
   std::vector<const net::Player*> FFAPlayerSort;
@@ -59,7 +61,6 @@ class vx_RoomMenu : public vx_NetworkHelper {
  private:
   engine::Routine EnableSpawnAfter(float seconds);
   void JoinAs(Team team, const std::string& notice);
-  void RebuildLeader();
   void ReportMapDiscovery();
 
   vx_GameManager* manager_ = nullptr;

@@ -28,11 +28,18 @@ void vx_RoomSettings::Start() {
 void vx_RoomSettings::OnEnable() {
   vx_NetworkHelper::OnEnable();
   vx_RoomCallbacks::RoomPropertiesUpdate->Subscribe(this, [this](const net::Table& changed) { OnRoomPropertiesChanged(changed); });
+  // In free-for-all the limit is on a player's kills, which no team score announces.
+  vx_RoomCallbacks::PlayerPropertiesUpdate->Subscribe(this, [this](const net::Player&, const net::Table& changed) {
+    if (!changed.Has(PropertiesKeys::PlayerKills) || !isOneTeamMode()) return;
+    if (vx_RoomMenu* menu = GetComponent<vx_RoomMenu>()) menu->RebuildLeader();
+    CheckScore();
+  });
 }
 
 void vx_RoomSettings::OnDisable() {
   vx_NetworkHelper::OnDisable();
   vx_RoomCallbacks::RoomPropertiesUpdate->Unsubscribe(this);
+  vx_RoomCallbacks::PlayerPropertiesUpdate->Unsubscribe(this);
 }
 
 void vx_RoomSettings::ResetRoom() {

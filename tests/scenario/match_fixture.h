@@ -10,6 +10,10 @@
 
 #include "app/scenes/match_scene.h"
 #include "match/game_manager.h"
+#include "match/room_menu.h"
+#include "match/room_settings.h"
+#include "match/round_time.h"
+#include "match/ui_references.h"
 #include "match/properties_keys.h"
 #include "platform/engine/device.h"
 #include "platform/engine/scene.h"
@@ -35,8 +39,8 @@ class MatchFixture : public ::testing::Test {
   static constexpr float kFrame = 0.02f;
   static constexpr const char* kScene = "Arena";
 
-  MatchFixture()
-      : service_([this] { return time_; }) {}
+  MatchFixture() : MatchFixture(room::EmbeddedOptions{}) {}
+  explicit MatchFixture(room::EmbeddedOptions options) : service_([this] { return time_; }, std::move(options)) {}
 
   ~MatchFixture() override {
     devices_.clear();
@@ -99,7 +103,7 @@ class MatchFixture : public ::testing::Test {
   }
 
   template <class F>
-  auto On(engine::Device& device, F&& f) {
+  decltype(auto) On(engine::Device& device, F&& f) {
     engine::DeviceScope scope(device);
     return f();
   }
@@ -112,6 +116,30 @@ class MatchFixture : public ::testing::Test {
     return {{PropertiesKeys::RoomGameMode, net::Value(mode)},     {PropertiesKeys::TimeRoom, net::Value(seconds)},
             {PropertiesKeys::RoomMaxKills, net::Value(maxKills)}, {PropertiesKeys::GamePerRounds, net::Value(rounds)},
             {PropertiesKeys::AutoTeam, net::Value(false)},        {PropertiesKeys::CustomSceneName, net::Value("Warehouses")}};
+  }
+
+  // The match components of a device's scene.
+  vx_GameManager& Manager(engine::Device& d) { return *Find<vx_GameManager>(d); }
+  vx_RoundTime& Clock(engine::Device& d) { return *Find<vx_RoundTime>(d); }
+  vx_RoomSettings& Settings(engine::Device& d) { return *Find<vx_RoomSettings>(d); }
+  vx_RoomMenu& Menu(engine::Device& d) { return *Find<vx_RoomMenu>(d); }
+  vx_UIReferences& Hud(engine::Device& d) { return *Find<vx_UIReferences>(d); }
+  // The team menu's button: 1 Delta, 2 Recon, 0 free-for-all.
+  void JoinTeam(engine::Device& d, int id) {
+    On(d, [&] { Hud(d).JoinTeam(id); });
+  }
+  // Both devices in the room, in their teams, the match playing and both spawned.
+  void StartMatch(engine::Device& first, engine::Device& second, const net::Table& room, int firstTeam = 1,
+                  int secondTeam = 2) {
+    Enter(first, room);
+    Step(5);
+    Enter(second);
+    Step(10);
+    JoinTeam(first, firstTeam);
+    JoinTeam(second, secondTeam);
+    ASSERT_TRUE(Until([&] { return Manager(second).GameMatchState == MatchState::Playing; }));
+    Seconds(3.5f);  // "RpcStartTime"(3) spawns both
+    ASSERT_TRUE(Manager(first).OurPlayer && Manager(second).OurPlayer);
   }
 
   double time_ = 0;

@@ -22,8 +22,6 @@ class TeamMatch : public MatchFixture {
     Enter(*other);
     Step(10);
   }
-  vx_GameManager& Manager(engine::Device& d) { return *Find<vx_GameManager>(d); }
-
   engine::Device* master = nullptr;
   engine::Device* other = nullptr;
 };

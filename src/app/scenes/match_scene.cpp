@@ -9,6 +9,7 @@
 #include "match/game_data.h"
 #include "match/game_manager.h"
 #include "match/match_types.h"
+#include "match/network_game.h"
 #include "match/ping_check.h"
 #include "match/room_callbacks.h"
 #include "match/room_chat.h"
@@ -75,6 +76,9 @@ bool BuildMatchScene(engine::Scene& scene, const map::MapData& map) {
     engine::Debug::LogError("The map could not be built: " + world.error.text());
     return false;
   }
+
+  // Kept across scene loads: obeys the master's removals and remembers why a room was left.
+  vx_NetworkGame::Instance();
 
   engine::GameObject& hud = scene.CreateGameObject("HUD");
   hud.AddComponent<vx_UIReferences>();

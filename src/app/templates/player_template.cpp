@@ -22,16 +22,16 @@ void vx_PlayerBody::OnEnable() {
     vx_GameManager::m_view = view->viewId();
     vx_GameManager::isAlive = true;
   }
-}
-
-void vx_PlayerBody::Start() {
-  const net::NetworkView* view = net::NetworkView::Get(*this);
-  const net::Player* owner = view ? view->owner() : nullptr;
-  if (owner) {
+  // At once, so that calls replayed to a late joiner right after the body appears (a flag
+  // pick-up) see its team and name.
+  if (const net::Player* owner = view ? view->owner() : nullptr) {
     gameObject().SetName(owner->nickName);
     m_Team = PlayerProperties::GetPlayerTeam(*owner);
     if (m_Team == Team::None) m_Team = Team::All;
   }
+}
+
+void vx_PlayerBody::Start() {
   if (isLocal) {
     gameObject().SetTag("Player");
     gameObject().SetLayer(physics::kPlayerLayer);
