@@ -21,9 +21,6 @@ std::string StorageName(const testing::TestParamInfo<StorageKind>& info) { retur
 
 void BackendClientTest::SetUp() {
   ASSERT_TRUE(backend::InitSecrets());
-  const char* pgUrl = std::getenv("VXFPS_TEST_PG_URL");
-  if (GetParam() == StorageKind::Postgres && (!pgUrl || !*pgUrl))
-    GTEST_SKIP() << "PostgreSQL cases need VXFPS_TEST_PG_URL (scripts/test sets it)";
   database_ = backend_test::TestDatabase::Create(GetParam());
   if (!database_) GTEST_SKIP() << "PostgreSQL cases need VXFPS_TEST_PG_URL (scripts/test sets it)";
   folder_ = std::filesystem::temp_directory_path() / ("vxfps-accounts-" + backend::RandomToken(6));

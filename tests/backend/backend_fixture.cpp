@@ -14,7 +14,8 @@ void RunAdmin(const std::string& url, const std::string& sql) {
   PGconn* conn = PQconnectdb(url.c_str());
   ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
   PGresult* result = PQexec(conn, ("SET client_min_messages = warning; " + sql).c_str());
-  EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << PQresultErrorMessage(result);
+  EXPECT_TRUE(PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK)
+      << PQresultErrorMessage(result);
   PQclear(result);
   PQfinish(conn);
 }
@@ -26,7 +27,9 @@ std::string StorageName(const testing::TestParamInfo<StorageKind>& info) {
 }
 
 std::unique_ptr<TestDatabase> TestDatabase::Create(StorageKind kind) {
-  auto database = std::make_unique<TestDatabase>();
+  const char* pgUrl = std::getenv("VXFPS_TEST_PG_URL");
+  if (kind == StorageKind::Postgres && (!pgUrl || !*pgUrl)) return nullptr;
+  std::unique_ptr<TestDatabase> database(new TestDatabase);
   database->kind_ = kind;
   std::string unique = backend::RandomToken(6);
   if (kind == StorageKind::Sqlite) {
@@ -35,13 +38,13 @@ std::unique_ptr<TestDatabase> TestDatabase::Create(StorageKind kind) {
     database->url_ = (database->folder_ / "backend.db").string();
     return database;
   }
-  const char* url = std::getenv("VXFPS_TEST_PG_URL");
-  if (!url || !*url) return nullptr;
-  database->adminUrl_ = url;
+  database->adminUrl_ = pgUrl;
   database->schema_ = "test_" + unique;
   RunAdmin(database->adminUrl_, "CREATE SCHEMA " + database->schema_);
   std::string separator = database->adminUrl_.find('?') == std::string::npos ? "?" : "&";
-  database->url_ = database->adminUrl_ + separator + "options=-csearch_path%3D" + database->schema_;
+  // The schema's name doubles as the connections' application name, so a test can find them.
+  database->url_ = database->adminUrl_ + separator + "options=-csearch_path%3D" + database->schema_ +
+                   "&application_name=" + database->schema_;
   return database;
 }
 
@@ -52,6 +55,13 @@ TestDatabase::~TestDatabase() {
   } else {
     RunAdmin(adminUrl_, "DROP SCHEMA " + schema_ + " CASCADE");
   }
+}
+
+void TestDatabase::TerminateSessions() {
+  ASSERT_EQ(kind_, StorageKind::Postgres);
+  // Waits (up to 5 s each) until every terminated server process has gone.
+  RunAdmin(adminUrl_, "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE application_name = '" +
+                          schema_ + "'");
 }
 
 void BackendTest::SetUp() {

@@ -30,8 +30,11 @@ class TestDatabase {
   static std::unique_ptr<TestDatabase> Create(StorageKind kind);
   ~TestDatabase();
   const std::string& url() const { return url_; }
+  // PostgreSQL only: ends every server session opened with url(), as a lost connection would.
+  void TerminateSessions();
 
  private:
+  TestDatabase() = default;
   StorageKind kind_ = StorageKind::Sqlite;
   std::filesystem::path folder_;
   std::string adminUrl_, schema_, url_;
