@@ -56,7 +56,7 @@ class vx_DataBase : public engine::Behaviour, public vx_AccountStoreLink {
   void SaveData();
   // Adds one match's gains and sends the totals; nothing when the guard fails (a guest).
   void SaveData(std::int32_t score, std::int32_t kills, std::int32_t deaths) override;
-  void SaveNewCoins(int newCoins);
+  void SaveNewCoins(int newCoins) override;
   bool SubtractCoins(int coins);
   void SavenAllCoins(int coins);
   void BanComprobation();
