@@ -65,10 +65,19 @@ class MatchFixture : public ::testing::Test {
 
   static net::RoomClient& Client(engine::Device& device) { return device.System<net::NetworkClient>().client(); }
 
-  // Creates (first device) or joins the room, then loads the match scene with the message
-  // queue held back as the lobby does.
+  // Holds the message queue back from the moment the room is joined, as the lobby does, so
+  // that what the room replays reaches the match scene rather than the scene before it.
+  struct HoldQueueOnJoin : net::RoomCallbacks {
+    explicit HoldQueueOnJoin(net::RoomClient& c) : client(c) { client.AddCallbackTarget(this); }
+    ~HoldQueueOnJoin() override { client.RemoveCallbackTarget(this); }
+    void OnJoinedRoom() override { client.SetMessageQueueRunning(false); }
+    net::RoomClient& client;
+  };
+
+  // Creates (first device) or joins the room, then loads the match scene.
   void Enter(engine::Device& device, const net::Table& roomProperties = {}) {
     net::RoomClient& client = Client(device);
+    HoldQueueOnJoin hold(client);
     {
       engine::DeviceScope scope(device);
       if (devices_.front().get() == &device) {
@@ -82,7 +91,6 @@ class MatchFixture : public ::testing::Test {
     }
     Until([&] { return client.inRoom(); });
     engine::DeviceScope scope(device);
-    client.SetMessageQueueRunning(false);
     device.scenes().LoadScene(kScene);
   }
 
