@@ -4,13 +4,13 @@
 #include <set>
 
 #include "accounts/protocol/replies.h"
-#include "backend/replies.h"
 
 namespace backend {
 namespace {
 
 using account_protocol::FindRequest;
 using account_protocol::Request;
+using account_protocol::RefusalCode;
 using account_protocol::Requests;
 using account_protocol::URLType;
 
@@ -71,17 +71,23 @@ Backend::Backend(BackendConfig config, Storage& storage, Log& log)
       storage_(storage),
       log_(log),
       nameFailures_(config_.maxFailedSignInsPerName, config_.failureWindowSeconds),
-      addressFailures_(config_.maxFailedSignInsPerAddress, config_.failureWindowSeconds) {}
+      addressFailures_(config_.maxFailedSignInsPerAddress, config_.failureWindowSeconds),
+      nameResetMails_(config_.maxResetMailsPerName, config_.resetMailWindowSeconds),
+      addressResetMails_(config_.maxResetMailsPerAddress, config_.resetMailWindowSeconds) {}
 
 int64_t Backend::Now() const {
   if (config_.clock) return config_.clock();
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-BackendReply Backend::Refuse(const Call& call, const std::string& reason) {
-  log_.Write(LogLevel::Info,
-             "refused request " + std::to_string(call.request.number) + " from " + call.remoteAddress + ": " + reason);
-  return {200, reason};
+BackendReply Backend::Refuse(int requestNumber, const std::string& remoteAddress, const Refusal& refusal) {
+  log_.Write(LogLevel::Info, "refused request " + (requestNumber ? std::to_string(requestNumber) : std::string("?")) +
+                                 " from " + remoteAddress + ": " + refusal.reason);
+  return {200, account_protocol::ErrorReply(refusal.code)};
+}
+
+BackendReply Backend::Refuse(const Call& call, RefusalCode code, const std::string& reason) {
+  return Refuse(call.request.number, call.remoteAddress, {code, reason});
 }
 
 BackendReply Backend::Handle(const BackendRequest& incoming) {
@@ -102,24 +108,25 @@ BackendReply Backend::Handle(const BackendRequest& incoming) {
     chosen = candidates.front();
   } else {
     auto value = incoming.fields.find(std::string(selector));
-    if (value == incoming.fields.end()) return {200, "missing field: " + std::string(selector)};
+    if (value == incoming.fields.end())
+      return Refuse(0, incoming.remoteAddress, {RefusalCode::BadRequest, "missing field: " + std::string(selector)});
     for (const Request* candidate : candidates)
       if (candidate->selectorValue == value->second) chosen = candidate;
-    if (!chosen) return {200, "unknown " + std::string(selector)};
+    if (!chosen) return Refuse(0, incoming.remoteAddress, {RefusalCode::BadRequest, "unknown " + std::string(selector)});
   }
 
   Call call{*chosen, incoming.fields, incoming.remoteAddress, std::nullopt, {}};
   try {
-    if (auto problem = CheckFields(call)) return Refuse(call, *problem);
+    if (auto refusal = CheckFields(call)) return Refuse(chosen->number, call.remoteAddress, *refusal);
     const std::string& session = call.Field(std::string(account_protocol::kSessionField));
     if (!session.empty()) {
       call.sessionHash = TokenHash(session);
       if (auto id = storage_.SessionAccount(call.sessionHash, Now())) call.sessionAccount = storage_.FindById(*id);
     }
     if (chosen->needsSession && !call.sessionAccount)
-      return Refuse(call, session.empty() ? "session required: sign in first" : "session expired: sign in again");
+      return Refuse(call, RefusalCode::SessionRequired, session.empty() ? "no session" : "session expired or unknown");
     if (chosen->staffOnly)
-      if (auto problem = CheckStaff(call)) return Refuse(call, *problem);
+      if (auto refusal = CheckStaff(call)) return Refuse(chosen->number, call.remoteAddress, *refusal);
     return Dispatch(call);
   } catch (const std::exception& error) {
     log_.Write(LogLevel::Error, "request " + std::to_string(chosen->number) + " failed: " + error.what());
@@ -127,7 +134,7 @@ BackendReply Backend::Handle(const BackendRequest& incoming) {
   }
 }
 
-std::optional<std::string> Backend::CheckFields(const Call& call) const {
+std::optional<Refusal> Backend::CheckFields(const Call& call) const {
   std::vector<std::string> names(call.request.fields.begin(), call.request.fields.end());
   for (const auto& [name, value] : call.form) {
     bool listed = std::find(names.begin(), names.end(), name) != names.end();
@@ -136,37 +143,38 @@ std::optional<std::string> Backend::CheckFields(const Call& call) const {
     if (!listed && !extra) continue;  // unknown fields are ignored
     auto limit = kMaxLength.find(name);
     if (value.size() > (limit == kMaxLength.end() ? kDefaultMaxLength : limit->second))
-      return "field too long: " + name;
-    if (!ValidUtf8(value, kMultiLineFields.count(name) > 0)) return "field has characters not allowed: " + name;
-    if (call.form.count(name) > 1) return "field given twice: " + name;
+      return Refusal{RefusalCode::InvalidText, "field too long: " + name};
+    if (!ValidUtf8(value, kMultiLineFields.count(name) > 0))
+      return Refusal{RefusalCode::InvalidText, "field has characters not allowed: " + name};
+    if (call.form.count(name) > 1) return Refusal{RefusalCode::BadRequest, "field given twice: " + name};
   }
   for (const auto& name : names) {
-    if (!call.form.count(name)) return "missing field: " + name;
+    if (!call.form.count(name)) return Refusal{RefusalCode::BadRequest, "missing field: " + name};
     if (kNumberFields.count(name) && !account_protocol::ParseInt32(call.Field(name)))
-      return "not a number: " + name;
+      return Refusal{RefusalCode::BadRequest, "not a number: " + name};
   }
   bool hasDigest = !call.request.digestOf.empty() || !call.request.digestConstant.empty();
   if (hasDigest) {
     std::string input(call.request.digestConstant);
     for (auto field : call.request.digestOf) input += call.Field(std::string(field));
     if (!ConstantTimeEquals(account_protocol::RequestDigest(input, config_.secret), call.Field("hash")))
-      return "wrong digest";
+      return Refusal{RefusalCode::BadRequest, "wrong digest"};
   }
   return std::nullopt;
 }
 
-std::optional<std::string> Backend::CheckStaff(const Call& call) {
+std::optional<Refusal> Backend::CheckStaff(const Call& call) {
   const std::string& staff = call.Field(std::string(account_protocol::kStaffField));
   const std::string& password = call.Field(std::string(account_protocol::kStaffPasswordField));
   if (!staff.empty() || !password.empty()) {
-    if (SignInBlocked(staff, call.remoteAddress)) return kTooManyFailures;
+    if (SignInBlocked(staff, call.remoteAddress)) return Refusal{RefusalCode::TooManyAttempts, "too many failed sign-ins"};
     auto account = storage_.FindByName(staff);
     if (!account || !VerifyPassword(account->passwordHash, password)) {
       RecordFailedSignIn(staff, call.remoteAddress);
-      return "staff only: wrong staff name or password";
+      return Refusal{RefusalCode::StaffOnly, "wrong staff name or password"};
     }
     if (!account_protocol::IsStaff(static_cast<account_protocol::UserStatus>(account->status)))
-      return "staff only: not a staff account";
+      return Refusal{RefusalCode::StaffOnly, "not a staff account"};
     return std::nullopt;
   }
   if (call.sessionAccount) {
@@ -175,7 +183,7 @@ std::optional<std::string> Backend::CheckStaff(const Call& call) {
     // An account may ban itself (the store's self-ban) with its own session.
     if (call.request.number == 12 && call.sessionAccount->loginName == call.Field("name")) return std::nullopt;
   }
-  return "staff only: staff name and password required";
+  return Refusal{RefusalCode::StaffOnly, "staff name and password required"};
 }
 
 bool Backend::SignInBlocked(const std::string& name, const std::string& address) {

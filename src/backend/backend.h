@@ -28,6 +28,9 @@ struct BackendConfig {
   int maxFailedSignInsPerName = 10;    // within failureWindowSeconds
   int maxFailedSignInsPerAddress = 50;
   int64_t failureWindowSeconds = 15 * 60;
+  int maxResetMailsPerName = 3;        // reset-key e-mails asked for, within resetMailWindowSeconds
+  int maxResetMailsPerAddress = 10;
+  int64_t resetMailWindowSeconds = 60 * 60;
   int64_t activeLatelySeconds = 7 * 24 * 3600;  // "active lately" in the game statistics
   std::string publicUrl;                // base of activation links, with the trailing "/"
   std::function<int64_t()> clock;       // seconds; the system clock when empty
@@ -47,6 +50,12 @@ struct BackendRequest {
 struct BackendReply {
   int status = 200;
   std::string body;
+};
+
+// Why a request is refused: the code its reply carries, and the reason the log gets.
+struct Refusal {
+  account_protocol::RefusalCode code;
+  std::string reason;
 };
 
 class Backend {
@@ -71,9 +80,10 @@ class Backend {
 
  private:
   int64_t Now() const;
-  std::optional<std::string> CheckFields(const Call& call) const;
-  std::optional<std::string> CheckStaff(const Call& call);
-  BackendReply Refuse(const Call& call, const std::string& reason);
+  std::optional<Refusal> CheckFields(const Call& call) const;
+  std::optional<Refusal> CheckStaff(const Call& call);
+  BackendReply Refuse(int requestNumber, const std::string& remoteAddress, const Refusal& refusal);
+  BackendReply Refuse(const Call& call, account_protocol::RefusalCode code, const std::string& reason);
   BackendReply Dispatch(const Call& call);
   bool SignInBlocked(const std::string& name, const std::string& address);
   void RecordFailedSignIn(const std::string& name, const std::string& address);
@@ -100,6 +110,8 @@ class Backend {
   Log& log_;
   FailureLimiter nameFailures_;
   FailureLimiter addressFailures_;
+  FailureLimiter nameResetMails_;
+  FailureLimiter addressResetMails_;
 };
 
 }  // namespace backend

@@ -1,5 +1,6 @@
 #pragma once
-// Bounds failed attempts per key (a sign-in name, an address) within a sliding time window.
+// Bounds attempts per key (a sign-in name, an address) within a sliding time window: failed
+// sign-ins, or reset e-mails asked for.
 #include <cstdint>
 #include <deque>
 #include <mutex>

@@ -2,16 +2,16 @@
 #include "accounts/protocol/replies.h"
 #include "backend/backend.h"
 #include "backend/names.h"
-#include "backend/replies.h"
 
 namespace backend {
 
 using account_protocol::ErrorReply;
 using account_protocol::LoginErrorCode;
+using account_protocol::RefusalCode;
 
 BackendReply Backend::SignIn(const Call& call) {
   const std::string& name = call.Field("name");
-  if (SignInBlocked(name, call.remoteAddress)) return Refuse(call, kTooManyFailures);
+  if (SignInBlocked(name, call.remoteAddress)) return Refuse(call, RefusalCode::TooManyAttempts, "too many failed sign-ins");
   auto account = storage_.FindByName(name);
   if (!account) {
     RecordFailedSignIn("", call.remoteAddress);
@@ -52,14 +52,14 @@ BackendReply Backend::Register(const Call& call) {
   const std::string& name = call.Field("name");
   const std::string& nick = call.Field("nick");
   const std::string& email = call.Field("email");
-  if (!ValidLoginName(name)) return Refuse(call, "login name must be 3 to 32 letters, digits, '_' or spaces");
-  if (!ValidRegistrationNick(nick)) return Refuse(call, "nick name must be 1 to 32 letters, digits, '_' or spaces");
-  if (call.Field("password").empty()) return Refuse(call, "password is empty");
+  if (!ValidLoginName(name)) return Refuse(call, RefusalCode::InvalidText, "login name must be 3 to 32 letters, digits, '_' or spaces");
+  if (!ValidRegistrationNick(nick)) return Refuse(call, RefusalCode::InvalidText, "nick name must be 1 to 32 letters, digits, '_' or spaces");
+  if (call.Field("password").empty()) return Refuse(call, RefusalCode::InvalidText, "password is empty");
   for (const char* field : {"kills", "deaths", "score", "coins"})
-    if (call.Number(field) < 0) return Refuse(call, std::string("negative number: ") + field);
+    if (call.Number(field) < 0) return Refuse(call, RefusalCode::BadRequest, std::string("negative number: ") + field);
   int64_t multiEmail = call.Number("multiemail"), noVerification = call.Number("emailVerification");
   if ((multiEmail != 0 && multiEmail != 1) || (noVerification != 0 && noVerification != 1))
-    return Refuse(call, "multiemail and emailVerification must be 0 or 1");
+    return Refuse(call, RefusalCode::BadRequest, "multiemail and emailVerification must be 0 or 1");
   bool needsActivation = noVerification == 0;
   if ((email != "none" || needsActivation) && !ValidEmail(email)) return {200, ErrorReply(LoginErrorCode::InvalidEmail)};
 
@@ -101,8 +101,15 @@ BackendReply Backend::Activate(const std::string& key) {
 }
 
 BackendReply Backend::RequestResetKey(const Call& call) {
+  const std::string& name = call.Field("name");
   const std::string& email = call.Field("email");
-  auto account = email == "none" ? std::nullopt : storage_.FindByNameAndEmail(call.Field("name"), email);
+  // Every request counts, found or not: the limits bound both mail to one mailbox and guessing.
+  int64_t now = Now();
+  if (nameResetMails_.Blocked(name, now) || addressResetMails_.Blocked(call.remoteAddress, now))
+    return Refuse(call, RefusalCode::TooManyAttempts, "too many reset e-mails asked for");
+  nameResetMails_.RecordFailure(name, now);
+  addressResetMails_.RecordFailure(call.remoteAddress, now);
+  auto account = email == "none" ? std::nullopt : storage_.FindByNameAndEmail(name, email);
   if (!account) return {200, ErrorReply(LoginErrorCode::UserAndEmailNotFound)};
   // The key is made here, never by the caller: only the mailbox's owner learns it.
   std::string key = "HV-" + GenerateKey(8);
@@ -116,10 +123,10 @@ BackendReply Backend::RequestResetKey(const Call& call) {
 BackendReply Backend::ResetPassword(const Call& call) {
   auto account = storage_.FindByName(call.Field("name"));
   if (!account) return {200, ErrorReply(LoginErrorCode::UserNotExist)};
-  if (call.Field("password").empty()) return Refuse(call, "new password is empty");
+  if (call.Field("password").empty()) return Refuse(call, RefusalCode::InvalidText, "new password is empty");
   if (!storage_.ConsumeResetKey(account->id, TokenHash(call.Field("key")), Now(), config_.maxResetAttempts)) {
     storage_.RecordResetFailure(account->id);
-    return Refuse(call, "wrong or expired reset key, request a new one");
+    return Refuse(call, RefusalCode::ResetKeyInvalid, "wrong, expired or used reset key");
   }
   storage_.SetPasswordHash(account->id, HashPassword(call.Field("password"), config_.passwordCost));
   storage_.EndSessions(account->id, "");
@@ -129,13 +136,14 @@ BackendReply Backend::ResetPassword(const Call& call) {
 
 BackendReply Backend::ChangePassword(const Call& call) {
   const Account& account = *call.sessionAccount;
-  if (call.Number("id") != account.id) return Refuse(call, kNotYourAccount);
-  if (SignInBlocked(account.loginName, call.remoteAddress)) return Refuse(call, kTooManyFailures);
+  if (call.Number("id") != account.id) return Refuse(call, RefusalCode::SessionRequired, "session of another account");
+  if (SignInBlocked(account.loginName, call.remoteAddress))
+    return Refuse(call, RefusalCode::TooManyAttempts, "too many failed sign-ins");
   if (!VerifyPassword(account.passwordHash, call.Field("password"))) {
     RecordFailedSignIn(account.loginName, call.remoteAddress);
     return {200, ErrorReply(LoginErrorCode::PasswordIncorrect)};
   }
-  if (call.Field("newpassword").empty()) return Refuse(call, "new password is empty");
+  if (call.Field("newpassword").empty()) return Refuse(call, RefusalCode::InvalidText, "new password is empty");
   storage_.SetPasswordHash(account.id, HashPassword(call.Field("newpassword"), config_.passwordCost));
   storage_.EndSessions(account.id, call.sessionHash);
   log_.Write(LogLevel::Info, "password changed: " + account.loginName);

@@ -8,6 +8,7 @@ namespace backend {
 
 using account_protocol::ErrorReply;
 using account_protocol::LoginErrorCode;
+using account_protocol::RefusalCode;
 
 namespace {
 constexpr int kMaxRanking = 1000;
@@ -15,7 +16,7 @@ constexpr int kMaxRanking = 1000;
 
 BackendReply Backend::Ranking(const Call& call) {
   int64_t top = call.Number("top");
-  if (top < 1) return Refuse(call, "top must be 1 or more");
+  if (top < 1) return Refuse(call, RefusalCode::BadRequest, "top must be 1 or more");
   return {200, account_protocol::FormatRanking(storage_.Ranking(static_cast<int>(std::min<int64_t>(top, kMaxRanking))))};
 }
 
@@ -42,7 +43,7 @@ BackendReply Backend::Ban(const Call& call) {
       return {200, "success"};
     default: {  // 14
       int64_t status = call.Number("status");
-      if (status < 0 || status > 3) return Refuse(call, "status must be 0 to 3");
+      if (status < 0 || status > 3) return Refuse(call, RefusalCode::BadRequest, "status must be 0 to 3");
       storage_.SetStatus(account->id, static_cast<int>(status));
       log_.Write(LogLevel::Info, "status of " + name + " set to " + std::to_string(status));
       return {200, "update"};

@@ -21,6 +21,9 @@ bool LoadSettings(const std::string& path, BackendConfig& config, std::string& e
     config.maxFailedSignInsPerName = json.value("MaxFailedSignInsPerName", config.maxFailedSignInsPerName);
     config.maxFailedSignInsPerAddress = json.value("MaxFailedSignInsPerAddress", config.maxFailedSignInsPerAddress);
     config.failureWindowSeconds = json.value("FailureWindowSeconds", config.failureWindowSeconds);
+    config.maxResetMailsPerName = json.value("MaxResetMailsPerName", config.maxResetMailsPerName);
+    config.maxResetMailsPerAddress = json.value("MaxResetMailsPerAddress", config.maxResetMailsPerAddress);
+    config.resetMailWindowSeconds = json.value("ResetMailWindowSeconds", config.resetMailWindowSeconds);
     config.activeLatelySeconds = json.value("ActiveLatelySeconds", config.activeLatelySeconds);
     if (json.contains("Scripts")) {
       const auto& scripts = json.at("Scripts");

@@ -99,6 +99,10 @@ TEST_P(SignInFlow, RefusalsShowTheirMessages) {
   EXPECT_FALSE(vx_DataBase::Instance()->isLogged());
   SignIn(screen, "bob", "secret1", false);
   EXPECT_EQ(Message(screen), "Sign In success!");
+  // The backend's own refusals show their own messages: here its bound on failed sign-ins (10).
+  for (int failed = 1; failed < 10; ++failed) SignIn(screen, "bob", "wrong!", false);
+  SignIn(screen, "bob", "secret1", false);
+  EXPECT_EQ(Message(screen), "Too many attempts, please wait a few minutes and try again.");
 }
 
 TEST_P(SignInFlow, RememberMeKeepsTheNameInPrefsAndThePasswordSealed) {
@@ -163,12 +167,12 @@ TEST_P(SignInFlow, ResetByTheMailedKeyOnceAndThenChangeThePassword) {
     Settle(screen);
   };
   reset("HV-wrongkey", "fresh11");
-  EXPECT_NE(Message(screen), "your password has been reset successfully,you can sign in now.");
+  EXPECT_EQ(Message(screen), "This reset key is wrong, has expired or was used already; please request a new one.");
   reset(key, "fresh11");
   EXPECT_EQ(Message(screen), "your password has been reset successfully,you can sign in now.");
   EXPECT_EQ(screen.login->currentPanel(), 0);
   reset(key, "again22");
-  EXPECT_NE(Message(screen), "your password has been reset successfully,you can sign in now.") << "used once";
+  EXPECT_EQ(Message(screen), "This reset key is wrong, has expired or was used already; please request a new one.") << "used once";
 
   SignIn(screen, "dee", "secret1", false);
   EXPECT_EQ(Message(screen), "Password is incorrect!");

@@ -39,7 +39,7 @@ TEST_P(AccountData, ShopPurchaseTakesThePriceAndStoresTheLine) {
   EXPECT_EQ(Reply(25, {{"id", id}, {"name", "ann"}, {"coins", "60"}, {"line", "0,5-"}, {"session", ann_.session}}),
             "done");
   EXPECT_EQ(Reply(25, {{"id", id}, {"name", "ann"}, {"coins", "60"}, {"line", "0,5-0,12-"}, {"session", ann_.session}}),
-            "not enough coins");
+            account_protocol::ErrorReply(account_protocol::RefusalCode::NotEnoughCoins));
   auto again = SignIn("ann", "secret1");
   EXPECT_EQ(again->coins, 40);
   EXPECT_EQ(again->purchaseLine, "0,5-");

@@ -7,6 +7,9 @@ namespace backend_test {
 namespace {
 
 using account_protocol::ParseSignInReply;
+using account_protocol::RefusalCode;
+
+std::string Refused(RefusalCode code) { return account_protocol::ErrorReply(code); }
 
 class AccountFlow : public BackendTest {
  protected:
@@ -85,7 +88,7 @@ TEST_P(AccountFlow, SignInErrorsAndTheFailureLimit) {
   CreateAccount("gus");
   EXPECT_EQ(Reply(2, {{"name", "nobody"}, {"password", "x"}}), "1");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Reply(2, {{"name", "gus"}, {"password", "wrong"}}), "2");
-  EXPECT_EQ(Reply(2, {{"name", "gus"}, {"password", "secret1"}}), "too many failed sign-ins, try again later");
+  EXPECT_EQ(Reply(2, {{"name", "gus"}, {"password", "secret1"}}), Refused(RefusalCode::TooManyAttempts));
   CreateAccount("hal");  // other names are not held up
   now_ += 15 * 60;
   EXPECT_TRUE(SignIn("gus", "secret1"));
@@ -102,10 +105,10 @@ TEST_P(AccountFlow, ResetUsesOnlyTheMailedKeyAndOnlyOnce) {
   EXPECT_EQ(Reset("ivy", "newpass1", key), "success");
   EXPECT_TRUE(SignIn("ivy", "newpass1"));
   EXPECT_FALSE(SignIn("ivy", "secret1"));
-  EXPECT_EQ(Reset("ivy", "again123", key), "wrong or expired reset key, request a new one");  // replayed
+  EXPECT_EQ(Reset("ivy", "again123", key), Refused(RefusalCode::ResetKeyInvalid));  // replayed
   // The reset ended the sessions issued before it.
   EXPECT_EQ(Reply(5, {{"playTime", "5"}, {"name", "ivy"}, {"session", before->session}}),
-            "session expired: sign in again");
+            Refused(RefusalCode::SessionRequired));
 }
 
 TEST_P(AccountFlow, ResetKeysExpireAndAreReplacedAndWearOut) {
@@ -114,14 +117,14 @@ TEST_P(AccountFlow, ResetKeysExpireAndAreReplacedAndWearOut) {
   std::string first = MailedResetKey("joe@example.com");
   ASSERT_EQ(RequestReset("joe", "joe@example.com"), "success");
   std::string second = MailedResetKey("joe@example.com");
-  EXPECT_NE(Reset("joe", "newpass1", first), "success");
+  EXPECT_EQ(Reset("joe", "newpass1", first), Refused(RefusalCode::ResetKeyInvalid));
   now_ += 31 * 60;
-  EXPECT_NE(Reset("joe", "newpass1", second), "success");  // expired
+  EXPECT_EQ(Reset("joe", "newpass1", second), Refused(RefusalCode::ResetKeyInvalid));  // expired
 
   ASSERT_EQ(RequestReset("joe", "joe@example.com"), "success");
   std::string third = MailedResetKey("joe@example.com");
   for (int i = 0; i < 5; ++i) Reset("joe", "newpass1", "HV-guess000" + std::to_string(i));
-  EXPECT_NE(Reset("joe", "newpass1", third), "success");  // worn out by guesses
+  EXPECT_EQ(Reset("joe", "newpass1", third), Refused(RefusalCode::ResetKeyInvalid));  // worn out by guesses
   EXPECT_TRUE(SignIn("joe", "secret1"));
 }
 
@@ -130,14 +133,27 @@ TEST_P(AccountFlow, PasswordChangeNeedsTheSessionAndTheCurrentPassword) {
   auto otherDevice = SignIn("kim", "secret1");
   std::string id = std::to_string(ann.id);
   EXPECT_EQ(Reply(17, {{"id", id}, {"password", "secret1"}, {"newpassword", "next1"}}),
-            "session required: sign in first");
+            Refused(RefusalCode::SessionRequired));
   EXPECT_EQ(Reply(17, {{"id", id}, {"password", "bad"}, {"newpassword", "next1"}, {"session", ann.session}}), "2");
   EXPECT_EQ(Reply(17, {{"id", id}, {"password", "secret1"}, {"newpassword", "next1"}, {"session", ann.session}}),
             "success");
   EXPECT_TRUE(SignIn("kim", "next1"));
   EXPECT_EQ(Reply(5, {{"playTime", "1"}, {"name", "kim"}, {"session", ann.session}}), "successpt");
   EXPECT_EQ(Reply(5, {{"playTime", "1"}, {"name", "kim"}, {"session", otherDevice->session}}),
-            "session expired: sign in again");
+            Refused(RefusalCode::SessionRequired));
+}
+
+TEST_P(AccountFlow, ResetMailsAreBoundedPerNameAndPerAddress) {
+  ASSERT_EQ(Register("lou", "lou@example.com", false), "success");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(RequestReset("lou", "lou@example.com"), "success");
+  size_t mails = storage().Outbox().size();
+  EXPECT_EQ(RequestReset("lou", "lou@example.com"), Refused(RefusalCode::TooManyAttempts));
+  // Asking for other names counts against the address as well, found or not.
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(RequestReset("guess" + std::to_string(i), "lou@example.com"), "9");
+  EXPECT_EQ(RequestReset("another", "lou@example.com"), Refused(RefusalCode::TooManyAttempts));
+  EXPECT_EQ(storage().Outbox().size(), mails);
+  now_ += 60 * 60;
+  EXPECT_EQ(RequestReset("lou", "lou@example.com"), "success");
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, AccountFlow, testing::Values(StorageKind::Sqlite, StorageKind::Postgres),

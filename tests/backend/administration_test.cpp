@@ -33,7 +33,7 @@ TEST_P(Administration, RankingSortsByScore) {
   EXPECT_EQ(ranking[0].score, 700);
   EXPECT_EQ(ranking[1].status, 1);
   EXPECT_EQ(account_protocol::ParseRanking(Reply(9, {{"top", "1"}})).size(), 1u);
-  EXPECT_EQ(Reply(9, {{"top", "0"}}), "top must be 1 or more");
+  EXPECT_EQ(Reply(9, {{"top", "0"}}), account_protocol::ErrorReply(account_protocol::RefusalCode::BadRequest));
 }
 
 TEST_P(Administration, BanAndUnbanByStaff) {
@@ -59,7 +59,7 @@ TEST_P(Administration, AnAccountMayBanItselfButNoOther) {
   auto other = CreateAccount("quin");
   Fields ban = {{"name", "pat"}, {"reason", "self"}, {"myIP", "1.1.1.1"}, {"mBy", "Admin"}};
   ban["session"] = other.session;
-  EXPECT_EQ(Reply(12, ban), "staff only: staff name and password required");
+  EXPECT_EQ(Reply(12, ban), account_protocol::ErrorReply(account_protocol::RefusalCode::StaffOnly));
   ban["session"] = player_.session;
   EXPECT_EQ(Reply(12, ban), "success");
   EXPECT_EQ(Reply(11, {{"name", "pat"}}), "yes");
@@ -68,7 +68,7 @@ TEST_P(Administration, AnAccountMayBanItselfButNoOther) {
 TEST_P(Administration, StatusChangeLookUpAndStatistics) {
   EXPECT_EQ(Reply(14, Staff({{"name", "pat"}, {"status", "2"}})), "update");
   EXPECT_EQ(Stored("pat").status, 2);
-  EXPECT_EQ(Reply(14, Staff({{"name", "pat"}, {"status", "7"}})), "status must be 0 to 3");
+  EXPECT_EQ(Reply(14, Staff({{"name", "pat"}, {"status", "7"}})), account_protocol::ErrorReply(account_protocol::RefusalCode::BadRequest));
   // A staff account's session serves instead of its password.
   EXPECT_EQ(Reply(14, {{"name", "pat"}, {"status", "0"}, {"session", admin_.session}}), "update");
 
@@ -109,9 +109,9 @@ TEST_P(Administration, SupportTicketFromOpeningToClosing) {
 
   // Another account can neither read nor close the ticket.
   auto other = CreateAccount("quin");
-  EXPECT_EQ(Reply(21, {{"name", "patNick"}, {"session", other.session}}), "session does not belong to this account");
+  EXPECT_EQ(Reply(21, {{"name", "patNick"}, {"session", other.session}}), account_protocol::ErrorReply(account_protocol::RefusalCode::SessionRequired));
   EXPECT_EQ(Reply(22, {{"name", "quinNick"}, {"id", std::to_string(ticket->id)}, {"session", other.session}}),
-            "no such open ticket");
+            account_protocol::ErrorReply(account_protocol::RefusalCode::TicketNotFound));
   Fields close = own;
   close["id"] = std::to_string(ticket->id);
   EXPECT_EQ(Reply(22, close), "success");

@@ -1,12 +1,18 @@
 // Hostile input on every request: digests, field sizes and characters, numbers, selectors,
 // staff credentials and sessions. Each refusal is clear and leaves the stored data as it was.
 #include "backend_fixture.h"
-#include "backend/replies.h"
 
 namespace backend_test {
 namespace {
 
 namespace ap = account_protocol;
+using Code = ap::RefusalCode;
+
+// The code a refusal answers and the reason the log gets for it.
+struct Refused {
+  std::optional<Code> code;
+  std::string reason;
+};
 
 class BadInput : public BackendTest {
  protected:
@@ -75,14 +81,18 @@ class BadInput : public BackendTest {
     return text;
   }
 
-  void ExpectRefused(int number, const Fields& fields, const std::string& expected = "", bool addDigest = true) {
+  void ExpectRefused(int number, const Fields& fields, const Refused& expected = {}, bool addDigest = true) {
     std::string before = Snapshot();
+    size_t logged = LogText().size();
     auto result = Send(number, fields, addDigest);
     ASSERT_TRUE(result) << number;
     EXPECT_FALSE(ap::IsSuccess(*ap::FindRequest(number), result->body)) << number << ": " << result->body;
     EXPECT_FALSE(result->body.empty()) << number;
-    if (!expected.empty()) {
-      EXPECT_EQ(result->body, expected) << number;
+    if (expected.code) {
+      EXPECT_EQ(result->body, ap::ErrorReply(*expected.code)) << number;
+    }
+    if (!expected.reason.empty()) {
+      EXPECT_NE(LogText().find(": " + expected.reason, logged), std::string::npos) << number;
     }
     EXPECT_EQ(Snapshot(), before) << "request " << number << " changed data: " << result->body;
   }
@@ -95,11 +105,11 @@ TEST_P(BadInput, WrongOrMissingDigestsAreRefused) {
     bool hasDigest = !request.digestOf.empty() || !request.digestConstant.empty();
     if (!hasDigest) continue;
     Fields fields = Valid(request.number, ann_.session);
-    ExpectRefused(request.number, fields, "missing field: hash", false);
+    ExpectRefused(request.number, fields, {Code::BadRequest, "missing field: hash"}, false);
     fields["hash"] = std::string(32, '0');
-    ExpectRefused(request.number, fields, "wrong digest");
+    ExpectRefused(request.number, fields, {Code::BadRequest, "wrong digest"});
     fields["hash"] = ap::RequestDigest("ann", "another secret");
-    ExpectRefused(request.number, fields, "wrong digest");
+    ExpectRefused(request.number, fields, {Code::BadRequest, "wrong digest"});
   }
 }
 
@@ -120,7 +130,7 @@ TEST_P(BadInput, OverlongValuesInEveryFieldAreRefused) {
 TEST_P(BadInput, ControlCharactersAndBrokenUtf8AreRefused) {
   for (const std::string& bad : {std::string("a\0b", 3), std::string("a\x01"), std::string("\xC3")})
     ExpectRefused(6, {{"name", "ann"}, {"nick", bad}, {"session", ann_.session}},
-                  "field has characters not allowed: nick");
+                  {Code::InvalidText, "field has characters not allowed: nick"});
 }
 
 TEST_P(BadInput, SqlMetacharactersAreOnlyText) {
@@ -156,7 +166,7 @@ TEST_P(BadInput, NonNumericNumbersAreRefused) {
       for (const char* bad : {"12abc", "", "1.5", "0x10", "99999999999"}) {
         Fields fields = valid;
         fields[name] = bad;
-        ExpectRefused(number, fields, "not a number: " + name);
+        ExpectRefused(number, fields, {Code::BadRequest, "not a number: " + name});
       }
     }
   }
@@ -169,10 +179,10 @@ TEST_P(BadInput, UnknownOrMissingSelectorsAreRefused) {
   for (const auto& [number, field, value] : cases) {
     Fields fields = Valid(number, ann_.session);
     fields[field] = value;
-    ExpectRefused(number, fields, "unknown " + field);
+    ExpectRefused(number, fields, {Code::BadRequest, "unknown " + field});
   }
   std::string before = Snapshot();
-  EXPECT_EQ(client_->Post("/vx_DataBase.php", httplib::Params{{"name", "ann"}})->body, "missing field: typ");
+  EXPECT_EQ(client_->Post("/vx_DataBase.php", httplib::Params{{"name", "ann"}})->body, ap::ErrorReply(Code::BadRequest));
   EXPECT_EQ(Snapshot(), before);
 }
 
@@ -182,28 +192,29 @@ TEST_P(BadInput, StaffRequestsNeedAStaffAccountAndItsPassword) {
     Fields fields = Valid(number, ann_.session);
     fields["staff"] = "ann";
     fields["staffpassword"] = "secret1";
-    ExpectRefused(number, fields, "staff only: not a staff account");
+    ExpectRefused(number, fields, {Code::StaffOnly, "not a staff account"});
     fields["staff"] = "boss";
     fields["staffpassword"] = "guess";
     // Wrong staff passwords count as failed sign-ins of the staff name (3 allowed in these tests).
     ExpectRefused(number, fields,
-                  ++wrongPasswords <= 3 ? "staff only: wrong staff name or password" : backend::kTooManyFailures);
+                  ++wrongPasswords <= 3 ? Refused{Code::StaffOnly, "wrong staff name or password"}
+                                        : Refused{Code::TooManyAttempts, "too many failed sign-ins"});
     fields.erase("staff");
     fields.erase("staffpassword");
-    ExpectRefused(number, fields, "staff only: staff name and password required");
+    ExpectRefused(number, fields, {Code::StaffOnly, "staff name and password required"});
   }
 }
 
 TEST_P(BadInput, AnotherAccountsDataNeedsThatAccountsSession) {
   for (int number : {4, 5, 6, 7, 8, 17, 20, 21, 22, 25}) {
-    ExpectRefused(number, Valid(number, bob_.session), "session does not belong to this account");
+    ExpectRefused(number, Valid(number, bob_.session), {Code::SessionRequired, "session of another account"});
     Fields fields = Valid(number, "");
     fields.erase("session");
-    ExpectRefused(number, fields, "session required: sign in first");
-    ExpectRefused(number, Valid(number, std::string(64, 'f')), "session expired: sign in again");
+    ExpectRefused(number, fields, {Code::SessionRequired, "no session"});
+    ExpectRefused(number, Valid(number, std::string(64, 'f')), {Code::SessionRequired, "session expired or unknown"});
   }
   now_ += 8 * 24 * 3600;  // sessions end after their lifetime
-  ExpectRefused(5, Valid(5, ann_.session), "session expired: sign in again");
+  ExpectRefused(5, Valid(5, ann_.session), {Code::SessionRequired, "session expired or unknown"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, BadInput, testing::Values(StorageKind::Sqlite, StorageKind::Postgres), StorageName);

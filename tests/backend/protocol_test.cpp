@@ -34,6 +34,13 @@ TEST(ErrorMessage, MapsCodesAndUnknownReplies) {
   EXPECT_EQ(ap::ErrorMessage("9"), "User or email is not found, or they are not of the same account.");
   EXPECT_EQ(ap::ErrorMessage("10"), "Error code not define: 10");
   EXPECT_EQ(ap::ErrorMessage("0"), "Error code not define: 0");
+  // The backend's own refusals, from 100 up, each with a message of its own.
+  EXPECT_EQ(ap::ErrorMessage(ap::ErrorReply(ap::RefusalCode::BadRequest)), "The server refused the request; please update the game.");
+  EXPECT_EQ(ap::ErrorMessage("102"), "Too many attempts, please wait a few minutes and try again.");
+  EXPECT_EQ(ap::ErrorMessage("103"), "Your session has ended, please sign in again.");
+  EXPECT_EQ(ap::ErrorMessage(ap::ErrorReply(ap::RefusalCode::TicketNotFound)), "This support ticket is not open any more.");
+  EXPECT_EQ(ap::ErrorMessage("99"), "Error code not define: 99");
+  EXPECT_EQ(ap::ErrorMessage("108"), "Error code not define: 108");
   EXPECT_EQ(ap::ErrorMessage("wrong digest"), "Unknown error: wrong digest");
   EXPECT_EQ(ap::ErrorMessage(""), "Unknown error: ");
   EXPECT_EQ(ap::ErrorReply(ap::LoginErrorCode::EmailExist), "5");

@@ -42,6 +42,18 @@ constexpr std::array<std::string_view, 10> kErrorMessages{
     "User or email is not found, or they are not of the same account.",
     "",  // NoUserInRanking has no message of its own
 };
+constexpr int kFirstRefusal = static_cast<int>(RefusalCode::BadRequest);
+constexpr std::array<std::string_view, 8> kRefusalMessages{
+    "The server refused the request; please update the game.",
+    "Names may use only letters, digits, '_' and spaces, and every entry has a length limit; please change what "
+    "you typed.",
+    "Too many attempts, please wait a few minutes and try again.",
+    "Your session has ended, please sign in again.",
+    "This reset key is wrong, has expired or was used already; please request a new one.",
+    "Only staff accounts can do this.",
+    "Not enough coins.",
+    "This support ticket is not open any more.",
+};
 
 std::vector<Request> BuildTable() {
   using U = URLType;
@@ -105,10 +117,13 @@ std::string ErrorMessage(std::string_view reply) {
   if (trimmed.empty() || error != std::errc{} || end != trimmed.data() + trimmed.size())
     return "Unknown error: " + std::string(reply);
   if (code >= 1 && code <= 9) return std::string(kErrorMessages[code - 1]);
+  if (code >= kFirstRefusal && code < kFirstRefusal + static_cast<long long>(kRefusalMessages.size()))
+    return std::string(kRefusalMessages[code - kFirstRefusal]);
   return "Error code not define: " + std::string(reply);
 }
 
 std::string ErrorReply(LoginErrorCode code) { return std::to_string(static_cast<int>(code)); }
+std::string ErrorReply(RefusalCode code) { return std::to_string(static_cast<int>(code)); }
 
 const std::vector<Request>& Requests() {
   static const std::vector<Request> table = BuildTable();

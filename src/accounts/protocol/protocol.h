@@ -37,11 +37,18 @@ std::string_view DefaultScriptName(URLType kind);
 // Numeric error codes that a refused request answers with (LoginErrorCode).
 enum class LoginErrorCode { UserNotExist = 1, PasswordIncorrect, UserAlreadyRegister, InvalidEmail, EmailExist,
                             EmailNotSend, NotActive, UserNotFound, UserAndEmailNotFound, NoUserInRanking };
-// The sign-in screen's text for a refusal reply: the code's message, "Error code not define: "
-// plus the reply for another integer, "Unknown error: " plus the reply for a non-integer.
+// Refusals for the checks the backend makes beyond the cases of LoginErrorCode (field rules,
+// attempt limits, sessions, reset keys, staff rights, balances), answered the same way as those:
+// the decimal number alone, from 100 up so that the two ranges never meet.
+enum class RefusalCode { BadRequest = 100, InvalidText, TooManyAttempts, SessionRequired, ResetKeyInvalid,
+                         StaffOnly, NotEnoughCoins, TicketNotFound };
+// The sign-in screen's text for a refusal reply: the message of a LoginErrorCode or RefusalCode,
+// "Error code not define: " plus the reply for another integer, "Unknown error: " plus the reply
+// for a non-integer.
 std::string ErrorMessage(std::string_view reply);
-// The reply text of an error code: its decimal number.
+// The reply text of a code: its decimal number.
 std::string ErrorReply(LoginErrorCode code);
+std::string ErrorReply(RefusalCode code);
 
 // LoginUserInfo.Status.
 enum class UserStatus { NormalUser = 0, Admin = 1, Moderator = 2, Banned = 3 };
