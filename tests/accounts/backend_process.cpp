@@ -40,6 +40,7 @@ void BackendClientTest::SetUp() {
   std::vector<std::string> arguments{program, "--port", "0", "--db", database_->url(), "--secret-file",
                                      (folder_ / "secret").string(), "--game-version", game->GameVersion(),
                                      "--password-cost", "minimum", "--log-level", "warning"};
+  arguments.insert(arguments.end(), extraArguments_.begin(), extraArguments_.end());
   pid_ = fork();
   if (pid_ == 0) {
     dup2(out[1], STDOUT_FILENO);
@@ -56,7 +57,7 @@ void BackendClientTest::SetUp() {
   bool read = fgets(line, sizeof line, in) != nullptr;
   fclose(in);
   std::cmatch match;
-  ASSERT_TRUE(read && std::regex_search(line, match, std::regex(R"(listening on (http://[0-9.]+:\d+))"))) << line;
+  ASSERT_TRUE(read && std::regex_search(line, match, std::regex(R"(listening on (https?://[0-9.]+:\d+))"))) << line;
   backendUrl_ = match[1];
   storage_ = backend::Storage::Open(database_->url());
 

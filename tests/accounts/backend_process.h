@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backend/storage.h"
 #include "backend/backend_fixture.h"
@@ -32,7 +33,8 @@ class BackendClientTest : public testing::TestWithParam<StorageKind> {
   // The first text in the mail after `marker`, up to the end of its line.
   static std::string After(const std::string& mail, const std::string& marker);
 
-  std::string backendUrl_;  // http://127.0.0.1:PORT
+  std::string backendUrl_;  // http://127.0.0.1:PORT (https with TLS)
+  std::vector<std::string> extraArguments_;  // more options for the program, set before SetUp
   std::unique_ptr<backend::Storage> storage_;
   std::unique_ptr<engine::Device> device_;
   std::unique_ptr<engine::DeviceScope> scope_;
