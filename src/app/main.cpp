@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/commands/account_commands.h"
+#include "app/match_command.h"
 #include "app/staff_password_command.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
                "with accounts on an embedded or remote web backend."};
   app.set_version_flag("--version", std::string("vxfps ") + VXFPS_VERSION);
   app.require_subcommand(0, 1);
+  AddMatchCommand(app);
   AddAccountCommands(app);
   AddStaffPasswordCommand(app);
   app.footer("Run 'vxfps SUBCOMMAND --help' for the options of a subcommand.");

@@ -1,0 +1,223 @@
+#include "app/autopilot.h"
+
+#include <algorithm>
+
+#include "match/find_interface.h"
+#include "match/game_manager.h"
+#include "match/network_helper.h"
+#include "match/player_links.h"
+#include "match/player_properties.h"
+#include "match/round_time.h"
+#include "match/ui_references.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/input.h"
+#include "platform/engine/random.h"
+#include "platform/nav/nav_mesh.h"
+#include "platform/physics/layers.h"
+#include "platform/physics/physics.h"
+
+using engine::Input;
+using engine::Mathf;
+using engine::Random;
+using engine::Vector2;
+using engine::Vector3;
+
+namespace {
+
+constexpr float kEyeHeight = 1.6f;
+constexpr float kChestHeight = 1.2f;
+constexpr float kSightRange = 70.0f;
+constexpr float kTurnSpeed = 360.0f;  // degrees per second a thumb drags at most
+constexpr float kFireCone = 4.0f;     // degrees off target at which the trigger is held
+constexpr float kPreferredRange = 14.0f;
+constexpr float kRoamRadius = 40.0f;
+constexpr int kAllAreas = -1;
+
+// What blocks sight: the static world and vehicles, not bodies, hit boxes or zones.
+constexpr std::uint32_t kSightBlockers =
+    physics::kDefaultRaycastLayers & ~((1u << physics::kPlayerLayer) | (1u << physics::kRemoteLayer) |
+                                       (1u << physics::kBodyPartLayer) | (1u << physics::kAILayer) |
+                                       (1u << physics::kTriggerLayer) | (1u << physics::kProjectileLayer));
+
+float YawOf(Vector3 direction) { return Mathf::Atan2(direction.x, direction.z) * Mathf::Rad2Deg; }
+
+bool Chance(float perSecond, float dt) { return Random::value() < perSecond * dt; }
+
+}  // namespace
+
+void Autopilot::Update(float dt) {
+  vx_UIReferences* hud = vx_UIReferences::Instance();
+  vx_GameManager* manager = vx_GameManager::Instance();
+  if (!hud || !manager) return;
+  const vx_RoundTime* clock = vx_RoundTime::Instance();
+  if (clock && clock->isFinish()) {
+    ReleaseTrigger();
+    Input::SetStick(Vector2::zero());
+    return;
+  }
+  // A human reads the team menu for a moment before tapping a team.
+  if (!hud->MenuVisible) {
+    readMenuFor_ = -1;
+  } else if (readMenuFor_ < 0) {
+    readMenuFor_ = Random::Range(1.0f, 4.0f);
+  } else if ((readMenuFor_ -= dt) <= 0) {
+    ChooseTeam();
+    readMenuFor_ = -1;
+  }
+  engine::GameObject* player = manager->OurPlayer.get();
+  if (!player || !vx_GameManager::isAlive) {
+    target_.reset();
+    path_.clear();
+    ReleaseTrigger();
+    Input::SetStick(Vector2::zero());
+    return;
+  }
+  Drive(player->transform(), dt);
+}
+
+void Autopilot::ChooseTeam() {
+  net::RoomClient& room = CurrentRoomClient();
+  const net::Player* local = room.localPlayer();
+  if (!local || PlayerProperties::GetPlayerTeam(*local) != Team::None) return;
+  vx_UIReferences* hud = vx_UIReferences::Instance();
+  const GameMode mode = GameModeFromName(room.roomProperties().Get(PropertiesKeys::RoomGameMode).AsString())
+                            .value_or(GameMode::FFA);
+  if (mode == GameMode::FFA) {
+    hud->JoinTeam(0);
+    return;
+  }
+  // The smaller team, as a player reading the team menu would pick; Delta on a tie.
+  const auto delta = PlayerProperties::GetPlayersInTeam(Team::Delta).size();
+  const auto recon = PlayerProperties::GetPlayersInTeam(Team::Recon).size();
+  hud->JoinTeam(recon < delta ? 2 : 1);
+}
+
+void Autopilot::Drive(engine::Transform& body, float dt) {
+  const net::Player* local = CurrentRoomClient().localPlayer();
+  const Team ownTeam = local ? PlayerProperties::GetPlayerTeam(*local) : Team::All;
+  targetSearchIn_ -= dt;
+  if (targetSearchIn_ <= 0 || !target_) {
+    target_ = FindTarget(body, ownTeam);
+    targetSearchIn_ = 0.25f;
+  }
+  if (engine::Transform* target = target_.get()) {
+    Engage(body, *target, dt);
+  } else {
+    ReleaseTrigger();
+    Roam(body, dt);
+  }
+}
+
+engine::Transform* Autopilot::FindTarget(const engine::Transform& body, Team ownTeam) {
+  const Vector3 eye = body.position() + Vector3::up() * kEyeHeight;
+  engine::Transform* best = nullptr;
+  float bestDistance = kSightRange;
+  for (const char* tag : {"Remote", "AI"}) {
+    for (engine::GameObject* other : engine::GameObject::FindGameObjectsWithTag(tag)) {
+      if (!other->activeInHierarchy()) continue;
+      if (const vx_HealthSource* health = GetInterfaceInParent<vx_HealthSource>(*other); health && health->health() <= 0)
+        continue;
+      const vx_FlagCarrier* carrier = GetInterfaceInParent<vx_FlagCarrier>(*other);
+      if (carrier && ownTeam != Team::All && carrier->PlayerTeam() == ownTeam) continue;
+      const Vector3 chest = other->transform().position() + Vector3::up() * kChestHeight;
+      const float distance = Vector3::Distance(eye, chest);
+      if (distance >= bestDistance) continue;
+      if (physics::Physics::Linecast(eye, chest, kSightBlockers, physics::QueryTriggerInteraction::Ignore)) continue;
+      best = &other->transform();
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+void Autopilot::Roam(engine::Transform& body, float dt) {
+  const Vector3 here = body.position();
+  repathIn_ -= dt;
+  stuckFor_ = Vector3::Distance(here, lastPosition_) < 0.5f * dt ? stuckFor_ + dt : 0.0f;
+  lastPosition_ = here;
+  while (!path_.empty() && Vector3::Distance({path_.front().x, here.y, path_.front().z}, here) < 1.0f)
+    path_.erase(path_.begin());
+  if (path_.empty() || repathIn_ <= 0 || stuckFor_ > 1.5f) {
+    path_.clear();
+    const Vector2 offset = Random::insideUnitCircle() * kRoamRadius;
+    nav::NavMeshHit goal;
+    nav::NavMeshPath route;
+    if (nav::NavMesh::SamplePosition(here + Vector3{offset.x, 0, offset.y}, goal, 10.0f, kAllAreas) &&
+        nav::NavMesh::CalculatePath(here, goal.position, kAllAreas, route) && route.corners.size() > 1)
+      path_.assign(route.corners.begin() + 1, route.corners.end());
+    repathIn_ = Random::Range(6.0f, 12.0f);
+    stuckFor_ = 0;
+    if (Chance(0.5f, 1.0f)) Input::TapButton("Jump");  // a hop to get unstuck or just for fun
+  }
+  if (path_.empty()) {
+    Input::SetStick(Vector2::zero());
+    return;
+  }
+  const Vector3 toCorner = path_.front() - here;
+  LookAt(body, path_.front() + Vector3::up() * kEyeHeight, dt);
+  Steer(body, {toCorner.x, 0, toCorner.z}, 0);
+  if (Chance(0.1f, dt)) Input::TapButton("Reload");
+  if (Chance(0.05f, dt)) Input::TapKey(Random::value() < 0.5f ? "1" : "2");
+}
+
+void Autopilot::Engage(engine::Transform& body, engine::Transform& target, float dt) {
+  const Vector3 eye = body.position() + Vector3::up() * kEyeHeight;
+  const Vector3 chest = target.position() + Vector3::up() * kChestHeight;
+  const Vector3 toTarget = chest - eye;
+  const float distance = toTarget.magnitude();
+  LookAt(body, chest, dt);
+  strafeFor_ -= dt;
+  if (strafeFor_ <= 0) {
+    strafe_ = Random::Range(-1.0f, 1.0f);
+    strafeFor_ = Random::Range(0.8f, 2.0f);
+  }
+  const float advance = distance > kPreferredRange * 1.5f ? 1.0f : (distance < kPreferredRange * 0.5f ? -0.6f : 0.0f);
+  Steer(body, Vector3{toTarget.x, 0, toTarget.z}.normalized() * advance, strafe_);
+  const float aimError = Mathf::Abs(Mathf::DeltaAngle(YawOf(body.forward()), YawOf(toTarget)));
+  const bool onTarget = aimError < kFireCone;
+  if (onTarget != firing_) {
+    Input::SetButton("Fire", onTarget);
+    firing_ = onTarget;
+  }
+  const bool aim = distance > kPreferredRange;
+  if (aim != aiming_) {
+    Input::SetButton("Aim", aim);
+    aiming_ = aim;
+  }
+  UseControls(body, distance, dt);
+}
+
+void Autopilot::UseControls(engine::Transform& body, float distanceToTarget, float dt) {
+  if (distanceToTarget > 12 && distanceToTarget < 30 && Chance(0.05f, dt)) Input::TapKey("G");
+  if (Chance(0.15f, dt)) Input::TapButton("Crouch");
+  if (Chance(0.1f, dt)) Input::TapButton("Jump");
+  if (Chance(0.02f, dt)) Input::TapButton("Kit");
+  if (const vx_HealthSource* health = GetInterfaceInParent<vx_HealthSource>(body.gameObject());
+      health && health->health() < 40 && Chance(0.2f, dt))
+    Input::TapButton("Kit");
+}
+
+void Autopilot::Steer(const engine::Transform& body, Vector3 worldDirection, float strafe) {
+  const Vector3 local = body.InverseTransformDirection(worldDirection);
+  Vector2 stick{local.x + strafe, local.z};
+  if (stick.sqrMagnitude() > 1) stick = stick.normalized();
+  Input::SetStick(stick);
+}
+
+void Autopilot::LookAt(const engine::Transform& body, Vector3 point, float dt) {
+  const Vector3 eye = body.position() + Vector3::up() * kEyeHeight;
+  const Vector3 to = point - eye;
+  const float yaw = Mathf::DeltaAngle(YawOf(body.forward()), YawOf(to));
+  const float flat = Mathf::Sqrt(to.x * to.x + to.z * to.z);
+  const float wantedPitch = Mathf::Atan2(to.y, flat) * Mathf::Rad2Deg;
+  const float step = kTurnSpeed * dt;
+  const Vector2 drag{Mathf::Clamp(yaw, -step, step), Mathf::Clamp(wantedPitch - pitch_, -step, step)};
+  pitch_ += drag.y;
+  if (drag.sqrMagnitude() > 0) Input::AddLookDelta(drag);
+}
+
+void Autopilot::ReleaseTrigger() {
+  if (firing_) Input::SetButton("Fire", false);
+  if (aiming_) Input::SetButton("Aim", false);
+  firing_ = aiming_ = false;
+}

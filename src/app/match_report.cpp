@@ -1,0 +1,160 @@
+#include "app/match_report.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <iomanip>
+#include <sstream>
+
+namespace {
+
+// "mm:ss.t" of simulated time.
+std::string Clock(float seconds) {
+  const int tenths = static_cast<int>(std::lround(seconds * 10));
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d.%d", tenths / 600, (tenths / 10) % 60, tenths % 10);
+  return text;
+}
+
+double Tenths(float seconds) { return std::round(static_cast<double>(seconds) * 10) / 10; }
+
+class Report : public MatchObserver {
+ public:
+  Report(std::ostream& out, const ReportOptions& options) : out_(out), options_(options) {}
+  ~Report() override { ClearProgress(); }
+
+  void OnProgress(float time, const std::string& scores) override {
+    if (!options_.progress) return;
+    std::fprintf(options_.progress, "\r  %s  %s   ", Clock(time).c_str(), scores.c_str());
+    std::fflush(options_.progress);
+    progressShown_ = true;
+  }
+
+ protected:
+  void Line(const std::string& text) {
+    ClearProgress();
+    out_ << text << '\n';
+    out_.flush();
+  }
+
+  std::ostream& out_;
+  ReportOptions options_;
+
+ private:
+  void ClearProgress() {
+    if (!progressShown_) return;
+    std::fputs("\r\033[K", options_.progress);
+    std::fflush(options_.progress);
+    progressShown_ = false;
+  }
+  bool progressShown_ = false;
+};
+
+class TextReport : public Report {
+ public:
+  using Report::Report;
+
+  void OnRoom(const RoomSummary& r) override {
+    if (options_.quiet) return;
+    std::ostringstream line;
+    line << "room \"" << r.name << "\": map " << r.map << ", mode " << r.mode << ", round time " << r.roundSeconds
+         << " s, kill limit " << (r.maxKills > 0 ? std::to_string(r.maxKills) : "none") << ", " << r.players
+         << " players, " << r.humans << (r.humans == 1 ? " human" : " humans") << ", bots "
+         << (r.bots ? "on" : "off") << ", " << (r.rounds ? "rounds" : "one match");
+    Line(line.str());
+    if (r.bots && !r.botsAvailable) Line("bots: this build has no bot roster; the seats stay empty");
+  }
+  void OnJoin(float time, const std::string& name) override {
+    if (!options_.quiet) Line("[" + Clock(time) + "] " + name + " joined");
+  }
+  void OnKill(const KillLine& k) override {
+    if (options_.quiet) return;
+    std::string text = "[" + Clock(k.time) + "] " + k.killer + " [" + k.how + "] " + k.killed;
+    if (k.headshot) text += " (head shot)";
+    Line(text);
+  }
+  void OnRoundEnd(const RoundEnd& e) override {
+    if (options_.quiet) return;
+    std::string text = "[" + Clock(e.time) + "] round " + std::to_string(e.round) + " over: " + e.winnerLine;
+    if (e.team1Score) text += "  Delta " + std::to_string(*e.team1Score) + " : Recon " + std::to_string(*e.team2Score);
+    Line(text);
+  }
+  void OnSummary(const MatchSummary& s) override {
+    std::ostringstream table;
+    table << "final scoreboard at " << Clock(s.time) << "\n";
+    table << "  " << std::left << std::setw(20) << "NAME" << std::setw(7) << "TEAM" << std::right << std::setw(6)
+          << "KILLS" << std::setw(7) << "DEATHS" << std::setw(7) << "SCORE" << "\n";
+    for (const ScoreLine& p : s.scoreboard)
+      table << "  " << std::left << std::setw(20) << (p.bot ? p.name + " (bot)" : p.name) << std::setw(7) << p.team
+            << std::right << std::setw(6) << p.kills << std::setw(7) << p.deaths << std::setw(7) << p.score << "\n";
+    if (s.team1Score) table << "teams: Delta " << *s.team1Score << " : Recon " << *s.team2Score << "\n";
+    if (s.resultShown) {
+      table << "result screen:";
+      for (const std::string& text : s.resultPanel) {
+        std::string flat = text;
+        for (char& c : flat)
+          if (c == '\n') c = ' ';
+        table << "\n  " << flat;
+      }
+    } else {
+      table << "result screen: not shown (rounds are saved round by round)";
+    }
+    Line(table.str());
+  }
+};
+
+class JsonReport : public Report {
+ public:
+  using Report::Report;
+
+  void OnRoom(const RoomSummary& r) override {
+    Emit({{"type", "room"},         {"name", r.name},          {"map", r.map},
+          {"scene", r.scene},       {"mode", r.mode},          {"round_time", r.roundSeconds},
+          {"kill_limit", r.maxKills}, {"players", r.players},  {"humans", r.humans},
+          {"bots", r.bots},         {"bots_available", r.botsAvailable}, {"rounds", r.rounds}});
+  }
+  void OnJoin(float time, const std::string& name) override {
+    Emit({{"type", "join"}, {"time", Tenths(time)}, {"name", name}});
+  }
+  void OnKill(const KillLine& k) override {
+    Emit({{"type", "kill"}, {"time", Tenths(k.time)}, {"killer", k.killer}, {"killed", k.killed},
+          {"how", k.how},   {"gun", k.gunId},         {"headshot", k.headshot}});
+  }
+  void OnRoundEnd(const RoundEnd& e) override {
+    nlohmann::json line = {{"type", "round_end"}, {"time", Tenths(e.time)}, {"round", e.round}, {"winner", e.winnerLine}};
+    if (e.team1Score) line["team_scores"] = {{"Delta", *e.team1Score}, {"Recon", *e.team2Score}};
+    Emit(line);
+  }
+  void OnSummary(const MatchSummary& s) override {
+    nlohmann::json players = nlohmann::json::array();
+    for (const ScoreLine& p : s.scoreboard)
+      players.push_back({{"name", p.name}, {"team", p.team}, {"kills", p.kills}, {"deaths", p.deaths},
+                         {"score", p.score}, {"bot", p.bot}});
+    nlohmann::json line = {{"type", "summary"}, {"time", Tenths(s.time)}, {"players", players},
+                           {"suicides", s.suicides}};
+    if (s.team1Score) line["team_scores"] = {{"Delta", *s.team1Score}, {"Recon", *s.team2Score}};
+    if (s.resultShown) {
+      const MatchResult& r = s.result;
+      line["result"] = {{"kills", r.kills},         {"deaths", r.deaths},       {"score", r.score},
+                        {"kdr", r.kdr},             {"minutes", r.minutes},     {"time_score", r.timeScore},
+                        {"headshots", r.headshots}, {"headshot_score", r.headshotScore},
+                        {"victory", r.victory},     {"win_bonus", r.winBonus},  {"total", r.total},
+                        {"coins", r.coins}};
+    }
+    Emit(line);
+  }
+
+ private:
+  void Emit(const nlohmann::json& line) {
+    if (options_.quiet && line.value("type", "") != "summary") return;
+    Line(line.dump());
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<MatchObserver> MakeMatchReport(std::ostream& out, const ReportOptions& options) {
+  if (options.json) return std::make_unique<JsonReport>(out, options);
+  return std::make_unique<TextReport>(out, options);
+}

@@ -1,0 +1,400 @@
+#include "app/match_runner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <thread>
+#include <type_traits>
+
+#include "app/autopilot.h"
+#include "app/scenes/match_scene.h"
+#include "combat/kill_feed.h"
+#include "match/bot_roster.h"
+#include "match/find_interface.h"
+#include "match/game_data.h"
+#include "match/game_manager.h"
+#include "match/player_properties.h"
+#include "match/properties_keys.h"
+#include "match/room_settings.h"
+#include "match/round_time.h"
+#include "match/ui_references.h"
+#include "platform/engine/device.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene.h"
+#include "platform/map/map_loader.h"
+#include "platform/net/network_client.h"
+#include "room/embedded.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kFallGunId = 103;
+constexpr int kNoticeGunId = 777;
+// Seconds the scoreboard is read after a round ends, once the last updates have arrived.
+constexpr float kSettleSeconds = 2.0f;
+
+net::RoomClient& Client(engine::Device& device) { return device.System<net::NetworkClient>().client(); }
+
+const SceneInfo* FindScene(const vx_GameData& data, const std::string& name) {
+  const auto same = [](const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
+                                                  std::tolower(static_cast<unsigned char>(y)); });
+  };
+  for (const SceneInfo& scene : data.AllScenes)
+    if (same(scene.ShowName, name) || same(scene.RealSceneName, name)) return &scene;
+  return nullptr;
+}
+
+// One simulated human: a device, its autopilot and the nickname it plays under.
+struct Human {
+  std::unique_ptr<engine::Device> device;
+  Autopilot autopilot;
+  std::string nickname;
+};
+
+class Runner {
+ public:
+  Runner(const MatchOptions& options, MatchObserver& observer) : options_(options), observer_(observer) {}
+
+  int Run(std::string& error) {
+    if (!Prepare(error)) return 1;
+    if (!Connect(error) || !EnterRoom(error)) return 1;
+    return Play(error);
+  }
+
+ private:
+  // ---- setting up
+  bool Prepare(std::string& error) {
+    if (options_.server.empty()) {
+      room::EmbeddedOptions embedded;
+      embedded.link.seed = options_.seed;
+      service_ = std::make_unique<room::EmbeddedRoomService>([this] { return time_; }, std::move(embedded));
+    }
+    for (int i = 0; i < options_.humans; ++i) {
+      engine::DeviceOptions device;
+      device.name = "Human" + std::to_string(i + 1);
+      device.seed = options_.seed * 1000 + static_cast<std::uint64_t>(i) + 1;
+      auto human = std::make_unique<Human>();
+      human->device = std::make_unique<engine::Device>(device);
+      human->nickname = device.name;
+      humans_.push_back(std::move(human));
+    }
+    engine::DeviceScope scope(Local());
+    const vx_GameData* data = vx_GameData::Instance();
+    if (!data) {
+      error = "the game catalogue (GameData.json) cannot be read";
+      return false;
+    }
+    const SceneInfo* scene = FindScene(*data, options_.map);
+    if (!scene) {
+      error = "no map named \"" + options_.map + "\"";
+      return false;
+    }
+    scene_ = *scene;
+    map::Result<map::MapData> loaded = map::LoadMapFile(map::MapPath(scene_.RealSceneName));
+    if (!loaded) {
+      error = "the map " + scene_.RealSceneName + " cannot be read: " + loaded.error.text();
+      return false;
+    }
+    map_ = std::move(*loaded.value);
+    gameVersion_ = data->GameVersion();
+    return true;
+  }
+
+  bool Connect(std::string& error) {
+    std::string host;
+    std::uint16_t port = 0;
+    if (!options_.server.empty()) {
+      const auto colon = options_.server.rfind(':');
+      host = options_.server.substr(0, colon);
+      port = static_cast<std::uint16_t>(std::stoi(options_.server.substr(colon + 1)));
+    }
+    for (auto& human : humans_) {
+      engine::Device& device = *human->device;
+      engine::DeviceScope scope(device);
+      if (service_) {
+        service_->Attach(device);
+      } else {
+        device.System<net::NetworkClient>().UseServer(host, port);
+      }
+      RegisterMatchScene(device.scenes(), scene_.RealSceneName, map_);
+      device.scenes().sceneLoaded.Subscribe(this, [](engine::Scene& scene) {
+        scene.CreateGameObject("GameFinish").AddComponent<vx_GameFinish>();
+      });
+      net::RoomClient& client = Client(device);
+      client.SetNickName(human->nickname);
+      client.ConnectToRegion("eu", gameVersion_, "autopilot-" + human->nickname);
+    }
+    if (!Until([&] { return std::all_of(humans_.begin(), humans_.end(), [](const auto& h) {
+          return Client(*h->device).state() == net::ClientState::ConnectedToMaster;
+        }); }, 30)) {
+      error = options_.server.empty() ? "the embedded room service did not answer"
+                                      : "cannot connect to the room service at " + options_.server;
+      return false;
+    }
+    return true;
+  }
+
+  bool EnterRoom(std::string& error) {
+    roomName_ = "Match " + std::to_string(options_.seed);
+    if (!options_.server.empty()) roomName_ += "-" + std::to_string(std::random_device{}() % 100000);
+    net::RoomOptions room;
+    room.maxPlayers = options_.players;
+    room.publishUserId = true;
+    room.customRoomProperties = {
+        {PropertiesKeys::TimeRoom, net::Value(options_.roundSeconds)},
+        {PropertiesKeys::RoomGameMode, net::Value(ToString(options_.mode))},
+        {PropertiesKeys::LevelName, net::Value(scene_.RealSceneName)},
+        {PropertiesKeys::CustomSceneName, net::Value(scene_.ShowName)},
+        {PropertiesKeys::GamePerRounds,
+         net::Value(static_cast<std::int32_t>(options_.rounds ? RoundStyle::Rounds : RoundStyle::OneMacht))},
+        {PropertiesKeys::AutoTeam, net::Value(false)},
+        {PropertiesKeys::RoomMaxKills, net::Value(options_.maxKills)},
+        {PropertiesKeys::RoomFrienlyFire, net::Value(false)},
+        {PropertiesKeys::MaxPing, net::Value(1000)},
+        {PropertiesKeys::RoomPassworld, net::Value("")},
+        {PropertiesKeys::WithBots, net::Value(options_.bots)},
+    };
+    for (std::size_t i = 0; i < humans_.size(); ++i) {
+      engine::Device& device = *humans_[i]->device;
+      net::RoomClient& client = Client(device);
+      {
+        engine::DeviceScope scope(device);
+        if (i == 0) {
+          client.CreateRoom(roomName_, room);
+        } else {
+          client.JoinRoom(roomName_);
+        }
+      }
+      if (!Until([&] { return client.inRoom(); }, 30)) {
+        error = "device " + humans_[i]->nickname + " could not " + (i == 0 ? "create" : "join") + " the room";
+        return false;
+      }
+      engine::DeviceScope scope(device);
+      client.SetMessageQueueRunning(false);  // held back while the scene loads, as the lobby does
+      device.scenes().LoadScene(scene_.RealSceneName);
+      if (i == 0) ReportRoom();
+    }
+    return true;
+  }
+
+  void ReportRoom() {
+    RoomSummary summary;
+    summary.name = roomName_;
+    summary.map = scene_.ShowName;
+    summary.scene = scene_.RealSceneName;
+    summary.mode = ToString(options_.mode);
+    summary.roundSeconds = options_.roundSeconds;
+    summary.maxKills = options_.maxKills;
+    summary.players = options_.players;
+    summary.humans = options_.humans;
+    summary.bots = options_.bots;
+    summary.rounds = options_.rounds;
+    summary.botsAvailable = On([] { return FindInterface<vx_BotRoster>() != nullptr; });
+    observer_.OnRoom(summary);
+  }
+
+  // ---- playing
+  int Play(std::string& error) {
+    const int roundsToPlay = options_.rounds ? std::max(1, options_.roundCount) : 1;
+    const float giveUp = options_.giveUpAfter > 0 ? options_.giveUpAfter
+                                                  : static_cast<float>(roundsToPlay * (options_.roundSeconds + 30) + 120);
+    const float start = static_cast<float>(time_);
+    int roundsDone = 0;
+    bool wasFinished = false;
+    float settleAt = -1;
+    while (time_ - start < giveUp) {
+      StepAll();
+      Observe();
+      const bool finished = On([] {
+        const vx_RoundTime* clock = vx_RoundTime::Instance();
+        return clock && clock->isFinish();
+      });
+      if (finished && !wasFinished) {
+        ++roundsDone;
+        ReportRoundEnd(roundsDone);
+        settleAt = static_cast<float>(time_) + kSettleSeconds;
+      }
+      wasFinished = finished;
+      if (settleAt >= 0 && time_ >= settleAt) {
+        summary_ = ReadScoreboard();
+        settleAt = -1;
+        if (options_.rounds && roundsDone >= roundsToPlay) return Finish();
+      }
+      if (!options_.rounds && roundsDone > 0 && settleAt < 0 && ResultShown()) return Finish();
+    }
+    error = "the match did not end within " + std::to_string(static_cast<int>(giveUp)) + " simulated seconds";
+    return 1;
+  }
+
+  int Finish() {
+    if (!options_.rounds) {
+      On([&] {
+        if (const vx_GameFinish* finish = engine::FindObjectOfType<vx_GameFinish>()) {
+          summary_.resultShown = finish->Collected;
+          summary_.result = finish->Result;
+          const std::string* texts[] = {&finish->PlayerNameText, &finish->KillsText,      &finish->DeathsText,
+                                        &finish->ScoreText,      &finish->KDRText,        &finish->TimePlayedText,
+                                        &finish->WinScoreText,   &finish->HeadshotsText,  &finish->TotalScoreText,
+                                        &finish->CoinsText};
+          for (int i = 0; i < 10; ++i) summary_.resultPanel[i] = StripMarkup(*texts[i]);
+        }
+      });
+    }
+    summary_.time = static_cast<float>(time_);
+    summary_.suicides = suicides_;
+    observer_.OnSummary(summary_);
+    return 0;
+  }
+
+  bool ResultShown() {
+    return On([] {
+      const vx_GameFinish* finish = engine::FindObjectOfType<vx_GameFinish>();
+      return finish && finish->ContentVisible;
+    });
+  }
+
+  void StepAll() {
+    if (options_.realtime && !wallStart_) {
+      wallStart_ = std::chrono::steady_clock::now();
+      startOfRealtime_ = time_;
+    }
+    time_ += kFrame;
+    for (auto& human : humans_) {
+      engine::DeviceScope scope(*human->device);
+      human->autopilot.Update(kFrame);
+      human->device->Step(kFrame);
+    }
+    if (options_.realtime) {
+      std::this_thread::sleep_until(*wallStart_ + std::chrono::duration<double>(time_ - startOfRealtime_));
+    }
+  }
+
+  // What the local device shows this frame: new players, new kill-feed lines, the scores.
+  void Observe() {
+    On([&] {
+      for (const net::Player* player : Client(Local()).players()) {
+        if (std::find(joined_.begin(), joined_.end(), player->actorNumber) != joined_.end()) continue;
+        joined_.push_back(player->actorNumber);
+        observer_.OnJoin(static_cast<float>(time_), player->nickName);
+      }
+      if (const vx_KillFeed* feed = vx_KillFeed::Instance()) {
+        for (; feedSeen_ < feed->History.size(); ++feedSeen_) ReportKill(feed->History[feedSeen_]);
+      }
+      if (time_ >= nextProgress_) {
+        nextProgress_ = time_ + 1.0;
+        observer_.OnProgress(static_cast<float>(time_), ScoresText());
+      }
+    });
+  }
+
+  void ReportKill(const KillFeed& line) {
+    KillLine kill{static_cast<float>(time_), StripMarkup(line.Killer), StripMarkup(line.Killed),
+                  StripMarkup(line.HowKill), line.GunID, line.HeatShot};
+    if (line.GunID != kNoticeGunId && (line.GunID == kFallGunId || kill.killer == kill.killed)) ++suicides_;
+    observer_.OnKill(kill);
+  }
+
+  void ReportRoundEnd(int round) {
+    On([&] {
+      RoundEnd end;
+      end.time = static_cast<float>(time_);
+      end.round = round;
+      if (const vx_UIReferences* hud = vx_UIReferences::Instance()) end.winnerLine = StripMarkup(hud->FinalWinnerText);
+      if (options_.mode != GameMode::FFA) {
+        end.team1Score = PlayerProperties::GetRoomScore(Client(Local()), Team::Delta);
+        end.team2Score = PlayerProperties::GetRoomScore(Client(Local()), Team::Recon);
+      }
+      observer_.OnRoundEnd(end);
+    });
+  }
+
+  MatchSummary ReadScoreboard() {
+    MatchSummary summary;
+    On([&] {
+      net::RoomClient& client = Client(Local());
+      for (const net::Player* player : client.players()) {
+        ScoreLine line;
+        line.name = player->nickName;
+        line.team = ToString(PlayerProperties::GetPlayerTeam(*player));
+        line.kills = PlayerProperties::GetKills(*player);
+        line.deaths = PlayerProperties::GetDeaths(*player);
+        line.score = PlayerProperties::GetPlayerScore(*player);
+        summary.scoreboard.push_back(line);
+      }
+      std::stable_sort(summary.scoreboard.begin(), summary.scoreboard.end(),
+                       [](const ScoreLine& a, const ScoreLine& b) { return a.score > b.score; });
+      if (options_.mode != GameMode::FFA) {
+        summary.team1Score = PlayerProperties::GetRoomScore(client, Team::Delta);
+        summary.team2Score = PlayerProperties::GetRoomScore(client, Team::Recon);
+      }
+    });
+    return summary;
+  }
+
+  std::string ScoresText() {
+    net::RoomClient& client = Client(Local());
+    if (options_.mode != GameMode::FFA)
+      return "Delta " + std::to_string(PlayerProperties::GetRoomScore(client, Team::Delta)) + " : Recon " +
+             std::to_string(PlayerProperties::GetRoomScore(client, Team::Recon));
+    int best = 0;
+    for (const net::Player* player : client.players()) best = std::max(best, PlayerProperties::GetKills(*player));
+    return "leader " + std::to_string(best) + " kills";
+  }
+
+  // ---- helpers
+  engine::Device& Local() { return *humans_.front()->device; }
+
+  template <class F>
+  std::invoke_result_t<F> On(F&& f) {
+    engine::DeviceScope scope(Local());
+    return f();
+  }
+
+  bool Until(const std::function<bool()>& condition, float seconds) {
+    for (float waited = 0; waited < seconds; waited += kFrame) {
+      if (condition()) return true;
+      time_ += kFrame;
+      for (auto& human : humans_) human->device->Step(kFrame);
+    }
+    return condition();
+  }
+
+  const MatchOptions& options_;
+  MatchObserver& observer_;
+  double time_ = 0;
+  double startOfRealtime_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> wallStart_;
+  std::unique_ptr<room::EmbeddedRoomService> service_;
+  std::vector<std::unique_ptr<Human>> humans_;
+  SceneInfo scene_;
+  map::MapData map_;
+  std::string gameVersion_;
+  std::string roomName_;
+  std::vector<std::int32_t> joined_;
+  std::size_t feedSeen_ = 0;
+  int suicides_ = 0;
+  double nextProgress_ = 0;
+  MatchSummary summary_;
+};
+
+}  // namespace
+
+std::string StripMarkup(const std::string& text) {
+  std::string plain;
+  plain.reserve(text.size());
+  bool inTag = false;
+  for (char c : text) {
+    if (c == '<') inTag = true;
+    else if (c == '>' && inTag) inTag = false;
+    else if (!inTag) plain += c;
+  }
+  return plain;
+}
+
+int RunMatch(const MatchOptions& options, MatchObserver& observer, std::string& error) {
+  Runner runner(options, observer);
+  return runner.Run(error);
+}

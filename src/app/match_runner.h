@@ -1,0 +1,89 @@
+// Plays one whole match headless: N devices on one simulation clock, each an autopilot human
+// (the first is the local player whose result screen is read), the room service embedded in
+// the process or reached over UDP, a room created by the first device with the match options
+// and joined by the others. What happens on the local device is handed to a MatchObserver as
+// it happens: the room, joins, kill-feed lines, round ends, the final scoreboard and result.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "match/game_finish.h"
+#include "match/match_types.h"
+
+struct MatchOptions {
+  std::string map = "Warehouses";  // the catalogue's shown name or scene name
+  GameMode mode = GameMode::TDM;
+  int roundSeconds = 300;
+  int maxKills = 0;  // below 1: no kill limit
+  int players = 8;   // room size
+  bool bots = true;
+  int humans = 1;  // autopilot humans, one device each; the first is the local player
+  bool rounds = false;
+  int roundCount = 2;  // rounds played when `rounds`
+  std::uint64_t seed = 1;
+  bool realtime = false;
+  std::string server;  // HOST:PORT; empty: the embedded room service
+  std::string backend;  // backend URL; empty: no accounts
+  // Simulated seconds after which a match that has not ended is given up.
+  float giveUpAfter = 0;  // 0: the round time of every round plus two minutes
+};
+
+struct RoomSummary {
+  std::string name, map, scene, mode;
+  int roundSeconds = 0, maxKills = 0, players = 0, humans = 0;
+  bool bots = false, rounds = false;
+  bool botsAvailable = false;  // whether this build has a bot roster to fill the room with
+};
+
+struct KillLine {
+  float time = 0;
+  std::string killer, killed, how;
+  int gunId = 0;
+  bool headshot = false;
+};
+
+struct ScoreLine {
+  std::string name;
+  std::string team;
+  int kills = 0, deaths = 0, score = 0;
+  bool bot = false;
+};
+
+struct RoundEnd {
+  float time = 0;
+  int round = 0;
+  std::string winnerLine;  // the HUD's final text, e.g. "DELTA WON THIS ROUND!"
+  std::optional<int> team1Score, team2Score;  // team modes only
+};
+
+struct MatchSummary {
+  float time = 0;
+  std::vector<ScoreLine> scoreboard;  // players then bots, each by score
+  std::optional<int> team1Score, team2Score;
+  bool resultShown = false;  // single matches: the local result screen
+  MatchResult result;
+  std::string resultPanel[10];  // the panel's texts, markup removed, in screen order
+  int suicides = 0;  // kill-feed lines whose killer is the victim, and falls
+};
+
+class MatchObserver {
+ public:
+  virtual ~MatchObserver() = default;
+  virtual void OnRoom(const RoomSummary& room) = 0;
+  virtual void OnJoin(float time, const std::string& name) = 0;
+  virtual void OnKill(const KillLine& line) = 0;
+  virtual void OnRoundEnd(const RoundEnd& end) = 0;
+  virtual void OnSummary(const MatchSummary& summary) = 0;
+  // While running: simulated seconds and the current team scores (or the leader's kills).
+  virtual void OnProgress(float time, const std::string& scores) = 0;
+};
+
+// Plays the match; 0 when it finished, 1 (with `error` set) when it could not be played.
+int RunMatch(const MatchOptions& options, MatchObserver& observer, std::string& error);
+
+// Text without rich-text markup ("<b>7</b>" gives "7").
+std::string StripMarkup(const std::string& text);
