@@ -10,6 +10,8 @@
 #include "match/game_texts.h"
 #include "match/room_menu.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/transform.h"
+#include "platform/engine/ui.h"
 
 namespace {
 engine::DeviceLocal<engine::Handle<vx_UIReferences>> cachedInstance;
@@ -24,6 +26,132 @@ vx_UIReferences* vx_UIReferences::Instance() {
   if (!cachedInstance.get()) cachedInstance = engine::Handle<vx_UIReferences>(engine::FindObjectOfType<vx_UIReferences>(true));
   return cachedInstance.get().get();
 }
+
+// ---------------------------------------------------------------- widgets
+
+struct vx_UIReferences::Widgets {
+  // A widget and the object that shows or hides it.
+  template <class T>
+  struct Shown {
+    engine::GameObject* object = nullptr;
+    T* widget = nullptr;
+  };
+  Shown<engine::Text> waiting, time, team1Score, team2Score, maxKills, playerStar, finalTitle, finalWinner, countDown,
+      killCam, afk, ping, classText;
+  engine::GameObject *teamScores = nullptr, *freeForAll = nullptr, *teamMenu = nullptr, *autoTeam = nullptr,
+                     *finalPanel = nullptr, *playerHud = nullptr, *miniMap = nullptr, *pauseMenu = nullptr;
+  engine::Button* teamButtons[3] = {nullptr, nullptr, nullptr};
+  engine::CanvasGroup* mobileControls = nullptr;
+  engine::Image* fade = nullptr;
+};
+
+namespace {
+constexpr const char* kPingWarning = "YOUR CONNECTION IS TOO SLOW: YOU WILL LEAVE THE ROOM IF IT DOES NOT RECOVER";
+
+engine::GameObject& Child(engine::GameObject& parent, const std::string& name) {
+  engine::GameObject& child = engine::GameObject::Create(name);
+  child.transform().SetParent(&parent.transform(), false);
+  return child;
+}
+
+template <class T>
+vx_UIReferences::Widgets::Shown<T> Add(engine::GameObject& parent, const std::string& name) {
+  engine::GameObject& object = Child(parent, name);
+  return {&object, &object.AddComponent<T>()};
+}
+
+engine::GameObject& AddPanel(engine::GameObject& parent, const std::string& name) {
+  engine::GameObject& object = Child(parent, name);
+  object.AddComponent<engine::Panel>();
+  return object;
+}
+
+void Show(engine::GameObject* object, bool visible) {
+  if (object && object->activeSelf() != visible) object->SetActive(visible);
+}
+
+void Draw(const vx_UIReferences::Widgets::Shown<engine::Text>& text, const std::string& value, bool visible = true) {
+  if (!text.widget) return;
+  text.widget->text = value;
+  Show(text.object, visible);
+}
+}  // namespace
+
+void vx_UIReferences::Awake() { BuildCanvas(); }
+
+void vx_UIReferences::BuildCanvas() {
+  engine::GameObject& canvas = Child(gameObject(), "HUDCanvas");
+  canvas.AddComponent<engine::Canvas>();
+  canvas_ = engine::Handle<engine::GameObject>(&canvas);
+  auto w = std::make_shared<Widgets>();
+  w->waiting = Add<engine::Text>(canvas, "WaitingPlayers");
+  w->time = Add<engine::Text>(canvas, "Time");
+  w->teamScores = &AddPanel(canvas, "TeamScores");
+  w->team1Score = Add<engine::Text>(*w->teamScores, "Team1Score");
+  w->team2Score = Add<engine::Text>(*w->teamScores, "Team2Score");
+  w->freeForAll = &AddPanel(canvas, "FreeForAll");
+  w->playerStar = Add<engine::Text>(*w->freeForAll, "PlayerStar");
+  w->maxKills = Add<engine::Text>(canvas, "MaxKills");
+  w->teamMenu = &AddPanel(canvas, "TeamMenu");
+  const char* buttons[] = {"Play", "Delta", "Recon"};
+  for (int id = 0; id < 3; ++id) {
+    engine::Button& button = Child(*w->teamMenu, buttons[id]).AddComponent<engine::Button>();
+    button.onClick.Subscribe(this, [this, id] { JoinTeam(id); });
+    w->teamButtons[id] = &button;
+  }
+  w->autoTeam = &AddPanel(canvas, "AutoTeam");
+  w->finalPanel = &AddPanel(canvas, "FinalPanel");
+  w->finalTitle = Add<engine::Text>(*w->finalPanel, "Title");
+  w->finalWinner = Add<engine::Text>(*w->finalPanel, "Winner");
+  w->countDown = Add<engine::Text>(*w->finalPanel, "CountDown");
+  w->killCam = Add<engine::Text>(canvas, "KillCam");
+  w->afk = Add<engine::Text>(canvas, "AFKWarning");
+  w->ping = Add<engine::Text>(canvas, "PingWarning");
+  w->playerHud = &AddPanel(canvas, "PlayerHud");
+  w->classText = Add<engine::Text>(*w->playerHud, "Class");
+  w->miniMap = &AddPanel(canvas, "MiniMap");
+  w->pauseMenu = &AddPanel(canvas, "PauseMenu");
+  w->mobileControls = &AddPanel(canvas, "MobileControls").AddComponent<engine::CanvasGroup>();
+  w->fade = &Child(canvas, "Fade").AddComponent<engine::Image>();
+  widgets_ = std::move(w);
+  OnLateUpdate();
+}
+
+engine::Button* vx_UIReferences::TeamButton(int id) const {
+  return widgets_ && id >= 0 && id < 3 ? widgets_->teamButtons[id] : nullptr;
+}
+
+void vx_UIReferences::OnLateUpdate() {
+  if (!widgets_ || !canvas_) return;
+  Widgets& w = *widgets_;
+  Draw(w.waiting, WaitingText, WaitingVisible);
+  Draw(w.time, TimeText);
+  Show(w.teamScores, TeamScoresVisible);
+  Draw(w.team1Score, Team1ScoreText);
+  Draw(w.team2Score, Team2ScoreText);
+  Show(w.freeForAll, FreeForAllVisible);
+  Draw(w.playerStar, PlayerStarText);
+  Draw(w.maxKills, MaxKillsText, MaxKillsVisible);
+  Show(w.teamMenu, MenuVisible);
+  for (engine::Button* button : w.teamButtons) button->interactable = TeamButtonsInteractable;
+  Show(w.autoTeam, AutoTeamVisible);
+  Show(w.finalPanel, FinalPanelVisible);
+  Draw(w.finalTitle, FinalTitleText);
+  Draw(w.finalWinner, FinalWinnerText);
+  Draw(w.countDown, CountDownText);
+  Draw(w.killCam, KillCamKiller, KillCamActive);
+  Draw(w.afk, AFKText, AFKVisible);
+  Draw(w.ping, kPingWarning, PingWarningVisible);
+  Show(w.playerHud, PlayerHudVisible);
+  Draw(w.classText, ClassText);
+  Show(w.miniMap, MiniMapVisible);
+  Show(w.pauseMenu, PauseMenuVisible);
+  w.mobileControls->alpha = MobileCanvasHidden ? 0.0f : 1.0f;
+  w.mobileControls->interactable = !MobileCanvasHidden;
+  w.fade->color.a = FadeAlpha;
+}
+
+// ---------------------------------------------------------------- match flow
 
 void vx_UIReferences::SetWaitingPlayersText(const std::string& text, bool show) {
   WaitingText = text;

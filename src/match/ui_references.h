@@ -1,8 +1,11 @@
 // The in-match HUD as a headless model: what a player would see on the match screen, kept as
 // plain state that the match components set and tests and the command line read. Every text
-// is the exact text the match shows.
+// is the exact text the match shows. The state is drawn once per frame, after all updates,
+// onto the engine's UI widgets under the HUD's "HUDCanvas" (texts, panels, the team menu's
+// buttons, the touch controls' canvas group), which a person or an autopilot operates.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,11 +13,22 @@
 #include "match/network_helper.h"
 #include "platform/engine/routine.h"
 
+namespace engine {
+class Text;
+class Button;
+class Image;
+class CanvasGroup;
+}  // namespace engine
+
 class vx_RoomMenu;
 
 class vx_UIReferences : public vx_NetworkHelper {
  public:
   static vx_UIReferences* Instance();
+
+  void Awake() override;
+  // Draws the state onto the widgets.
+  void OnLateUpdate() override;
 
   // ---- match flow
   void SetWaitingPlayersText(const std::string& text, bool show);
@@ -85,6 +99,18 @@ class vx_UIReferences : public vx_NetworkHelper {
   // Times the main-menu scene was asked for by a fade.
   int LobbyLoads = 0;
 
+  // The HUD's canvas (null before Awake).
+  engine::GameObject* Canvas() const { return canvas_.get(); }
+  // The team menu's buttons: "Delta" (1), "Recon" (2), "Play" (free-for-all, 0).
+  engine::Button* TeamButton(int id) const;
+
+  // The widgets the state is drawn on.
+  struct Widgets;
+
  private:
   engine::Routine Fade(bool fadein, bool goToLobby, float delay);
+  void BuildCanvas();
+
+  engine::Handle<engine::GameObject> canvas_;
+  std::shared_ptr<Widgets> widgets_;
 };

@@ -1,6 +1,7 @@
 #include "app/scenes/match_scene.h"
 
 #include "app/templates/player_template.h"
+#include "combat/kill_feed.h"
 #include "foundation/update_manager.h"
 #include "match/afk.h"
 #include "match/crosshair.h"
@@ -85,6 +86,8 @@ bool BuildMatchScene(engine::Scene& scene, const map::MapData& map) {
   hud.AddComponent<vx_Crosshair>();
   hud.AddComponent<vx_PingCheck>();
   hud.AddComponent<vx_AFK>();
+
+  scene.CreateGameObject("KillFeed").AddComponent<vx_KillFeed>();
 
   engine::GameObject& camera = scene.CreateGameObject("RoomCamera");
   camera.AddComponent<engine::Camera>();

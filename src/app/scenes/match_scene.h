@@ -1,7 +1,7 @@
 // Builds a match scene from a map: the map's static world (colliders and navigation mesh), the
 // update dispatcher, the match object (a scene view with a fixed id carrying the room callbacks
 // relay, the match manager, the room settings, the room menu, the round clock and the in-room
-// chat), the HUD model, the room camera, and the spawn points, flags and capture zones of the
+// chat), the HUD model, the kill feed, the room camera, and the spawn points, flags and capture zones of the
 // map's placements.
 #pragma once
 
@@ -12,10 +12,11 @@
 #include "platform/map/map_data.h"
 
 struct MatchSceneIds {
-  // Fixed view ids of the scene's networked objects, the same on every device.
+  // Fixed view ids of the scene's networked objects, the same on every device (the kill feed
+  // keeps its own, vx_KillFeed::kViewId).
   static constexpr int MatchObject = 1;
-  static constexpr int DeltaFlag = 2;
-  static constexpr int ReconFlag = 3;
+  static constexpr int DeltaFlag = 20;
+  static constexpr int ReconFlag = 21;
 };
 
 // Puts `map` and the match objects of its placements into `scene`. False (logged) when the
