@@ -57,6 +57,11 @@ void UdpFront::Service(int timeoutMs) {
         net::PeerId id = nextPeer_++;
         event.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
         enet_peer_timeout(event.peer, 32, timeoutMs_, timeoutMs_);
+        // State streams are unreliable at a fixed rate: keep ENet from thinning them out when
+        // round-trip times wobble (its throttle drops unreliable packets on RTT variance alone).
+        // The setting travels to the client, so both directions keep every stream packet.
+        enet_peer_throttle_configure(event.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                     ENET_PEER_PACKET_THROTTLE_SCALE, 0);
         peers_[id] = event.peer;
         if (handler_) handler_->OnPeerConnected(id);
         break;
