@@ -17,7 +17,13 @@ int main(int argc, char** argv) {
   AddAccountCommands(app);
   AddStaffPasswordCommand(app);
   app.footer("Run 'vxfps SUBCOMMAND --help' for the options of a subcommand.");
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // Help and version print and succeed; every other argument error exits with status 2.
+    const int printed = app.exit(e);
+    return printed == 0 ? 0 : 2;
+  }
   if (app.get_subcommands().empty()) {
     std::fputs(app.help().c_str(), stdout);
   }

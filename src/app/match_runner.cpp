@@ -172,11 +172,16 @@ class Runner {
         error = "device " + humans_[i]->nickname + " could not " + (i == 0 ? "create" : "join") + " the room";
         return false;
       }
-      engine::DeviceScope scope(device);
-      client.SetMessageQueueRunning(false);  // held back while the scene loads, as the lobby does
-      device.scenes().LoadScene(scene_.RealSceneName);
-      if (i == 0) ReportRoom();
+      // Held back until the scene has loaded, as the lobby does.
+      client.SetMessageQueueRunning(false);
     }
+    // Everyone is in before the first round clock runs (the room closes to newcomers near the
+    // end of a short first round).
+    for (auto& human : humans_) {
+      engine::DeviceScope scope(*human->device);
+      human->device->scenes().LoadScene(scene_.RealSceneName);
+    }
+    ReportRoom();
     return true;
   }
 
