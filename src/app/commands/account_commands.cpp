@@ -18,6 +18,7 @@
 #include "backend/server.h"
 #include "match/game_data.h"
 #include "platform/engine/device.h"
+#include "platform/web/web_client.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ struct Session {
   std::unique_ptr<engine::DeviceScope> scope;
   std::unique_ptr<backend::Log> log;
   std::unique_ptr<backend::Server> embedded;
+  size_t mailsShown = 0;  // the embedded outbox's mail from before this command
   vx_SignInScreen screen;
 
   bool Step(const std::function<bool()>& done, int seconds = 60) {
@@ -106,6 +108,7 @@ struct Session {
         return false;
       }
       backendUrl = embedded->url();
+      mailsShown = embedded->storage().Outbox().size();
       vx_LoginProDataBase::UseSecret(secret);
     }
     vx_LoginProDataBase* settings = vx_LoginProDataBase::Instance();
@@ -141,6 +144,35 @@ struct Session {
     std::string message = screen.login->LogText->text;
     std::cout << message << "\n";
     return message.find(success) != std::string::npos;
+  }
+
+  // With the embedded backend the user is the mailbox, so its mail (activation links, reset keys)
+  // is shown here. A real backend's mail is for the address's owner alone and never shown.
+  // Returns the activation link of the mail shown, if any.
+  std::string ShowEmbeddedMail() {
+    if (!embedded) return {};
+    std::string activationLink;
+    auto outbox = embedded->storage().Outbox();
+    for (; mailsShown < outbox.size(); ++mailsShown) {
+      const backend::OutboxMail& mail = outbox[mailsShown];
+      std::cout << "\n--- e-mail to " << mail.recipient << ": " << mail.subject << " ---\n" << mail.body << "---\n";
+      if (auto at = mail.body.find(embedded->url() + "/activate?"); at != std::string::npos)
+        activationLink = mail.body.substr(at, mail.body.find('\n', at) - at);
+    }
+    return activationLink;
+  }
+
+  // The embedded backend stops with this command, so its activation link is followed here.
+  void OfferActivation(const std::string& link) {
+    std::string answer = Prompt("Activate the account now with this link? [Y/n]", false);
+    if (!answer.empty() && answer != "y" && answer != "Y") {
+      std::cout << "Not activated: the link works only while this command runs; register again to get a new one.\n";
+      return;
+    }
+    auto request = web::Get(link);
+    Step([&] { return request->isDone(); });
+    std::cout << (request->isDone() && request->error().empty() ? request->text() : "Activation failed: " + request->error())
+              << "\n";
   }
 
   ~Session() {
@@ -197,7 +229,10 @@ void AddAccountCommands(CLI::App& app) {
     form.PasswordInput->SetText(Prompt("Password", true));
     form.RePasswordInput->SetText(Prompt("Repeat the password", true));
     form.SignUp();
-    if (!session.Finish("Register success!")) throw CLI::RuntimeError(1);
+    bool registered = session.Finish("Register success!");
+    std::string activationLink = session.ShowEmbeddedMail();
+    if (!registered) throw CLI::RuntimeError(1);
+    if (!activationLink.empty()) session.OfferActivation(activationLink);
   });
 
   CLI::App* reset = app.add_subcommand("reset", "Reset a forgotten password: e-mails a key, then sets a new password with it");
@@ -216,6 +251,7 @@ void AddAccountCommands(CLI::App& app) {
       form.EmailInput->SetText(email->empty() ? Prompt("E-mail address", false) : *email);
       form.SendEmail();
       if (!session.Finish("An email with your reset key")) throw CLI::RuntimeError(1);
+      session.ShowEmbeddedMail();
       std::string typed = Prompt("Reset key from the e-mail (empty: later, with --key)", false);
       if (typed.empty()) return;
       form.KeyInput->SetText(typed);
