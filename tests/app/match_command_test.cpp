@@ -73,8 +73,12 @@ TEST_P(EveryMapAndMode, EndsWithTotalsThatAgree) {
     EXPECT_EQ(*s.team2Score, teamKills["Recon"]);
   }
   EXPECT_TRUE(s.resultShown);
-  EXPECT_EQ(s.result.kills, s.scoreboard.empty() ? 0 : s.result.kills);
   EXPECT_EQ(s.resultPanel[0], "Human1");
+  for (const ScoreLine& line : s.scoreboard)
+    if (line.name == "Human1") {
+      EXPECT_EQ(s.result.kills, line.kills);
+      EXPECT_EQ(s.result.deaths, line.deaths);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Matches, EveryMapAndMode,
