@@ -32,8 +32,7 @@ Device::~Device() {
   scenes_->UnloadAll();
   scenes_.reset();
   routines_.reset();
-  while (!systems_.empty()) systems_.pop_back();  // newest first: later systems use earlier ones
-  systemIndex_.clear();
+  systems_.Clear();
   locals_.clear();
 }
 
@@ -56,7 +55,7 @@ void Device::Step(float dt) {
   clock_.unscaledTime += dt;
   ++clock_.frameCount;
 
-  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->BeginFrame();
+  systems_.ForEach([](DeviceSystem& s) { s.BeginFrame(); });
   scenes_->ForEachScene([](Scene& s) { s.RunStarts(); });
   RunFixedSteps();
   scenes_->ForEachScene([](Scene& s) { s.RunStarts(); });
@@ -64,7 +63,7 @@ void Device::Step(float dt) {
   scenes_->ForEachScene([](Scene& s) { s.RunSystemsFrame(); });
   routines_->AfterUpdate();
   scenes_->ForEachScene([](Scene& s) { s.RunLateUpdate(); });
-  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->EndFrame();
+  systems_.ForEach([](DeviceSystem& s) { s.EndFrame(); });
   const double now = clock_.time;
   scenes_->ForEachScene([now](Scene& s) { s.FlushDestroyed(now); });
   scenes_->EndOfFrame();

@@ -9,11 +9,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/log.h"
+#include "platform/engine/system_registry.h"
 #include "platform/engine/time.h"
 
 namespace engine {
@@ -68,17 +67,11 @@ class Device {
 
   template <class T>
   T& System() {
-    if (T* existing = FindSystem<T>()) return *existing;
-    auto created = std::make_unique<T>(*this);
-    T& ref = *created;
-    systemIndex_[std::type_index(typeid(T))] = created.get();
-    systems_.push_back(std::move(created));
-    return ref;
+    return systems_.Get<T>(*this);
   }
   template <class T>
   T* FindSystem() const {
-    auto it = systemIndex_.find(std::type_index(typeid(T)));
-    return it == systemIndex_.end() ? nullptr : static_cast<T*>(it->second);
+    return systems_.Find<T>();
   }
 
   // Storage behind DeviceLocal.
@@ -106,8 +99,7 @@ class Device {
   Log log_;
   std::unique_ptr<SceneManager> scenes_;
   std::unique_ptr<RoutineScheduler> routines_;
-  std::vector<std::unique_ptr<DeviceSystem>> systems_;
-  std::unordered_map<std::type_index, DeviceSystem*> systemIndex_;
+  SystemRegistry<DeviceSystem> systems_;
   std::vector<std::unique_ptr<LocalHolderBase>> locals_;
   bool inFrame_ = false;
 };

@@ -13,7 +13,7 @@ Scene::Scene(Device& device, std::string name, int buildIndex)
 
 Scene::~Scene() {
   DestroyAll();
-  while (!systems_.empty()) systems_.pop_back();  // newest first
+  systems_.Clear();
 }
 
 GameObject& Scene::CreateGameObject(std::string name) {
@@ -105,11 +105,11 @@ void Scene::RunUpdate() { Pass(updates_, [](Behaviour& b) { b.Update(); }); }
 void Scene::RunLateUpdate() { Pass(lateUpdates_, [](Behaviour& b) { b.LateUpdate(); }); }
 
 void Scene::RunSystemsFixedStep(float dt) {
-  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedStep(dt);
+  systems_.ForEach([dt](SceneSystem& s) { s.FixedStep(dt); });
 }
 
 void Scene::RunSystemsFrame() {
-  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->Frame();
+  systems_.ForEach([](SceneSystem& s) { s.Frame(); });
 }
 
 void Scene::QueueDestroy(Object& object, double when) { pendingDestroy_.push_back({object.life(), when}); }

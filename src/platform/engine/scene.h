@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/engine/event.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/system_registry.h"
 
 namespace engine {
 
@@ -48,18 +48,11 @@ class Scene {
 
   template <class T>
   T& System() {
-    auto it = systemIndex_.find(std::type_index(typeid(T)));
-    if (it != systemIndex_.end()) return *static_cast<T*>(it->second);
-    auto created = std::make_unique<T>(*this);
-    T& ref = *created;
-    systemIndex_[std::type_index(typeid(T))] = created.get();
-    systems_.push_back(std::move(created));
-    return ref;
+    return systems_.Get<T>(*this);
   }
   template <class T>
   T* FindSystem() const {
-    auto it = systemIndex_.find(std::type_index(typeid(T)));
-    return it == systemIndex_.end() ? nullptr : static_cast<T*>(it->second);
+    return systems_.Find<T>();
   }
 
   // While a build is open, new objects wait for their callbacks; closing the outermost build
@@ -109,8 +102,7 @@ class Scene {
     double when;
   };
   std::vector<PendingDestroy> pendingDestroy_;
-  std::vector<std::unique_ptr<SceneSystem>> systems_;
-  std::unordered_map<std::type_index, SceneSystem*> systemIndex_;
+  SystemRegistry<SceneSystem> systems_;
   int buildDepth_ = 0;
   int passDepth_ = 0;
   bool listsDirty_ = false;
