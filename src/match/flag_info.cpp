@@ -2,11 +2,13 @@
 
 #include "foundation/event_handler.h"
 #include "match/find_interface.h"
+#include "match/game_manager.h"
 #include "match/game_texts.h"
 #include "match/player_links.h"
 #include "match/player_properties.h"
 #include "match/properties_keys.h"
 #include "match/room_score_counter.h"
+#include "platform/engine/camera.h"
 #include "platform/engine/random.h"
 #include "platform/engine/time.h"
 #include "platform/engine/transform.h"
@@ -77,6 +79,19 @@ void vx_FlagInfo::OnLateUpdate() {
       ReturnFlag();
     }
   }
+  DrawMarker();
+}
+
+void vx_FlagInfo::DrawMarker() {
+  const vx_GameManager* manager = vx_GameManager::Instance();
+  const engine::Camera* camera = manager ? manager->CameraRendered() : engine::Camera::main();
+  const engine::Transform& target = IconTarget ? *IconTarget : transform();
+  const engine::Vector3 screen = camera ? camera->WorldToScreenPoint(target.position()) : engine::Vector3::zero();
+  ScreenMarker.visible = camera && screen.z > 0;
+  if (!ScreenMarker.visible) return;
+  ScreenMarker.position = {screen.x - 5, screen.y - 7};
+  ScreenMarker.size = IconSize + engine::Vector2{13, 13};
+  ScreenMarker.color = IconColor;
 }
 
 void vx_FlagInfo::DropFlag() {

@@ -39,6 +39,18 @@ class vx_FlagInfo : public vx_FlagBase {
   engine::Vector3 m_HomePosition;
   engine::Color IconColor = engine::Color::white();
   engine::Vector2 IconSize{7, 7};
+  // The point the screen marker follows (the flag itself when unset).
+  engine::Handle<engine::Transform> IconTarget;
+
+  // The screen marker as drawn this frame: visible while a rendering camera has the target in
+  // front of it; position in pixels from the bottom-left corner.
+  struct Marker {
+    bool visible = false;
+    engine::Vector2 position;
+    engine::Vector2 size;
+    engine::Color color;
+  };
+  Marker ScreenMarker;
 
  protected:
   void OnLocalPickup() override;
@@ -47,6 +59,7 @@ class vx_FlagInfo : public vx_FlagBase {
   void OnDrop(engine::Vector3 position);
   void OnReturn();
   void OnCapture(net::PlayerRef player);
+  void DrawMarker();
 
   engine::Handle<engine::Component> m_CarryingPlayer;
 };

@@ -153,6 +153,17 @@ void vx_GameManager::ShowRoomCamera(bool show) {
   if (m_RoomCamera) m_RoomCamera->SetActive(show);
 }
 
+engine::Camera* vx_GameManager::CameraRendered() const {
+  return cameraRender_ ? cameraRender_.get() : engine::Camera::main();
+}
+
+void vx_GameManager::SetCameraRendered(engine::Camera* camera) {
+  if (!camera) return;
+  const engine::Camera* current = cameraRender_.get();
+  if (!current || !current->isActiveAndEnabled() || camera->depth > current->depth)
+    cameraRender_ = engine::Handle<engine::Camera>(camera);
+}
+
 std::vector<engine::Handle<engine::Transform>>& vx_GameManager::SpawnList(Team team) {
   if (team == Team::Delta) return DeltaSpawnPoint;
   if (team == Team::Recon) return ReconSpawnPoint;

@@ -11,6 +11,7 @@
 #include "match/match_types.h"
 #include "match/network_helper.h"
 #include "match/scene_actors.h"
+#include "platform/engine/camera.h"
 #include "platform/engine/device.h"
 #include "platform/engine/game_object.h"
 #include "platform/net/room_client.h"
@@ -51,6 +52,10 @@ class vx_GameManager : public vx_NetworkHelper, private net::RoomCallbacks {
   Team LocalPlayerTeam() const { return localPlayerTeam_; }
   bool isEnterinGamePlay() const { return EnterInGamePlay; }
   void ShowRoomCamera(bool show);
+  // The camera that renders the player's view: the one set, else the engine's main camera.
+  engine::Camera* CameraRendered() const;
+  // Taken when none is set, the set one is not active and enabled, or `camera` is deeper.
+  void SetCameraRendered(engine::Camera* camera);
 
   engine::Handle<engine::GameObject> OurPlayer;
   engine::Handle<engine::GameObject> m_RoomCamera;
@@ -85,4 +90,5 @@ class vx_GameManager : public vx_NetworkHelper, private net::RoomCallbacks {
   void OnDisconnected(net::DisconnectCause cause) override;
 
   Team localPlayerTeam_ = Team::None;
+  engine::Handle<engine::Camera> cameraRender_;
 };

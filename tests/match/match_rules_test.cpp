@@ -21,6 +21,7 @@
 #include "match/round_time.h"
 #include "match/spawn_point.h"
 #include "match/ui_references.h"
+#include "platform/engine/camera.h"
 #include "platform/engine/device.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/resources.h"
@@ -386,6 +387,33 @@ TEST_F(OneDeviceMatch, FlagPickUpRulesAtHomeAndAway) {
     reconFlag.transform().SetPosition({10, 0, 10.000001f});
     EXPECT_TRUE(flag.IsHome());
   });
+}
+
+TEST_F(OneDeviceMatch, FlagMarkerFollowsItsTargetOnTheRenderingCamera) {
+  Start(Room("CTF", 300, 0));
+  On([&] {
+    engine::GameObject& eye = engine::GameObject::Create("Eye");
+    eye.SetTag("MainCamera");
+    eye.AddComponent<engine::Camera>();
+    for (float z : {10.0f, -10.0f}) {
+      engine::GameObject& object = engine::GameObject::Create("Flag");
+      object.transform().SetPosition({0, 0, z});
+      object.AddComponent<vx_FlagInfo>().Team = Team::Recon;
+    }
+  });
+  Step();
+  std::vector<vx_FlagInfo*> flags = On([] { return engine::FindObjectsOfType<vx_FlagInfo>(); });
+  ASSERT_EQ(flags.size(), 2u);
+  for (const vx_FlagInfo* flag : flags) {
+    const bool inFront = flag->m_HomePosition.z > 0;
+    EXPECT_EQ(flag->ScreenMarker.visible, inFront);
+    if (!inFront) continue;
+    // Straight ahead: the screen's centre, offset by (-5, -7); 7x7 grows by 13.
+    EXPECT_NEAR(flag->ScreenMarker.position.x, 1920 / 2 - 5, 0.5f);
+    EXPECT_NEAR(flag->ScreenMarker.position.y, 1080 / 2 - 7, 0.5f);
+    EXPECT_FLOAT_EQ(flag->ScreenMarker.size.x, 20);
+    EXPECT_EQ(flag->ScreenMarker.color, flag->IconColor);
+  }
 }
 
 }  // namespace

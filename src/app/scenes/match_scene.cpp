@@ -90,6 +90,7 @@ bool BuildMatchScene(engine::Scene& scene, const map::MapData& map) {
   scene.CreateGameObject("KillFeed").AddComponent<vx_KillFeed>();
 
   engine::GameObject& camera = scene.CreateGameObject("RoomCamera");
+  camera.SetTag("MainCamera");
   camera.AddComponent<engine::Camera>();
 
   // The order of the match object's components is the order of their start-up: the room
