@@ -8,6 +8,7 @@
 #include "match/find_interface.h"
 #include "match/game_manager.h"
 #include "match/game_data.h"
+#include "match/game_finish.h"
 #include "match/game_texts.h"
 #include "match/player_links.h"
 #include "match/player_properties.h"
@@ -16,6 +17,7 @@
 #include "match/round_time.h"
 #include "match/ui_references.h"
 #include "platform/engine/log.h"
+#include "platform/engine/prefs.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/time.h"
 #include "platform/engine/transform.h"
@@ -23,6 +25,9 @@
 #include "services/strings_for_player_prefs.h"
 
 namespace {
+// Set to 1 once the player has bought the removal of advertisements.
+constexpr const char* kNoAdsKey = "NOAD";
+constexpr float kAdvertisementTime = 5.0f;
 constexpr int kJoinNoticeTime = 30;
 constexpr int kNoticeWeaponId = 777;
 }  // namespace
@@ -188,6 +193,15 @@ void vx_RoomMenu::LeftOfRoom() {
                       PlayerProperties::GetDeaths(*local));
     }
     store->StopAndSaveTime();
+  }
+  StartCoroutine(Leave());
+}
+
+engine::Routine vx_RoomMenu::Leave() {
+  vx_AdvertisementLink* ads = FindInterface<vx_AdvertisementLink>();
+  if (ads && engine::PlayerPrefs::GetInt(kNoAdsKey, 0) == 0) {
+    ads->ShowInterstitial();
+    co_await engine::WaitForSecondsRealtime(kAdvertisementTime);
   }
   if (isConnected()) {
     CurrentRoomClient().LeaveRoom();

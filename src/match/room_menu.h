@@ -60,6 +60,9 @@ class vx_RoomMenu : public vx_NetworkHelper {
 
  private:
   engine::Routine EnableSpawnAfter(float seconds);
+  // Shows an advertisement first when there is an advertisement manager and the player has not
+  // bought them away, then leaves the room (or, offline, loads the main menu).
+  engine::Routine Leave();
   void JoinAs(Team team, const std::string& notice);
   void ReportMapDiscovery();
 

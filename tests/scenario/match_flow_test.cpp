@@ -6,6 +6,7 @@
 
 #include "match/bot_roster.h"
 #include "match/game_data.h"
+#include "match/game_finish.h"
 #include "match/network_game.h"
 #include "match/player_properties.h"
 #include "match/result_screen.h"
@@ -31,6 +32,13 @@ class FixedBots : public engine::Behaviour, public vx_BotRoster {
   int BotCount() const override { return 1; }
   vx_BotScoreLine GetBotWithMoreKills() const override { return best; }
   vx_BotScoreLine best{"Zed", 0};
+};
+
+// Stands in for the advertisement manager.
+class CountingAds : public engine::Behaviour, public vx_AdvertisementLink {
+ public:
+  void ShowInterstitial() override { ++shown; }
+  int shown = 0;
 };
 
 class MatchFlow : public MatchFixture {
@@ -256,6 +264,24 @@ TEST_F(MatchFlow, NewMasterContinuesWhenTheMasterLeavesMidRound) {
   // Ann's room menu faded her out towards the lobby.
   EXPECT_FALSE(Client(*ann).inRoom());
   EXPECT_EQ(Hud(*ann).LobbyLoads, 1);
+}
+
+TEST_F(MatchFlow, LeavingShowsAnAdvertisementForFiveSecondsUnlessTheyWereBoughtAway) {
+  StartMatch(*ann, *bob, TeamRoom("TDM", 300, 0));
+  CountingAds& annAds = On(*ann, [&]() -> CountingAds& { return Manager(*ann).gameObject().AddComponent<CountingAds>(); });
+  CountingAds& bobAds = On(*bob, [&]() -> CountingAds& { return Manager(*bob).gameObject().AddComponent<CountingAds>(); });
+  On(*bob, [] { engine::PlayerPrefs::SetInt("NOAD", 1); });
+
+  On(*ann, [&] { Menu(*ann).LeftOfRoom(); });
+  On(*bob, [&] { Menu(*bob).LeftOfRoom(); });
+  Step(5);
+  EXPECT_EQ(annAds.shown, 1);
+  EXPECT_EQ(bobAds.shown, 0);
+  EXPECT_FALSE(Client(*bob).inRoom());
+  Seconds(4.5f);
+  EXPECT_TRUE(Client(*ann).inRoom());
+  Seconds(1);
+  EXPECT_FALSE(Client(*ann).inRoom());
 }
 
 TEST_F(MatchFlow, KickByTheMasterRemovesThePlayerAndOthersCannotKick) {
