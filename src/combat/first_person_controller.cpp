@@ -21,7 +21,7 @@ namespace {
 
 constexpr float kCrouchedHeight = 1.4f;
 constexpr Vector3 kCrouchedCenter{0, -0.3f, 0};
-constexpr float kStandingHeight = 2.0f;
+constexpr float kStandingHeight = 2.0f;  // centred on the transform, crouched 0.3 lower: the feet stay put
 constexpr float kCrouchedCameraHeight = 0.2f;
 constexpr float kRunFov = 8.0f;
 // The sideways push of a jump off a ladder (world z, for one step).
@@ -44,6 +44,8 @@ void vx_FirstPersonController::Awake() {
   owner_ = !view || !view->isBound() || view->isMine();
   if (!owner_) return;
   body_ = GetComponent<physics::CharacterController>();
+  // Where the template put the feet: the body keeps them there whatever its shape.
+  if (body_) feetHeight_ = body_->center().y - body_->height() / 2;
   DamageManager = GetComponentInParent<vx_PlayerDamageManager>();
   if (CameraRoot) defaultCameraRPosition = CameraRoot->localPosition();
   m_Jumping = false;
@@ -100,7 +102,7 @@ void vx_FirstPersonController::OnFixedUpdate() {
   const engine::Transform& t = transform();
   desiredMove = t.forward() * m_Input.y + t.right() * m_Input.x;
   physics::RaycastHit hit;
-  if (physics::Physics::SphereCast(t.position(), body_->radius() * 0.5f, Vector3::down(), hit, body_->height() * 0.5f,
+  if (physics::Physics::SphereCast(t.position() + body_->center(), body_->radius() * 0.5f, Vector3::down(), hit, body_->height() * 0.5f,
                                    physics::kAllLayers, physics::QueryTriggerInteraction::Ignore)) {
     desiredMove = Vector3::ProjectOnPlane(desiredMove, hit.normal);
   }
@@ -195,7 +197,8 @@ void vx_FirstPersonController::CalculateFall() {
 void vx_FirstPersonController::ShapeBody() {
   const float blend = engine::Time::deltaTime() * 8;
   const float height = Crounching ? kCrouchedHeight : kStandingHeight;
-  const Vector3 center = Crounching ? kCrouchedCenter : Vector3::zero();
+  const Vector3 standing{0, feetHeight_ + kStandingHeight / 2, 0};
+  const Vector3 center = Crounching ? standing + kCrouchedCenter : standing;
   if (body_->height() != height) body_->SetHeight(height);
   if (body_->center() != center) body_->SetCenter(center);
   if (engine::Transform* camera = CameraRoot.get()) {

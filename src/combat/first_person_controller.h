@@ -123,6 +123,8 @@ class vx_FirstPersonController : public vx_DrivenBehaviour, public vx_MovementSt
   engine::Routine MoveTo(engine::Vector3 pos, bool down);
 
   float speed_ = 2;
+  // The bottom of the body below the transform (−1 for a body centred on it).
+  float feetHeight_ = -1;
   bool owner_ = false;
   engine::Handle<physics::CharacterController> body_;
   engine::Handle<engine::AudioSource> audio_;

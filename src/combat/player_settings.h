@@ -1,14 +1,13 @@
 // Decides at start whether this copy of a player object is the local player (tagged "Player":
 // remote-only parts off, the hands in the team's colours blinking through spawn protection) or
 // another player's copy (tagged "Remote", on the "Ignore Raycast" layer, local-only parts off,
-// announced to the actor registry).
+// announced to the actor registry). The match's player body carries a taken flag.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "match/match_types.h"
-#include "match/player_links.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
@@ -34,7 +33,7 @@ struct vx_PlayerHands {
   engine::Handle<engine::Transform> AimPositionReference;
 };
 
-class vx_PlayerSettings : public engine::Behaviour, public vx_FlagCarrier {
+class vx_PlayerSettings : public engine::Behaviour {
  public:
   static constexpr const char* LocalTag = "Player";
   static constexpr const char* RemoteTag = "Remote";
@@ -45,8 +44,6 @@ class vx_PlayerSettings : public engine::Behaviour, public vx_FlagCarrier {
   void OnDestroy() override;
 
   bool isLocal() const { return isLocal_; }
-  Team PlayerTeam() const override { return m_Team; }
-  engine::Transform* FlagPosition() const override { return FlagPosition_.get(); }
 
   Team m_Team = Team::All;
   std::vector<engine::Handle<engine::Behaviour>> RemoteOnlyScripts;
@@ -54,7 +51,6 @@ class vx_PlayerSettings : public engine::Behaviour, public vx_FlagCarrier {
   std::vector<engine::Handle<engine::GameObject>> LocalObjects;
   std::vector<engine::Handle<engine::GameObject>> RemoteObjects;
   engine::Handle<engine::GameObject> PlayerCamera;
-  engine::Handle<engine::Transform> FlagPosition_;
   vx_PlayerHands m_hands;
 
  private:
