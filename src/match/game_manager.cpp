@@ -13,6 +13,7 @@
 #include "match/round_time.h"
 #include "match/spawn_point.h"
 #include "match/ui_references.h"
+#include "platform/engine/analytics.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/time.h"
@@ -96,7 +97,7 @@ void vx_GameManager::SpawnPlayer(Team team) {
   if (const net::Player* local = room.localPlayer())
     room.SetPlayerProperties(local->actorNumber, {{PropertiesKeys::PlayerTeam, net::Value(ToString(team))}});
   localPlayerTeam_ = team;
-  engine::Debug::Log(FormatText("Playing like {0}", {ToString(vx_RoomMenu::PlayerClass.get())}));
+  engine::Analytics::CustomEvent(FormatText("Playing like {0}", {ToString(vx_RoomMenu::PlayerClass.get())}));
   SpawnPlayerModel(team);
   ShowRoomCamera(false);
   vx_UIReferences* hud = vx_UIReferences::Instance();

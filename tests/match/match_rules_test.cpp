@@ -21,6 +21,7 @@
 #include "match/round_time.h"
 #include "match/spawn_point.h"
 #include "match/ui_references.h"
+#include "platform/engine/analytics.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/device.h"
 #include "platform/engine/game_object.h"
@@ -174,6 +175,8 @@ TEST_F(OneDeviceMatch, SpawningFollowsTheTeamAndTheRoundState) {
     });
     Step();
   }
+  // Every spawn of a life reports the class played.
+  EXPECT_EQ(On([] { return engine::Analytics::Sink().CountOf("Playing like Assault"); }), 3);
 }
 
 TEST_F(OneDeviceMatch, ActorRegistryKeepsEntriesAndMarksDespawns) {
