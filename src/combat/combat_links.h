@@ -2,6 +2,8 @@
 // (weapon_links.h), as small interfaces those components implement.
 #pragma once
 
+#include <string>
+
 #include "combat/damage_data.h"
 
 // A bot's health: the repeated damage of fire.
@@ -10,6 +12,13 @@ class vx_BotBurnReceiver {
   virtual ~vx_BotBurnReceiver() = default;
   virtual void DoRepetingDamage(int damage, float each, const DamageData& info) = 0;
   virtual void CancelRepetingDamage() = 0;
+};
+
+// The bot roster: a bot killed a player (told by the victim's device).
+class vx_BotKillCredit {
+ public:
+  virtual ~vx_BotKillCredit() = default;
+  virtual void SetBotKill(const std::string& killer) = 0;
 };
 
 // A vehicle's manager: the damage of an explosion.

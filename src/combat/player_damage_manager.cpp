@@ -4,11 +4,13 @@
 #include <random>
 
 #include "combat/body_part.h"
+#include "combat/combat_links.h"
 #include "combat/combat_services.h"
 #include "combat/gun_manager.h"
 #include "combat/kill_feed.h"
 #include "combat/kill_notifier.h"
 #include "foundation/event_handler.h"
+#include "match/find_interface.h"
 #include "match/game_data.h"
 #include "match/game_manager.h"
 #include "match/game_texts.h"
@@ -208,7 +210,10 @@ void vx_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
   }
   if (!data || data->DropGunOnDeath)
     if (vx_GunManager* weapons = GetComponentInChildren<vx_GunManager>(true)) weapons->ThrwoCurrent(true);
-  if (cause == DamageCause::Bot && feed) feed->KillEvent(killer, gameObject().name(), weapon, localTeam, 5, 20);
+  if (cause == DamageCause::Bot) {
+    if (feed) feed->KillEvent(killer, gameObject().name(), weapon, localTeam, 5, 20);
+    if (vx_BotKillCredit* bots = FindInterface<vx_BotKillCredit>()) bots->SetBotKill(killer);
+  }
   StartCoroutine(DestroyThis());
 }
 

@@ -1,5 +1,6 @@
 #include "app/scenes/match_scene.h"
 
+#include "app/templates/bot_template.h"
 #include "app/templates/player_template.h"
 #include "combat/kill_feed.h"
 #include "foundation/update_manager.h"
@@ -104,6 +105,7 @@ bool BuildMatchScene(engine::Scene& scene, const map::MapData& map) {
   match.AddComponent<vx_RoomSettings>();
   match.AddComponent<vx_RoomMenu>();
   match.AddComponent<vx_RoundTime>();
+  AddBotComponents(scene, match, map);
 
   for (const map::SpawnPoint& point : map.neutralSpawns) AddSpawnPoint(scene, point, Team::All);
   for (const map::TeamSpawns& spawns : map.teamSpawns)
@@ -114,6 +116,7 @@ bool BuildMatchScene(engine::Scene& scene, const map::MapData& map) {
 
 void RegisterMatchScene(engine::SceneManager& scenes, const std::string& sceneName, map::MapData map) {
   RegisterPlayerTemplates();
+  RegisterBotTemplates();
   scenes.RegisterScene(sceneName, [map = std::move(map)](engine::Scene& scene) { BuildMatchScene(scene, map); });
 }
 
