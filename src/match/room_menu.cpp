@@ -16,6 +16,7 @@
 #include "match/room_callbacks.h"
 #include "match/round_time.h"
 #include "match/ui_references.h"
+#include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/prefs.h"
 #include "platform/engine/scene.h"
@@ -81,10 +82,24 @@ void vx_RoomMenu::OnDisable() {
 }
 
 void vx_RoomMenu::OnUpdate() {
+  if (engine::Input::GetKeyDown(PauseKey)) {
+    if (SpectatorMode) {
+      vx_Cursor::Lock(false);
+    } else if (isPlaying) {
+      SetPaused(!paused_);
+    }
+  }
+  if (hud_) hud_->ScoreboardVisible = engine::Input::GetKey(ScoreboardKey);
   if (RotateCamera && !isPlaying && !SpectatorMode)
     transform().Rotate({0, CameraRotationSpeed * engine::Time::deltaTime(), 0}, engine::Space::World);
   if (AutoTeamSelection && !AlredyAuto) AutoTeam();
   if (isOneTeamMode()) RebuildLeader();
+}
+
+void vx_RoomMenu::SetPaused(bool paused) {
+  paused_ = paused;
+  vx_Cursor::Lock(!paused);
+  if (hud_) hud_->PauseMenuVisible = paused;
 }
 
 // ---------------------------------------------------------------- team choice

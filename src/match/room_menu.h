@@ -57,12 +57,17 @@ class vx_RoomMenu : public vx_NetworkHelper {
   GameMode Mode = GameMode::FFA;
   bool RotateCamera = true;
   float CameraRotationSpeed = 5.0f;
+  // Key bindings: the pause menu (also frees the cursor while spectating) and the scoreboard,
+  // shown while held.
+  std::string PauseKey = "Escape";
+  std::string ScoreboardKey = "Tab";
 
  private:
   engine::Routine EnableSpawnAfter(float seconds);
   // Shows an advertisement first when there is an advertisement manager and the player has not
   // bought them away, then leaves the room (or, offline, loads the main menu).
   engine::Routine Leave();
+  void SetPaused(bool paused);
   void JoinAs(Team team, const std::string& notice);
   void ReportMapDiscovery();
 

@@ -39,7 +39,8 @@ struct vx_UIReferences::Widgets {
   Shown<engine::Text> waiting, time, team1Score, team2Score, maxKills, playerStar, finalTitle, finalWinner, countDown,
       killCam, afk, ping, classText;
   engine::GameObject *teamScores = nullptr, *freeForAll = nullptr, *teamMenu = nullptr, *autoTeam = nullptr,
-                     *finalPanel = nullptr, *playerHud = nullptr, *miniMap = nullptr, *pauseMenu = nullptr;
+                     *finalPanel = nullptr, *playerHud = nullptr, *miniMap = nullptr, *pauseMenu = nullptr,
+                     *scoreboard = nullptr;
   engine::Button* teamButtons[3] = {nullptr, nullptr, nullptr};
   engine::CanvasGroup* mobileControls = nullptr;
   engine::Image* fade = nullptr;
@@ -111,6 +112,7 @@ void vx_UIReferences::BuildCanvas() {
   w->classText = Add<engine::Text>(*w->playerHud, "Class");
   w->miniMap = &AddPanel(canvas, "MiniMap");
   w->pauseMenu = &AddPanel(canvas, "PauseMenu");
+  w->scoreboard = &AddPanel(canvas, "Scoreboard");
   w->mobileControls = &AddPanel(canvas, "MobileControls").AddComponent<engine::CanvasGroup>();
   w->fade = &Child(canvas, "Fade").AddComponent<engine::Image>();
   widgets_ = std::move(w);
@@ -146,6 +148,7 @@ void vx_UIReferences::OnLateUpdate() {
   Draw(w.classText, ClassText);
   Show(w.miniMap, MiniMapVisible);
   Show(w.pauseMenu, PauseMenuVisible);
+  Show(w.scoreboard, ScoreboardVisible);
   w.mobileControls->alpha = MobileCanvasHidden ? 0.0f : 1.0f;
   w.mobileControls->interactable = !MobileCanvasHidden;
   w.fade->color.a = FadeAlpha;

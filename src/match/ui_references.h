@@ -76,6 +76,7 @@ class vx_UIReferences : public vx_NetworkHelper {
   bool PlayerHudVisible = false;
   bool MiniMapVisible = false;
   bool PauseMenuVisible = false;
+  bool ScoreboardVisible = false;
   std::string CountDownText;
   bool FinalPanelVisible = false;
   std::string FinalTitleText;

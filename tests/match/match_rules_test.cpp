@@ -25,6 +25,7 @@
 #include "platform/engine/camera.h"
 #include "platform/engine/device.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/input.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/transform.h"
@@ -417,6 +418,28 @@ TEST_F(OneDeviceMatch, FlagMarkerFollowsItsTargetOnTheRenderingCamera) {
     EXPECT_FLOAT_EQ(flag->ScreenMarker.size.x, 20);
     EXPECT_EQ(flag->ScreenMarker.color, flag->IconColor);
   }
+}
+
+TEST_F(OneDeviceMatch, PauseKeyTogglesThePauseMenuWhilePlayingAndTheScoreboardShowsWhileHeld) {
+  Start(Room("TDM", 300, 0));
+  vx_RoomMenu& menu = Get<vx_RoomMenu>();
+  vx_UIReferences& hud = Get<vx_UIReferences>();
+  On([] { engine::Input::TapKey("Escape"); });
+  Step(2);
+  EXPECT_FALSE(menu.isPaused()) << "nothing to pause before playing";
+  On([&] { menu.JoinTeam(1); });
+  for (bool paused : {true, false}) {
+    On([] { engine::Input::TapKey("Escape"); });
+    Step(2);
+    EXPECT_EQ(menu.isPaused(), paused);
+    EXPECT_EQ(hud.PauseMenuVisible, paused);
+  }
+  On([] { engine::Input::SetKey("Tab", true); });
+  Step(2);
+  EXPECT_TRUE(hud.ScoreboardVisible);
+  On([] { engine::Input::SetKey("Tab", false); });
+  Step(2);
+  EXPECT_FALSE(hud.ScoreboardVisible);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "match_fixture.h"
 
 #include "match/bot_roster.h"
+#include "match/find_interface.h"
 #include "match/game_data.h"
 #include "match/game_finish.h"
 #include "match/network_game.h"
@@ -206,6 +207,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, RoundOnLimit,
 
 TEST_F(MatchFlow, BotReachingTheFreeForAllLimitWins) {
   StartMatch(*ann, *bob, TeamRoom("FFA", 300, 5), 0, 0);
+  // The scene's own roster (without bots in this room) makes way for one with a fixed best bot.
+  for (engine::Device* d : {ann, bob})
+    On(*d, [] {
+      if (auto* roster = dynamic_cast<engine::Component*>(FindInterface<vx_BotRoster>())) engine::Destroy(roster);
+    });
+  Step();
   for (engine::Device* d : {ann, bob}) {
     FixedBots& bots = On(*d, [&]() -> FixedBots& {
       return Manager(*d).gameObject().AddComponent<FixedBots>();
