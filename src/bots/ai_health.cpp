@@ -122,7 +122,9 @@ void vx_AIHealth::Die(const AIHit& hit, const net::Player* shooter) {
   vx_AIMananger* roster = vx_AIMananger::Instance();
   vx_KillFeed* feed = vx_KillFeed::Instance();
   if (hit.fromBot) {
-    vx_AIShooterAgent* killer = roster ? roster->GetBot(hit.viewID) : nullptr;
+    // The shooter may have died since it fired: its body stays until it comes back.
+    vx_AIShooterAgent* killer = nullptr;
+    if (net::NetworkView* body = net::NetworkView::Find(hit.viewID)) killer = body->GetComponent<vx_AIShooterAgent>();
     std::string killerName = killer ? killer->AIName() : hit.from;
     if (killerName.empty() || killerName == name) {
       if (feed) feed->KillEvent(name, "", std::string(vx_GameTexts::CommittedSuicide), teamName, 5, 20);

@@ -670,14 +670,15 @@ void vx_AIShooterAgent::SwichCover() {
 }
 
 void vx_AIShooterAgent::Look() {
-  AgentState = AIAgentState::Looking;
   lookToDirection = false;
   if (blockedSince_ >= 0 && time - blockedSince_ > 2) {
-    // No line of fire from here: close in until there is one.
+    // No line of fire from here: follow the target until there is one.
+    AgentState = AIAgentState::Following;
     SetCrouch(false);
     MoveTo(TargetPosition(), 3.0f);
     return;
   }
+  AgentState = AIAgentState::Looking;
   if (nav::NavMeshAgent* agent = Agent.get(); agent && agent->isOnNavMesh() && agent->hasPath()) agent->ResetPath();
   Fire(FireReason::Normal);
 }

@@ -10,6 +10,7 @@
 #include "bots/ai_shooter_agent.h"
 #include "bots/ai_weapon.h"
 #include "bots/cover_point_manager.h"
+#include "match/properties_keys.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/resources.h"
@@ -95,7 +96,8 @@ void RegisterBotTemplates() {
 }
 
 void AddBotComponents(engine::Scene& scene, engine::GameObject& matchObject, const map::MapData& map) {
-  matchObject.AddComponent<vx_AIMananger>();
+  // A room without bots has no roster: the match rules then skip every bot test.
+  if (net::InRoom() && net::RoomProperties().Get(PropertiesKeys::WithBots).AsBool()) matchObject.AddComponent<vx_AIMananger>();
   engine::GameObject& covers = scene.CreateGameObject("CoverPoints");
   int index = 0;
   for (const map::CoverPoint& point : map.coverPoints) {

@@ -12,5 +12,6 @@
 
 void RegisterBotTemplates();
 
-// Adds the bot roster to `matchObject` and the map's cover points to `scene`.
+// Adds the bot roster to `matchObject` when the room plays with bots, and the map's cover
+// points to `scene`.
 void AddBotComponents(engine::Scene& scene, engine::GameObject& matchObject, const map::MapData& map);
