@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/event_handler.h"
 #include "match/game_data.h"
 #include "match/game_texts.h"
 #include "match/network_helper.h"
@@ -11,6 +12,10 @@
 vx_KillFeed* vx_KillFeed::Instance() { return engine::FindObjectOfType<vx_KillFeed>(); }
 
 void vx_KillFeed::OnEnable() {
+  vx_DrivenBehaviour::OnEnable();
+  vx_EventHandler::OnKillFeed->Subscribe(
+      this, [this](const std::string& killer, const std::string& killed, const std::string& how,
+                   const std::string& team, int gunId, int headshot) { KillEvent(killer, killed, how, team, gunId, headshot); });
   net::NetworkObject& object = CurrentRoomClient().RegisterSceneObject(kViewId);
   object.RegisterRpc("AddNewKillFeed", [this](std::span<const net::Value> args, const net::MessageInfo&) {
     if (args.size() < 6) return;
@@ -20,10 +25,12 @@ void vx_KillFeed::OnEnable() {
 }
 
 void vx_KillFeed::OnDisable() {
+  vx_DrivenBehaviour::OnDisable();
+  vx_EventHandler::OnKillFeed->Unsubscribe(this);
   if (net::NetworkObject* object = CurrentRoomClient().FindObject(kViewId)) object->UnregisterRpc("AddNewKillFeed");
 }
 
-void vx_KillFeed::Update() {
+void vx_KillFeed::OnUpdate() {
   const float dt = engine::Time::deltaTime();
   for (KillFeed& line : Lines) line.TimeToShow -= dt;
   std::erase_if(Lines, [](const KillFeed& line) { return line.TimeToShow <= 0; });

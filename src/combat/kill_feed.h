@@ -1,5 +1,6 @@
-// The scene's kill feed: a kill event becomes "AddNewKillFeed" to every device, and every device
-// builds the line (names, how, colours) and keeps it on show for its time.
+// The scene's kill feed: a kill event (the event bus's KillEvent, or a direct call) becomes
+// "AddNewKillFeed" to every device, and every device builds the line (names, how, colours) and
+// keeps it on show for its time (driven: OnUpdate).
 #pragma once
 
 #include <cstdint>
@@ -7,10 +8,17 @@
 #include <vector>
 
 #include "combat/kill_feed_line.h"
-#include "platform/engine/component.h"
+#include "foundation/driven_behaviour.h"
 #include "platform/engine/math.h"
 
-class vx_KillFeed : public engine::Behaviour {
+// A kill the local player made, as the event bus's OnKill announces it.
+struct LocalKillInfo {
+  std::string Killed;  // the victim's object name (his nickname)
+  std::string Weapon;
+  bool HeadShot = false;
+};
+
+class vx_KillFeed : public vx_DrivenBehaviour {
  public:
   // The kill feed's networked object, a scene object present on every device.
   static constexpr std::int32_t kViewId = 3;
@@ -19,7 +27,7 @@ class vx_KillFeed : public engine::Behaviour {
 
   void OnEnable() override;
   void OnDisable() override;
-  void Update() override;
+  void OnUpdate() override;
 
   // A kill (or a notice): sends "AddNewKillFeed" to every device.
   void KillEvent(const std::string& killer, const std::string& killed, const std::string& how,

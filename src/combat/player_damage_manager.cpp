@@ -6,9 +6,15 @@
 #include "combat/body_part.h"
 #include "combat/combat_links.h"
 #include "combat/combat_services.h"
+#include "combat/damage_indicator.h"
+#include "combat/death_icon.h"
 #include "combat/gun_manager.h"
+#include "combat/kill_camera.h"
 #include "combat/kill_feed.h"
 #include "combat/kill_notifier.h"
+#include "combat/object_pooling.h"
+#include "combat/player_sync.h"
+#include "combat/vehicle_occupant.h"
 #include "foundation/event_handler.h"
 #include "match/find_interface.h"
 #include "match/game_data.h"
@@ -17,7 +23,11 @@
 #include "match/player_properties.h"
 #include "match/properties_keys.h"
 #include "match/room_callbacks.h"
+#include "match/ui_references.h"
+#include "platform/engine/analytics.h"
 #include "platform/engine/log.h"
+#include "platform/engine/random.h"
+#include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/time.h"
 #include "platform/physics/character_controller.h"
@@ -53,6 +63,7 @@ bool MatchIsWaiting() {
 void vx_PlayerDamageManager::Awake() {
   view_ = net::NetworkView::Get(*this);
   if (!BodyManager) BodyManager = GetComponentInChildren<vx_BodyPartManager>(true);
+  damageIndicator_ = GetComponentInChildren<vx_DamageIndicator>(true);
   if (const vx_GameData* data = vx_GameData::Instance()) HealthRegeneration = data->HealthRegeneration;
   protecTime = SpawnProtectedTime;
   if (net::NetworkView* v = view()) {
@@ -89,15 +100,30 @@ void vx_PlayerDamageManager::Start() {
 }
 
 void vx_PlayerDamageManager::OnEnable() {
-  if (!isMine()) return;
+  vx_NetworkHelper::OnEnable();
+  if (isMine()) Subscribe();
+}
+
+void vx_PlayerDamageManager::OnDisable() {
+  vx_NetworkHelper::OnDisable();
+  Unsubscribe();
+}
+
+void vx_PlayerDamageManager::Subscribe() {
+  vx_EventHandler::OnPickUp->Subscribe(this, [this](int amount) { OnPickUp(amount); });
+  vx_EventHandler::OnRoundEnd->Subscribe(this, [this] { OnRoundEnd(); });
+  vx_EventHandler::OnDamage->Subscribe(this, [this](const DamageData& e) { GetDamage(e); });
   vx_RoomCallbacks::PlayerEnteredRoom->Subscribe(this, [this](const net::Player& player) {
     if (net::NetworkView* v = view()) v->RPC("RpcSyncHealth", player, health);
   });
   isSuscribed = true;
 }
 
-void vx_PlayerDamageManager::OnDisable() {
+void vx_PlayerDamageManager::Unsubscribe() {
   if (!isSuscribed) return;
+  vx_EventHandler::OnPickUp->Unsubscribe(this);
+  vx_EventHandler::OnRoundEnd->Unsubscribe(this);
+  vx_EventHandler::OnDamage->Unsubscribe(this);
   vx_RoomCallbacks::PlayerEnteredRoom->Unsubscribe(this);
   isSuscribed = false;
 }
@@ -147,11 +173,14 @@ void vx_PlayerDamageManager::SyncDamage(float damage, const std::string& killer,
                                         engine::Vector3 m_direction, bool isHeatShot, int weaponID,
                                         net::PlayerRef m_sender) {
   if (dead || protecTime > 0 || isInvulnerable_) return;
-  if (DamageEnabled && health > 0) {
-    if (isMine()) {
+  if (DamageEnabled) {
+    if (health > 0 && isMine()) {
       damageAlphaValue += ((maxHealth - health) * engine::Time::deltaTime() * engine::Mathf::PI + damage) * 0.2f;
+      vx_EventHandler::PlayerLocalShakeEvent(ShakeAmount, ShakeTime, 0.25f, false);
+      if (vx_DamageIndicator* indicator = damageIndicator_.get()) indicator->SetIndicator(m_direction);
       TimeToRegenerate = StartRegenerateIn;
     }
+    PlayHurtSound(cause);
   }
   if (health > 0) {
     m_LastShot = killer;
@@ -163,6 +192,9 @@ void vx_PlayerDamageManager::SyncDamage(float damage, const std::string& killer,
   }
   if (health <= 0) {
     health = 0;
+    if (isMine())
+      if (vx_VehicleOccupant* seat = GetInterface<vx_VehicleOccupant>(gameObject()); seat && seat->isPlayerInsideVehicle())
+        seat->DeathExits();
     Die(m_LastShot, isHeatShot, cause, weaponID, m_direction, m_sender);
     if (isMine()) {
       vx_GameManager::isAlive = false;
@@ -172,7 +204,7 @@ void vx_PlayerDamageManager::SyncDamage(float damage, const std::string& killer,
 }
 
 void vx_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageCause cause, int gunID,
-                                 engine::Vector3 hitPos, net::PlayerRef /*sender*/) {
+                                 engine::Vector3 hitPos, net::PlayerRef sender) {
   dead = true;
   if (auto* controller = GetComponent<physics::CharacterController>()) controller->SetEnabled(false);
   const bool mine = isMine();
@@ -180,8 +212,12 @@ void vx_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
   if (vx_BodyPartManager* body = BodyManager.get()) {
     if (mine) {
       vx_CombatServices::Achive("XqvRtm_PwzyKLHaEDg");
+      engine::Analytics::CustomEvent("Player_dying");
+      engine::Transform* netRoot = nullptr;
+      if (data && !data->DropGunOnDeath)
+        if (vx_PlayerSync* sync = GetComponent<vx_PlayerSync>()) netRoot = sync->NetGunsRoot();
       auto* controller = GetComponent<physics::CharacterController>();
-      body->SetLocalRagdoll(hitPos, nullptr, controller ? controller->velocity() : engine::Vector3::zero());
+      body->SetLocalRagdoll(hitPos, netRoot, controller ? controller->velocity() : engine::Vector3::zero());
     } else {
       body->Ragdolled(hitPos, true);
     }
@@ -198,23 +234,57 @@ void vx_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
   const std::string localTeam = myTeam().value_or("");
   if (!mine) {
     if (killer == local) AddKill(isHeat, weapon, gunID);
+    if (GetGameMode() != GameMode::FFA && view()) {
+      const std::optional<std::string> victimTeam = GetTeam(view()->owner());
+      if (victimTeam && victimTeam == myTeam()) ShowDeathIcon();
+    }
     return;
   }
   AddDeath();
   if (vx_BodyPartManager* body = BodyManager.get()) body->gameObject().SetName("YOU");
-  vx_KillFeed* feed = vx_KillFeed::Instance();
-  if (killer == local && feed) {
+  SpawnKillCamera(sender, cause, killer);
+  if (killer == local) {
     const std::string_view text =
         cause == DamageCause::FallDamage ? vx_GameTexts::DeathByFall : vx_GameTexts::CommittedSuicide;
-    feed->KillEvent(local, "", std::string(text), localTeam, 5, 20);
+    vx_EventHandler::KillEvent(local, "", std::string(text), localTeam, 5, 20);
   }
   if (!data || data->DropGunOnDeath)
     if (vx_GunManager* weapons = GetComponentInChildren<vx_GunManager>(true)) weapons->ThrwoCurrent(true);
   if (cause == DamageCause::Bot) {
-    if (feed) feed->KillEvent(killer, gameObject().name(), weapon, localTeam, 5, 20);
+    vx_EventHandler::KillEvent(killer, gameObject().name(), weapon, localTeam, 5, 20);
     if (vx_BotKillCredit* bots = FindInterface<vx_BotKillCredit>()) bots->SetBotKill(killer);
   }
   StartCoroutine(DestroyThis());
+}
+
+void vx_PlayerDamageManager::ShowDeathIcon() {
+  vx_ObjectPooling* pool = vx_ObjectPooling::Instance();
+  engine::GameObject* marker =
+      pool ? pool->Instantiate("deathicon", transform().position(), transform().rotation()) : nullptr;
+  if (vx_DeathIcon* icon = marker ? marker->GetComponent<vx_DeathIcon>() : nullptr)
+    icon->Show(DeathIcon, DeathIconShowTime, 20);
+}
+
+void vx_PlayerDamageManager::SpawnKillCamera(net::PlayerRef sender, DamageCause cause, const std::string& killer) {
+  vx_BodyPartManager* body = BodyManager.get();
+  if (!KillCameraTemplate.empty()) {
+    if (engine::GameObject* camera =
+            engine::Instantiate(KillCameraTemplate, transform().position(), transform().rotation())) {
+      if (vx_KillCamera* aim = camera->GetComponent<vx_KillCamera>())
+        aim->SetTarget(sender, cause, killer, body ? body->PelvisBone.get() : nullptr);
+      if (body) body->KillCameraCache = camera;
+    }
+  }
+  // The HUD panel names the killer; the weapon shows in the kill feed.
+  if (vx_UIReferences* hud = vx_UIReferences::Instance()) hud->OnKillCam(true, killer);
+}
+
+void vx_PlayerDamageManager::PlayHurtSound(DamageCause cause) {
+  const std::vector<engine::AudioClip>& clips =
+      cause == DamageCause::FallDamage || cause == DamageCause::Fire ? InjuredSounds : HitsSound;
+  if (clips.empty()) return;
+  const auto pick = static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(clips.size())));
+  engine::AudioSource::PlayClipAtPoint(clips[pick], transform().position(), 1.0f);
 }
 
 engine::Routine vx_PlayerDamageManager::DestroyThis() {
@@ -236,11 +306,10 @@ void vx_PlayerDamageManager::AddKill(bool m_heat, const std::string& m_weapon, i
   }
   const std::string local = LocalName();
   const std::string localTeam = myTeam().value_or("");
-  vx_KillFeed* feed = vx_KillFeed::Instance();
   vx_KillNotifierManager* notifier = vx_KillNotifierManager::Instance();
   if (!m_heat) {
-    if (feed) feed->KillEvent(local, gameObject().name(), Format2("{0} [{1}]", std::string(vx_GameTexts::Killed), m_weapon),
-                              localTeam, W_id, 30);
+    vx_EventHandler::KillEvent(local, gameObject().name(),
+                               Format2("{0} [{1}]", std::string(vx_GameTexts::Killed), m_weapon), localTeam, W_id, 30);
     if (notifier) notifier->NewKill(false);
   } else {
     int headshots = 0;
@@ -249,9 +318,8 @@ void vx_PlayerDamageManager::AddKill(bool m_heat, const std::string& m_weapon, i
     vx_CombatServices::LeaderBoard("XqvRtm_PwzyKLHaEAw");
     if (headshots == 2) vx_CombatServices::Achive("XqvRtm_PwzyKLHaEIw");
     if (headshots == 3) vx_CombatServices::Achive("XqvRtm_PwzyKLHaEEQ");
-    if (feed)
-      feed->KillEvent(local, gameObject().name(), Format2("{0} [{1}]", std::string(vx_GameTexts::HeadShot), m_weapon),
-                      localTeam, 6, 30);
+    vx_EventHandler::KillEvent(local, gameObject().name(),
+                               Format2("{0} [{1}]", std::string(vx_GameTexts::HeadShot), m_weapon), localTeam, 6, 30);
     if (notifier) notifier->NewKill(true);
   }
   if (!notifier) engine::Debug::LogWarning("Kill streak notifier is enabled but not integrate in this scene.");
@@ -261,6 +329,7 @@ void vx_PlayerDamageManager::AddKill(bool m_heat, const std::string& m_weapon, i
   PlayerProperties::PostKill(*player, 1);
   int score = data ? data->ScoreReward.ScorePerKill : 50;
   if (m_heat) score += data ? data->ScoreReward.ScorePerHeadShot : 25;
+  vx_EventHandler::OnKillEvent(LocalKillInfo{gameObject().name(), m_weapon, m_heat});
   PlayerProperties::PostScore(*player, score);
   if (GetGameMode() == GameMode::TDM) {
     if (localTeam == "Delta")
@@ -328,7 +397,7 @@ void vx_PlayerDamageManager::OnPickUp(int amount) {
 
 void vx_PlayerDamageManager::OnRoundEnd() { DamageEnabled = false; }
 
-void vx_PlayerDamageManager::Update() {
+void vx_PlayerDamageManager::OnUpdate() {
   if (!isMine() || dead) return;
   const float dt = engine::Time::deltaTime();
   if (damageAlphaValue > 0) {

@@ -9,19 +9,24 @@
 
 #include "combat/damage_data.h"
 #include "match/network_helper.h"
+#include "platform/engine/audio.h"
 #include "platform/engine/math.h"
 #include "platform/net/network_view.h"
 
 class vx_BodyPartManager;
-class vx_KillFeed;
+class vx_DamageIndicator;
 
+// Driven by the scene's dispatcher (OnUpdate: the hurt overlay, regeneration and its health
+// broadcasts, on the owner copy). The owner copy takes the local game events while enabled:
+// OnPickUp heals, OnRoundEnd turns damage off, OnDamage is a damage request, and a player who
+// enters the room is sent the current health.
 class vx_PlayerDamageManager : public vx_NetworkHelper {
  public:
   void Awake() override;
   void Start() override;
   void OnEnable() override;
   void OnDisable() override;
-  void Update() override;
+  void OnUpdate() override;
 
   void GetDamage(const DamageData& e);
   void GetFallDamage(float damage);
@@ -54,6 +59,14 @@ class vx_PlayerDamageManager : public vx_NetworkHelper {
   float DeathIconShowTime = 5;
   float ShakeTime = 0.07f;
   float ShakeAmount = 2.5f;
+  // One is played at random on an ordinary hit; none when empty.
+  std::vector<engine::AudioClip> HitsSound;
+  // One is played at random on fall or fire damage.
+  std::vector<engine::AudioClip> InjuredSounds;
+  // The icon a team-mate's death leaves on the "deathicon" pool object.
+  std::string DeathIcon = "death_icon";
+  // The template of the camera that follows the owner's death (none when empty).
+  std::string KillCameraTemplate;
   engine::Handle<vx_BodyPartManager> BodyManager;
 
   // ---- state
@@ -80,6 +93,11 @@ class vx_PlayerDamageManager : public vx_NetworkHelper {
 
  private:
   void UpdateUI();
+  void Subscribe();
+  void Unsubscribe();
+  void PlayHurtSound(DamageCause cause);
+  void ShowDeathIcon();
+  void SpawnKillCamera(net::PlayerRef sender, DamageCause cause, const std::string& killer);
   void OnProtectCount();
   void OnGetHit();
   void MakeDamageRepeting();
@@ -91,5 +109,6 @@ class vx_PlayerDamageManager : public vx_NetworkHelper {
   net::NetworkView* view() const { return view_.get(); }
 
   engine::Handle<net::NetworkView> view_;
+  engine::Handle<vx_DamageIndicator> damageIndicator_;
   bool isInvulnerable_ = false;
 };

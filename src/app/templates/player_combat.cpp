@@ -2,7 +2,9 @@
 
 #include "app/templates/combat/weapon_models.h"
 #include "combat/body_part.h"
+#include "combat/damage_indicator.h"
 #include "combat/gun_manager.h"
+#include "combat/kill_camera.h"
 #include "combat/player_damage_manager.h"
 #include "combat/recoil.h"
 #include "platform/engine/animator.h"
@@ -44,6 +46,14 @@ float MaxHealthOf(PlayerClass playerClass) {
 }
 
 constexpr float kEyeHeight = 1.6f;
+
+// The camera that follows the owner's death.
+void RegisterKillCamera() {
+  engine::RegisterTemplate(vx_KillCamera::kTemplateName, [](engine::GameObject& root, const nlohmann::json&) {
+    root.AddComponent<engine::Camera>();
+    root.AddComponent<vx_KillCamera>();
+  });
+}
 
 // The first-person part: the camera holder (recoil) with the camera, under it the weapon
 // manager with every weapon model and the throw point. Built inactive and woken once complete,
@@ -94,10 +104,15 @@ vx_PlayerDamageManager& AddPlayerCombat(engine::GameObject& playerRoot, PlayerCl
     if (std::string_view(spec.name) == "RightArm") body.RightHand = &box.transform();
     if (std::string_view(spec.name) == "Pelvis") body.PelvisBone = &box.transform();
   }
+  playerRoot.AddComponent<vx_DamageIndicator>();
   auto& health = playerRoot.AddComponent<vx_PlayerDamageManager>();
   health.maxHealth = MaxHealthOf(playerClass);
   health.health = health.maxHealth;
   health.BodyManager = &body;
+  health.HitsSound = {{"hit_flesh_1", 0.3f}, {"hit_flesh_2", 0.3f}, {"hit_flesh_3", 0.35f}};
+  health.InjuredSounds = {{"injured_1", 0.6f}, {"injured_2", 0.7f}};
+  if (!engine::HasTemplate(vx_KillCamera::kTemplateName)) RegisterKillCamera();
+  health.KillCameraTemplate = vx_KillCamera::kTemplateName;
   AddFirstPersonWeapons(playerRoot);
   return health;
 }

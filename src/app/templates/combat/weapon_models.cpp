@@ -1,6 +1,7 @@
 #include "app/templates/combat/weapon_models.h"
 
 #include "combat/bullet.h"
+#include "combat/death_icon.h"
 #include "combat/gun.h"
 #include "combat/gun_manager.h"
 #include "combat/object_pooling.h"
@@ -121,8 +122,10 @@ void RegisterWeaponTemplates() {
     engine::RegisterTemplate(WeaponTemplateName(id),
                              [id](engine::GameObject& root, const nlohmann::json& data) { BuildWeapon(root, data, id); });
   engine::RegisterTemplate("Bullet", [](engine::GameObject& root, const nlohmann::json&) { BuildBullet(root); });
-  for (const char* mark : {"Decal", "Blood", "DeathIcon"})
+  for (const char* mark : {"Decal", "Blood"})
     engine::RegisterTemplate(mark, [](engine::GameObject&, const nlohmann::json&) {});
+  engine::RegisterTemplate("DeathIcon",
+                           [](engine::GameObject& root, const nlohmann::json&) { root.AddComponent<vx_DeathIcon>(); });
 }
 
 void AddWeaponModels(vx_GunManager& manager) {
