@@ -1,16 +1,27 @@
 // Two devices in one room over the in-process transport: a hit on the victim's copy on the
 // shooter's device travels as "SyncDamage", the victim's own device applies it and dies, the
 // shooter's device credits the kill, the score and the team score, and both show the line.
+// The owner's copy takes the local game events (healing, round end, damage requests) and the
+// death shows the kill camera, the damage indicator and team-mates' death icons.
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "app/templates/combat/weapon_models.h"
 #include "app/templates/player_combat.h"
 #include "combat/body_part.h"
 #include "combat/combat_services.h"
+#include "combat/damage_indicator.h"
+#include "combat/death_icon.h"
+#include "combat/kill_camera.h"
 #include "combat/kill_feed.h"
 #include "combat/player_damage_manager.h"
+#include "combat/vehicle_occupant.h"
+#include "foundation/event_handler.h"
+#include "foundation/update_manager.h"
 #include "match/player_properties.h"
+#include "match/ui_references.h"
+#include "platform/engine/audio.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
 #include "platform/net/local_network.h"
@@ -21,6 +32,15 @@
 namespace {
 
 constexpr const char* kTemplate = "CombatTestPlayer";
+
+// A vehicle seat that records the player leaving it by death.
+class RecordingSeat : public engine::Behaviour, public vx_VehicleOccupant {
+ public:
+  bool isPlayerInsideVehicle() const override { return seated; }
+  void DeathExits() override { ++deathExits; }
+  bool seated = true;
+  int deathExits = 0;
+};
 
 struct Phone {
   explicit Phone(const std::string& nick) : device(engine::DeviceOptions{nick, 1, {}, {}}), nickName(nick) {}
@@ -41,7 +61,10 @@ class RoadOfOneKill : public ::testing::Test {
     network.AttachServer(&server);
     for (Phone* phone : {&alice, &bob}) {
       engine::DeviceScope scope(phone->device);
+      engine::GameObject::Create("UpdateManager").AddComponent<vx_UpdateManager>();
       engine::GameObject::Create("KillFeed").AddComponent<vx_KillFeed>();
+      engine::GameObject::Create("HUD").AddComponent<vx_UIReferences>();
+      AddCombatPool();
       auto& nc = phone->device.System<net::NetworkClient>();
       nc.UseLocalNetwork(network);
       nc.client().SetNickName(phone->nickName);
@@ -90,6 +113,15 @@ class RoadOfOneKill : public ::testing::Test {
   vx_PlayerDamageManager* VictimOn(Phone& phone) {
     engine::DeviceScope scope(phone.device);
     return engine::FindObjectOfType<vx_PlayerDamageManager>();
+  }
+  // A damage request raised on Bob's own device's event bus.
+  void DamageEventOnBob(float damage) {
+    engine::DeviceScope scope(bob.device);
+    DamageData e;
+    e.Damage = damage;
+    e.From = "bob";
+    e.Cause = DamageCause::Map;
+    vx_EventHandler::eDamage(e);
   }
   // Alice's shot lands on a hit box of her copy of Bob.
   void Shoot(const char* box, float damage) {
@@ -166,5 +198,184 @@ TEST_F(RoadOfOneKill, SpawnProtectionRefusesDamage) {
   EXPECT_FLOAT_EQ(VictimOn(bob)->health, 100);
   EXPECT_EQ(VictimOn(alice)->HitReactions.size(), 1u);
 }
+
+}  // namespace
+
+namespace {
+
+TEST_F(RoadOfOneKill, APickUpHealsTheOwnerAndEveryCopyUpToTheMaximum) {
+  Shoot("Spine", 46);  // 50 points
+  Run(0.2f);
+  {
+    engine::DeviceScope scope(bob.device);
+    vx_EventHandler::PickUpEvent(30);
+  }
+  Run(0.2f);
+  EXPECT_FLOAT_EQ(VictimOn(bob)->health, 80);
+  EXPECT_FLOAT_EQ(VictimOn(alice)->health, 80);
+  {
+    engine::DeviceScope scope(alice.device);
+    vx_EventHandler::PickUpEvent(30);  // Alice's own bus: not Bob's copy
+  }
+  {
+    engine::DeviceScope scope(bob.device);
+    vx_EventHandler::PickUpEvent(50);
+  }
+  Run(0.2f);
+  EXPECT_FLOAT_EQ(VictimOn(bob)->health, 100);
+  EXPECT_FLOAT_EQ(VictimOn(alice)->health, 100);
+}
+
+TEST_F(RoadOfOneKill, DamageEventsHurtTheOwnersPlayerUntilTheRoundEnds) {
+  DamageEventOnBob(10);
+  Run(0.2f);
+  EXPECT_FLOAT_EQ(VictimOn(bob)->health, 90);
+  EXPECT_FLOAT_EQ(VictimOn(alice)->health, 90);
+  {
+    engine::DeviceScope scope(bob.device);
+    vx_EventHandler::OnRoundEndEvent();
+  }
+  EXPECT_FALSE(VictimOn(bob)->DamageEnabled);
+  EXPECT_TRUE(VictimOn(alice)->DamageEnabled);  // only the owner's copy takes the event
+  DamageEventOnBob(10);
+  {
+    engine::DeviceScope scope(bob.device);
+    VictimOn(bob)->Suicide();
+  }
+  Run(0.2f);
+  EXPECT_FLOAT_EQ(VictimOn(bob)->health, 90);
+  EXPECT_FALSE(VictimOn(bob)->dead);
+}
+
+TEST_F(RoadOfOneKill, HealthRegeneratesAfterTheWaitAndIsBroadcast) {
+  Shoot("LeftLeg", 19);  // 20 points
+  Run(2.0f);
+  EXPECT_FLOAT_EQ(VictimOn(bob)->health, 80);  // still waiting: 4 s at 1.15 per second
+  Run(6.0f);
+  const float regained = VictimOn(bob)->health;
+  EXPECT_GT(regained, 85);
+  EXPECT_LT(regained, 100.5f);
+  EXPECT_NEAR(VictimOn(alice)->health, regained, 6.5f);  // a broadcast every 2 s at 3 per second
+  EXPECT_GT(VictimOn(alice)->health, 80);
+}
+
+TEST_F(RoadOfOneKill, TheOwnersHitShowsTheIndicatorShakesAndSoundsOnEveryCopy) {
+  int shakes = 0;
+  {
+    engine::DeviceScope scope(bob.device);
+    vx_EventHandler::OnLocalPlayerShake->Subscribe(this, [&](float amount, float, float, bool) {
+      EXPECT_FLOAT_EQ(amount, 2.5f);
+      ++shakes;
+    });
+  }
+  {
+    engine::DeviceScope scope(alice.device);
+    for (vx_BodyPart* part : VictimOn(alice)->gameObject().GetComponentsInChildren<vx_BodyPart>())
+      if (part->name() == "Spine") part->GetDamage(10, "alice", DamageCause::Player, {0, 0, 0}, 0);
+  }
+  Run(0.2f);
+  EXPECT_EQ(shakes, 1);
+  {
+    engine::DeviceScope scope(bob.device);
+    vx_EventHandler::OnLocalPlayerShake->Unsubscribe(this);
+    const vx_DamageIndicator* indicator = VictimOn(bob)->GetComponent<vx_DamageIndicator>();
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_EQ(indicator->Shown, 1);
+    EXPECT_TRUE(indicator->Visible);
+    EXPECT_NEAR(std::abs(indicator->Angle), 180, 0.5f);  // Bob faces north, the shot came from the south
+  }
+  for (Phone* phone : {&alice, &bob}) {
+    engine::DeviceScope scope(phone->device);
+    int hitSounds = 0;
+    for (const engine::PlayedSound& sound : phone->device.System<engine::AudioLog>().played)
+      if (sound.clip.rfind("hit_flesh_", 0) == 0) ++hitSounds;
+    EXPECT_EQ(hitSounds, 1) << phone->nickName;
+  }
+  Run(2.5f);
+  engine::DeviceScope scope(bob.device);
+  EXPECT_FALSE(VictimOn(bob)->GetComponent<vx_DamageIndicator>()->Visible);
+}
+
+TEST_F(RoadOfOneKill, TheVictimsKillCameraTurnsToTheKillerAndGoesAtTheRespawn) {
+  {
+    engine::DeviceScope scope(bob.device);
+    VictimOn(bob)->gameObject().AddComponent<RecordingSeat>();
+  }
+  RecordingSeat* seat = nullptr;
+  {
+    engine::DeviceScope scope(bob.device);
+    seat = VictimOn(bob)->GetComponent<RecordingSeat>();
+  }
+  // Alice stands 10 m south of Bob on Bob's screen.
+  {
+    engine::DeviceScope scope(bob.device);
+    engine::GameObject::Create("alice").transform().SetPosition({0, 0, 0});
+  }
+  Shoot("Head", 90);
+  Run(0.1f);
+  {
+    engine::DeviceScope scope(bob.device);
+    EXPECT_EQ(seat->deathExits, 1);
+    const vx_KillCamera* camera = engine::FindObjectOfType<vx_KillCamera>();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_TRUE(camera->FollowsKiller);
+    EXPECT_EQ(camera->TargetName, "alice");
+    const engine::Vector3 forward = camera->transform().forward();
+    EXPECT_LT(forward.z, -0.9f);  // looking south, at the killer
+    const vx_UIReferences* hud = vx_UIReferences::Instance();
+    EXPECT_TRUE(hud->KillCamActive);
+    EXPECT_EQ(hud->KillCamKiller, "alice");
+  }
+  Run(6.0f);
+  engine::DeviceScope scope(bob.device);
+  EXPECT_EQ(engine::FindObjectOfType<vx_KillCamera>(), nullptr);
+  EXPECT_FALSE(vx_UIReferences::Instance()->KillCamActive);
+}
+
+TEST_F(RoadOfOneKill, ASuicidesKillCameraLooksAtTheOwnBody) {
+  {
+    engine::DeviceScope scope(bob.device);
+    VictimOn(bob)->Suicide();
+  }
+  Run(0.1f);
+  engine::DeviceScope scope(bob.device);
+  const vx_KillCamera* camera = engine::FindObjectOfType<vx_KillCamera>();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_FALSE(camera->FollowsKiller);
+  EXPECT_EQ(camera->TargetName, "Pelvis");
+}
+
+// Only a team-mate of the victim sees where he fell, and nobody in free-for-all.
+class DeathIcons : public RoadOfOneKill {
+ protected:
+  const vx_DeathIcon* IconAliceSeesAfterBobsSuicide(const char* aliceTeam, const char* mode) {
+    SetTeam(alice, aliceTeam);
+    alice.client().SetRoomProperties({{"GameMode", mode}});
+    Run(0.1f);
+    {
+      engine::DeviceScope scope(bob.device);
+      VictimOn(bob)->Suicide();
+    }
+    Run(0.3f);
+    engine::DeviceScope scope(alice.device);
+    for (const vx_DeathIcon* icon : engine::FindObjectsOfType<vx_DeathIcon>())
+      if (icon->Visible) return icon;
+    return nullptr;
+  }
+};
+
+TEST_F(DeathIcons, ATeamMateSeesWhereTheVictimFellForItsTime) {
+  const vx_DeathIcon* icon = IconAliceSeesAfterBobsSuicide("Recon", "TDM");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->Icon, "death_icon");
+  EXPECT_FLOAT_EQ(icon->Size, 20);
+  EXPECT_NEAR(icon->transform().position().z, 10, 0.01f);
+  Run(5.0f);
+  EXPECT_FALSE(icon->Visible);
+}
+
+TEST_F(DeathIcons, AnEnemySeesNone) { EXPECT_EQ(IconAliceSeesAfterBobsSuicide("Delta", "TDM"), nullptr); }
+
+TEST_F(DeathIcons, FreeForAllShowsNone) { EXPECT_EQ(IconAliceSeesAfterBobsSuicide("Recon", "FFA"), nullptr); }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // in-process transport: the shooter's machine gun casts its camera ray, its pooled bullets ray
 // cast every frame and find a hit box of the victim's copy; the victim's own device applies
 // "SyncDamage", dies and respawns after the delay at a spawn point of his team; the shooter's
-// device credits kill, score and team score; every device shows the kill-feed line.
+// device credits kill, score and team score; every device shows the kill-feed line in its
+// colours. A suicide and a fall death credit nobody.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,6 +19,7 @@
 #include "foundation/update_manager.h"
 #include "match/game_data.h"
 #include "match/game_manager.h"
+#include "match/game_texts.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
 #include "platform/engine/resources.h"
@@ -183,6 +185,12 @@ TEST_P(ShotToKill, HeadshotsFromTheRifleKillAndTheVictimRespawnsWithHisTeam) {
     EXPECT_EQ(feed->History[0].Killer, "alice");
     EXPECT_EQ(feed->History[0].Killed, "bob");
     EXPECT_EQ(feed->History[0].HowKill, "HeadShot! [M4A1]");
+    // A Delta killer in team colour 1, the victim in team colour 2, the own name highlighted.
+    const vx_GameData* data = vx_GameData::Instance();
+    const engine::Color killer = phone->nickName == "alice" ? feed->SelfColor : data->Team1Color;
+    const engine::Color killed = phone->nickName == "bob" ? feed->SelfColor : data->Team2Color;
+    EXPECT_EQ(feed->History[0].KillerColor, killer) << phone->nickName;
+    EXPECT_EQ(feed->History[0].KilledColor, killed) << phone->nickName;
   }
   float respawnTime = 5;
   {
@@ -212,6 +220,28 @@ TEST_P(ShotToKill, SpawnProtectionRefusesTheShots) {
   EXPECT_EQ(Prop(alice(), "Kills"), 0);
 }
 
+TEST_P(ShotToKill, ASuicideCreditsNobodyAndTheVictimRespawnsWithHisTeam) {
+  {
+    engine::DeviceScope scope(bob().device);
+    PlayerOf(bob(), bob())->Suicide();
+  }
+  Run(0.5f);
+  EXPECT_EQ(Prop(bob(), "Deaths"), 1);
+  for (auto& phone : phones) {
+    EXPECT_EQ(Prop(*phone, "Kills"), 0) << phone->nickName;
+    EXPECT_EQ(Prop(*phone, "Score"), 0) << phone->nickName;
+    engine::DeviceScope scope(phone->device);
+    const vx_KillFeed* feed = vx_KillFeed::Instance();
+    ASSERT_EQ(feed->History.size(), 1u) << phone->nickName;
+    EXPECT_EQ(feed->History[0].Killer, "bob");
+    EXPECT_EQ(feed->History[0].Killed, "");
+    EXPECT_EQ(feed->History[0].HowKill, "Has committed suicide");
+  }
+  EXPECT_EQ(alice().client().roomProperties().Get("Team2Score").AsInt(), 0);
+  ASSERT_TRUE(Until([&] { return PlayerOf(bob(), bob()) != nullptr; }, 400));
+  EXPECT_NEAR(PlayerOf(bob(), bob())->transform().position().z, kReconSpawn.z, 0.01f);
+}
+
 TEST_P(ShotToKill, AFallDeathCreditsNobody) {
   {
     engine::DeviceScope scope(bob().device);
@@ -219,7 +249,13 @@ TEST_P(ShotToKill, AFallDeathCreditsNobody) {
   }
   Run(0.5f);
   EXPECT_EQ(Prop(bob(), "Deaths"), 1);
-  for (auto& phone : phones) EXPECT_EQ(Prop(*phone, "Kills"), 0) << phone->nickName;
+  for (auto& phone : phones) {
+    EXPECT_EQ(Prop(*phone, "Kills"), 0) << phone->nickName;
+    engine::DeviceScope scope(phone->device);
+    const vx_KillFeed* feed = vx_KillFeed::Instance();
+    ASSERT_EQ(feed->History.size(), 1u) << phone->nickName;
+    EXPECT_EQ(feed->History[0].HowKill, vx_GameTexts::DeathByFall);
+  }
   EXPECT_EQ(alice().client().roomProperties().Get("Team1Score").AsInt(), 0);
   EXPECT_EQ(alice().client().roomProperties().Get("Team2Score").AsInt(), 0);
 }
