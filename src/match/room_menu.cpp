@@ -67,8 +67,13 @@ void vx_RoomMenu::OnEnable() {
   vx_EventHandler::OnLocalPlayerDeath->Subscribe(this, [this] {
     if (hud_) hud_->PlayerHudVisible = false;
   });
+  // The leader list holds the room's player records: a player who left must not stay in it.
+  vx_RoomCallbacks::PlayerLeftRoom->Subscribe(this, [this](const net::Player&) {
+    if (!FFAPlayerSort.empty()) RebuildLeader();
+  });
   vx_RoomCallbacks::LeftRoom->Subscribe(this, [this] {
     engine::Debug::Log("OnLeftRoom (local)");
+    FFAPlayerSort.clear();
     if (vx_RoundTime* clock = GetComponent<vx_RoundTime>()) clock->SetEnabled(false);
     if (vx_UIReferences* hud = vx_UIReferences::Instance()) hud->FinalFade(true, true, 1);
   });
@@ -79,6 +84,7 @@ void vx_RoomMenu::OnDisable() {
   vx_EventHandler::OnLocalPlayerSpawn->Unsubscribe(this);
   vx_EventHandler::OnLocalPlayerDeath->Unsubscribe(this);
   vx_RoomCallbacks::LeftRoom->Unsubscribe(this);
+  vx_RoomCallbacks::PlayerLeftRoom->Unsubscribe(this);
 }
 
 void vx_RoomMenu::OnUpdate() {
