@@ -1,8 +1,10 @@
 #include "app/match_command.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -40,12 +42,42 @@ void Validate(MatchCommandOptions& o) {
     if (colon == 0 || !digits || std::stoi(port) < 1 || std::stoi(port) > 65535)
       BadArgument("--server must be HOST:PORT with a port from 1 to 65535 (got \"" + o.match.server + "\")");
   }
-  if (!o.match.backend.empty())
-    BadArgument("--backend: saving match results to an account is not available in this build yet");
+  AccountOptions& account = o.match.account;
+  if (!account.backend.empty() && account.name.empty()) BadArgument("--backend needs --account NAME");
+  if (account.backend.empty() && !account.name.empty()) BadArgument("--account needs --backend URL");
+}
+
+// The account's password: from VXFPS_ACCOUNT_PASSWORD, else one line of standard input (not
+// echoed on a terminal). Never a flag, so that it shows in no process list.
+std::string AccountPassword(const std::string& name) {
+  if (const char* password = std::getenv("VXFPS_ACCOUNT_PASSWORD"); password && *password) return password;
+  termios saved{};
+  const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    std::cerr << "Password of " << name << ": " << std::flush;
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  }
+  std::string password;
+  std::getline(std::cin, password);
+  if (terminal) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    std::cerr << "\n";
+  }
+  return password;
 }
 
 int Run(MatchCommandOptions& o) {
   Validate(o);
+  if (!o.match.account.name.empty()) {
+    o.match.account.password = AccountPassword(o.match.account.name);
+    if (o.match.account.password.empty()) {
+      std::cerr << "vxfps match: no password for " << o.match.account.name
+                << " (set VXFPS_ACCOUNT_PASSWORD or type it on standard input)\n";
+      return 1;
+    }
+  }
   ReportOptions report;
   report.json = o.json;
   report.quiet = o.quiet;
@@ -88,7 +120,14 @@ void AddMatchCommand(CLI::App& app) {
   command->add_option("--seed", m.seed, "Seed of every random draw")->capture_default_str();
   command->add_flag("--realtime", m.realtime, "Tie the simulation clock to the wall clock (default: as fast as possible)");
   command->add_option("--server", m.server, "Room service HOST:PORT (default: a room service inside this process)");
-  command->add_option("--backend", m.backend, "Backend URL for saving results to an account (not available yet)");
+  command->add_option("--backend", m.account.backend,
+                      "Base URL of the backend scripts (e.g. http://127.0.0.1:8080/): the local player signs in "
+                      "with --account and the result screen saves the match to that account");
+  command->add_option("--account", m.account.name,
+                      "Sign-in name of the local player's account (registered first when the backend does not know "
+                      "it); the password comes from VXFPS_ACCOUNT_PASSWORD or standard input");
+  command->add_option("--email", m.account.email,
+                      "E-mail address for registering --account when the backend requires a verified address");
   command->add_flag("--json", options->json,
                     "One JSON object per line: room, join, kill, round_end and a final summary");
   command->add_flag("-q,--quiet", options->quiet, "Print only the final summary");

@@ -86,7 +86,7 @@ class TextReport : public Report {
     table << "  " << std::left << std::setw(20) << "NAME" << std::setw(7) << "TEAM" << std::right << std::setw(6)
           << "KILLS" << std::setw(7) << "DEATHS" << std::setw(7) << "SCORE" << "\n";
     for (const ScoreLine& p : s.scoreboard)
-      table << "  " << std::left << std::setw(20) << (p.bot ? p.name + " (bot)" : p.name) << std::setw(7) << p.team
+      table << "  " << std::left << std::setw(20) << (p.bot && !p.name.starts_with("BOT ") ? p.name + " (bot)" : p.name) << std::setw(7) << p.team
             << std::right << std::setw(6) << p.kills << std::setw(7) << p.deaths << std::setw(7) << p.score << "\n";
     if (s.team1Score) table << "teams: Delta " << *s.team1Score << " : Recon " << *s.team2Score << "\n";
     if (s.resultShown) {
@@ -99,6 +99,14 @@ class TextReport : public Report {
       }
     } else {
       table << "result screen: not shown (rounds are saved round by round)";
+    }
+    if (s.account) {
+      const AccountReport& a = *s.account;
+      table << "\naccount " << a.name << " (" << a.nickname << "): kills +" << a.after.kills - a.before.kills
+            << ", deaths +" << a.after.deaths - a.before.deaths << ", score +" << a.after.score - a.before.score
+            << ", coins +" << a.after.coins - a.before.coins << ", play time +"
+            << a.after.playSeconds - a.before.playSeconds << " s"
+            << (a.saved ? "" : " (the backend did not confirm every save in time)");
     }
     Line(table.str());
   }
@@ -141,6 +149,15 @@ class JsonReport : public Report {
                         {"headshots", r.headshots}, {"headshot_score", r.headshotScore},
                         {"victory", r.victory},     {"win_bonus", r.winBonus},  {"total", r.total},
                         {"coins", r.coins}};
+    }
+    if (s.account) {
+      const AccountReport& a = *s.account;
+      const auto totals = [](const AccountTotals& t) {
+        return nlohmann::json{{"kills", t.kills}, {"deaths", t.deaths}, {"score", t.score}, {"coins", t.coins},
+                              {"play_time", t.playSeconds}};
+      };
+      line["account"] = {{"name", a.name}, {"nickname", a.nickname}, {"saved", a.saved},
+                         {"before", totals(a.before)}, {"after", totals(a.after)}};
     }
     Emit(line);
   }

@@ -9,6 +9,7 @@
 
 #include "app/autopilot.h"
 #include "app/scenes/match_scene.h"
+#include "bots/ai_mananger.h"
 #include "combat/kill_feed.h"
 #include "match/bot_roster.h"
 #include "match/find_interface.h"
@@ -29,10 +30,11 @@
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-constexpr int kFallGunId = 103;
-constexpr int kNoticeGunId = 777;
+constexpr int kNoticeGunId = 777;  // room notices in the feed (joins, flags), not deaths
 // Seconds the scoreboard is read after a round ends, once the last updates have arrived.
 constexpr float kSettleSeconds = 2.0f;
+// Wall seconds the backend has to confirm the account's saves after the match.
+constexpr float kSaveWaitSeconds = 30.0f;
 
 net::RoomClient& Client(engine::Device& device) { return device.System<net::NetworkClient>().client(); }
 
@@ -111,6 +113,13 @@ class Runner {
       host = options_.server.substr(0, colon);
       port = static_cast<std::uint16_t>(std::stoi(options_.server.substr(colon + 1)));
     }
+    if (!options_.account.backend.empty()) {
+      const auto nickname = SignInForMatch(Local(), options_.account, error);
+      if (!nickname) return false;
+      humans_.front()->nickname = *nickname;
+      accountBefore_ = On([] { return CurrentAccountTotals(); });
+      signedIn_ = true;
+    }
     for (auto& human : humans_) {
       engine::Device& device = *human->device;
       engine::DeviceScope scope(device);
@@ -120,9 +129,6 @@ class Runner {
         device.System<net::NetworkClient>().UseServer(host, port);
       }
       RegisterMatchScene(device.scenes(), scene_.RealSceneName, map_);
-      device.scenes().sceneLoaded.Subscribe(this, [](engine::Scene& scene) {
-        scene.CreateGameObject("GameFinish").AddComponent<vx_GameFinish>();
-      });
       net::RoomClient& client = Client(device);
       client.SetNickName(human->nickname);
       client.ConnectToRegion("eu", gameVersion_, "autopilot-" + human->nickname);
@@ -250,6 +256,7 @@ class Runner {
     }
     summary_.time = static_cast<float>(time_);
     summary_.suicides = suicides_;
+    if (signedIn_) summary_.account = WaitForAccountSaves(Local(), accountBefore_, kSaveWaitSeconds);
     observer_.OnSummary(summary_);
     return 0;
   }
@@ -298,7 +305,8 @@ class Runner {
   void ReportKill(const KillFeed& line) {
     KillLine kill{static_cast<float>(time_), StripMarkup(line.Killer), StripMarkup(line.Killed),
                   StripMarkup(line.HowKill), line.GunID, line.HeatShot};
-    if (line.GunID != kNoticeGunId && (line.GunID == kFallGunId || kill.killer == kill.killed)) ++suicides_;
+    // Suicides and falls are feed lines without a victim of their own.
+    if (line.GunID != kNoticeGunId && (kill.killed.empty() || kill.killer == kill.killed)) ++suicides_;
     observer_.OnKill(kill);
   }
 
@@ -329,8 +337,17 @@ class Runner {
         line.score = PlayerProperties::GetPlayerScore(*player);
         summary.scoreboard.push_back(line);
       }
-      std::stable_sort(summary.scoreboard.begin(), summary.scoreboard.end(),
-                       [](const ScoreLine& a, const ScoreLine& b) { return a.score > b.score; });
+      const auto byScore = [](const ScoreLine& a, const ScoreLine& b) { return a.score > b.score; };
+      std::stable_sort(summary.scoreboard.begin(), summary.scoreboard.end(), byScore);
+      if (const vx_AIMananger* roster = vx_AIMananger::Instance()) {
+        const auto firstBot = static_cast<std::ptrdiff_t>(summary.scoreboard.size());
+        for (const BotsStats& bot : roster->BotsStatistics) {
+          // Free-for-all bots play for no team, as the humans there play for all.
+          const Team team = bot.Team == Team::None ? Team::All : bot.Team;
+          summary.scoreboard.push_back({bot.Name, ToString(team), bot.Kills, bot.Deaths, bot.Score, true});
+        }
+        std::stable_sort(summary.scoreboard.begin() + firstBot, summary.scoreboard.end(), byScore);
+      }
       if (options_.mode != GameMode::FFA) {
         summary.team1Score = PlayerProperties::GetRoomScore(client, Team::Delta);
         summary.team2Score = PlayerProperties::GetRoomScore(client, Team::Recon);
@@ -383,6 +400,8 @@ class Runner {
   int suicides_ = 0;
   double nextProgress_ = 0;
   MatchSummary summary_;
+  bool signedIn_ = false;
+  AccountTotals accountBefore_;
 };
 
 }  // namespace

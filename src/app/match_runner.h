@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/match_account.h"
 #include "match/game_finish.h"
 #include "match/match_types.h"
 
@@ -27,7 +28,8 @@ struct MatchOptions {
   std::uint64_t seed = 1;
   bool realtime = false;
   std::string server;  // HOST:PORT; empty: the embedded room service
-  std::string backend;  // backend URL; empty: no accounts
+  // The local player's account on a backend; no backend: nothing is saved.
+  AccountOptions account;
   // Simulated seconds after which a match that has not ended is given up.
   float giveUpAfter = 0;  // 0: the round time of every round plus two minutes
 };
@@ -68,6 +70,7 @@ struct MatchSummary {
   MatchResult result;
   std::string resultPanel[10];  // the panel's texts, markup removed, in screen order
   int suicides = 0;  // kill-feed lines whose killer is the victim, and falls
+  std::optional<AccountReport> account;  // with a backend: the local account before and after the saves
 };
 
 class MatchObserver {

@@ -1,6 +1,7 @@
 #include "app/scenes/match_scene.h"
 
 #include "app/templates/bot_template.h"
+#include "app/templates/combat_items.h"
 #include "app/templates/player_template.h"
 #include "combat/kill_feed.h"
 #include "foundation/update_manager.h"
@@ -9,6 +10,7 @@
 #include "match/flag_info.h"
 #include "match/flag_trigger.h"
 #include "match/game_data.h"
+#include "match/game_finish.h"
 #include "match/game_manager.h"
 #include "match/match_types.h"
 #include "match/network_game.h"
@@ -89,6 +91,7 @@ bool BuildMatchScene(engine::Scene& scene, const map::MapData& map) {
   hud.AddComponent<vx_AFK>();
 
   scene.CreateGameObject("KillFeed").AddComponent<vx_KillFeed>();
+  scene.CreateGameObject("GameFinish").AddComponent<vx_GameFinish>();
 
   engine::GameObject& camera = scene.CreateGameObject("RoomCamera");
   camera.SetTag("MainCamera");
@@ -111,6 +114,7 @@ bool BuildMatchScene(engine::Scene& scene, const map::MapData& map) {
   for (const map::TeamSpawns& spawns : map.teamSpawns)
     for (const map::SpawnPoint& point : spawns.points) AddSpawnPoint(scene, point, TeamNamed(spawns.team));
   for (const map::Flag& flag : map.flags) AddFlag(scene, flag);
+  AddCombatSceneObjects(scene, map);
   return true;
 }
 
