@@ -9,10 +9,12 @@
 #include "combat/damage_indicator.h"
 #include "combat/death_icon.h"
 #include "combat/gun_manager.h"
+#include "combat/hit_marker.h"
 #include "combat/kill_camera.h"
 #include "combat/kill_feed.h"
 #include "combat/kill_notifier.h"
 #include "combat/object_pooling.h"
+#include "combat/player_animations.h"
 #include "combat/player_sync.h"
 #include "combat/vehicle_occupant.h"
 #include "foundation/event_handler.h"
@@ -52,6 +54,12 @@ engine::Color HealthColor(float fraction) {
 
 // Left or right hit reaction, drawn from the device's own seeded sequence.
 engine::DeviceLocal<std::minstd_rand> HitReactionRandom{std::minstd_rand(7)};
+
+// The damage message came from this device: its sender is the local player.
+bool FiredHere(net::PlayerRef sender) {
+  const net::Player* local = net::LocalPlayer();
+  return local && sender.actorNumber != 0 && sender.actorNumber == local->actorNumber;
+}
 
 bool MatchIsWaiting() {
   vx_GameManager* manager = vx_GameManager::Instance();
@@ -179,6 +187,8 @@ void vx_PlayerDamageManager::SyncDamage(float damage, const std::string& killer,
       vx_EventHandler::PlayerLocalShakeEvent(ShakeAmount, ShakeTime, 0.25f, false);
       if (vx_DamageIndicator* indicator = damageIndicator_.get()) indicator->SetIndicator(m_direction);
       TimeToRegenerate = StartRegenerateIn;
+    } else if (health > 0 && FiredHere(m_sender)) {
+      if (vx_HitMarker* marker = vx_HitMarker::Instance()) marker->Show();
     }
     PlayHurtSound(cause);
   }
@@ -421,7 +431,9 @@ void vx_PlayerDamageManager::OnUpdate() {
 }
 
 void vx_PlayerDamageManager::OnGetHit() {
-  HitReactions.push_back(std::uniform_int_distribution<int>(0, 1)(HitReactionRandom.get()) == 0 ? "Left Hit" : "Right Hit");
+  const char* reaction = std::uniform_int_distribution<int>(0, 1)(HitReactionRandom.get()) == 0 ? "Left Hit" : "Right Hit";
+  HitReactions.push_back(reaction);
+  if (vx_PlayerAnimations* body = GetComponentInChildren<vx_PlayerAnimations>(true)) body->PlayHit(reaction);
 }
 
 void vx_PlayerDamageManager::UpdateUI() {

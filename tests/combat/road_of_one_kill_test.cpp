@@ -12,6 +12,7 @@
 #include "combat/body_part.h"
 #include "combat/combat_services.h"
 #include "combat/damage_indicator.h"
+#include "combat/hit_marker.h"
 #include "combat/death_icon.h"
 #include "combat/kill_camera.h"
 #include "combat/kill_feed.h"
@@ -63,7 +64,9 @@ class RoadOfOneKill : public ::testing::Test {
       engine::DeviceScope scope(phone->device);
       engine::GameObject::Create("UpdateManager").AddComponent<vx_UpdateManager>();
       engine::GameObject::Create("KillFeed").AddComponent<vx_KillFeed>();
-      engine::GameObject::Create("HUD").AddComponent<vx_UIReferences>();
+      engine::GameObject& hud = engine::GameObject::Create("HUD");
+      hud.AddComponent<vx_UIReferences>();
+      hud.AddComponent<vx_HitMarker>();
       AddCombatPool();
       auto& nc = phone->device.System<net::NetworkClient>();
       nc.UseLocalNetwork(network);
@@ -259,7 +262,7 @@ TEST_F(RoadOfOneKill, HealthRegeneratesAfterTheWaitAndIsBroadcast) {
   EXPECT_GT(VictimOn(alice)->health, 80);
 }
 
-TEST_F(RoadOfOneKill, TheOwnersHitShowsTheIndicatorShakesAndSoundsOnEveryCopy) {
+TEST_F(RoadOfOneKill, AHitShowsTheVictimsIndicatorAndShakeTheShootersMarkerAndSoundsOnEveryCopy) {
   int shakes = 0;
   {
     engine::DeviceScope scope(bob.device);
@@ -290,6 +293,14 @@ TEST_F(RoadOfOneKill, TheOwnersHitShowsTheIndicatorShakesAndSoundsOnEveryCopy) {
     for (const engine::PlayedSound& sound : phone->device.System<engine::AudioLog>().played)
       if (sound.clip.rfind("hit_flesh_", 0) == 0) ++hitSounds;
     EXPECT_EQ(hitSounds, 1) << phone->nickName;
+  }
+  {
+    engine::DeviceScope scope(alice.device);
+    EXPECT_EQ(vx_HitMarker::Instance()->Shown, 1);  // Alice's crosshair marks her hit
+  }
+  {
+    engine::DeviceScope scope(bob.device);
+    EXPECT_EQ(vx_HitMarker::Instance()->Shown, 0);
   }
   Run(2.5f);
   engine::DeviceScope scope(bob.device);
