@@ -6,8 +6,12 @@
 #include <algorithm>
 
 #include "bots/ai_health.h"
+#include "bots/ai_hit_box.h"
 #include "bots/ai_mananger.h"
 #include "bots/ai_shooter_agent.h"
+#include "combat/kill_feed.h"
+#include "match/find_interface.h"
+#include "match/player_properties.h"
 #include "match/properties_keys.h"
 #include "platform/engine/scene.h"
 
@@ -150,6 +154,45 @@ TEST_F(BotRoster, BotKilledTwiceKeepsOneLineWithTwoDeathsAndANewBodyEachTime) {
     EXPECT_EQ(body->gameObject().name(), victim.Name);
     EXPECT_EQ(body->AITeam, victim.Team);
   });
+}
+
+TEST_F(BotRoster, PlayersAndBotsCreditTheirKillsOnceAcrossDevices) {
+  engine::Device& ann = AddDevice("Ann");
+  engine::Device& bob = AddDevice("Bob");
+  Enter(ann, BotRoom("TDM"));
+  Step(5);
+  Enter(bob);
+  ASSERT_TRUE(Until([&] { return Roster(bob).hasMasterInfo; }));
+  JoinTeam(bob, 1);
+  Seconds(4);  // Bob spawns; the bots' spawn protection is over
+  const BotsStats target = *std::find_if(Roster(ann).BotsStatistics.begin(), Roster(ann).BotsStatistics.end(),
+                                         [](const BotsStats& s) { return s.Team == Team::Recon; });
+  const int deathsBefore = Roster(ann).FindStat(target.Name)->Deaths;
+  const int deltaBefore = Settings(ann).Team_1_Score;
+
+  // Bob's shot lands on his copy of the bot's head: the master applies it and credits Bob.
+  On(bob, [&] {
+    for (vx_AIHitBox* box : engine::FindObjectsOfType<vx_AIHitBox>())
+      if (box->isHead && box->transform().root().gameObject().name() == target.Name)
+        box->DoDamage(60, "M4A1", {}, vx_GameManager::m_view, false, Team::Delta);
+  });
+  ASSERT_TRUE(Until([&] { return PlayerProperties::GetKills(*Client(bob).localPlayer()) == 1; }));
+  Step(10);
+  EXPECT_EQ(PlayerProperties::GetPlayerScore(*Client(bob).localPlayer()), 50 + 25);  // a kill, a head shot
+  for (engine::Device* d : {&ann, &bob}) EXPECT_EQ(Roster(*d).FindStat(target.Name)->Deaths, deathsBefore + 1);
+  const auto& history = Find<vx_KillFeed>(ann)->History;
+  EXPECT_EQ(std::count_if(history.begin(), history.end(),
+                          [&](const KillFeed& l) {
+                            return l.Killer == "Bob" && l.Killed == target.Name && l.HowKill == "HeadShot! [M4A1]";
+                          }),
+            1);
+  EXPECT_GE(Settings(ann).Team_1_Score, deltaBefore + 1);
+
+  // A bot kills Bob: his own device tells the roster, and every device counts it once.
+  const int killsBefore = Roster(ann).FindStat(target.Name)->Kills;
+  On(bob, [&] { FindInterface<vx_BotKillCredit>()->SetBotKill(target.Name); });
+  Step(10);
+  for (engine::Device* d : {&ann, &bob}) EXPECT_EQ(Roster(*d).FindStat(target.Name)->Kills, killsBefore + 1);
 }
 
 }  // namespace
