@@ -44,7 +44,7 @@ std::string SignIn(engine::Device& device, const vx_SignInScreen& screen, const 
 std::string Register(engine::Device& device, const vx_SignInScreen& screen, const AccountOptions& options) {
   vx_SignUp& form = *screen.signUp;
   form.UserNameInput->SetText(options.name);
-  form.NickNameInput->SetText(options.name);
+  form.NickNameInput->SetText(options.nickname);
   form.EmailInput->SetText(options.email);
   form.PasswordInput->SetText(options.password);
   form.RePasswordInput->SetText(options.password);
@@ -89,8 +89,9 @@ std::optional<std::string> SignInForMatch(engine::Device& device, const AccountO
 
   std::string message = SignIn(device, screen, options);
   if (message == account_protocol::ErrorMessage(account_protocol::ErrorReply(account_protocol::LoginErrorCode::UserNotExist))) {  // no account of that name: register it
-    if (settings->RequiredEmailVerification && options.email.empty()) {
-      error = "there is no account \"" + options.name + "\"; give --email to register it";
+    if (options.nickname.empty() || (settings->RequiredEmailVerification && options.email.empty())) {
+      error = "there is no account \"" + options.name + "\"; give --nickname" +
+              (settings->RequiredEmailVerification ? " and --email" : "") + " to register it";
       return std::nullopt;
     }
     message = Register(device, screen, options);

@@ -11,9 +11,11 @@
 
 struct AccountOptions {
   std::string backend;  // base URL of the backend scripts
-  std::string name;     // sign-in name; also the nickname of a registered account
+  std::string name;  // sign-in name
   std::string password;
-  std::string email;  // for a registration when the backend settings require a verified address
+  // For a registration: the nickname shown in matches (not the sign-in name), and the e-mail
+  // address when the backend settings require a verified one.
+  std::string nickname, email;
 };
 
 // The account's record as the backend confirmed it.

@@ -126,6 +126,8 @@ void AddMatchCommand(CLI::App& app) {
   command->add_option("--account", m.account.name,
                       "Sign-in name of the local player's account (registered first when the backend does not know "
                       "it); the password comes from VXFPS_ACCOUNT_PASSWORD or standard input");
+  command->add_option("--nickname", m.account.nickname,
+                      "Nickname for registering --account (shown in matches; not the sign-in name)");
   command->add_option("--email", m.account.email,
                       "E-mail address for registering --account when the backend requires a verified address");
   command->add_flag("--json", options->json,

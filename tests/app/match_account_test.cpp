@@ -1,0 +1,123 @@
+// vxfps match with a backend: the real vxfps-backend program on loopback over SQLite. An unknown
+// account is registered (and must be activated by its mailed link first); a signed-in account's
+// kills, deaths, score, coins and play time change by what the match printed; a wrong password
+// stops the match before it starts.
+#include <httplib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "accounts/backend_process.h"
+#include "backend/secrets.h"
+
+namespace accounts_test {
+namespace {
+
+struct CommandRun {
+  int exitCode;
+  std::string out, errors;
+};
+
+class MatchWithBackend : public BackendClientTest {
+ protected:
+  void SetUp() override {
+    BackendClientTest::SetUp();
+    home_ = std::filesystem::temp_directory_path() / ("vxfps-match-" + backend::RandomToken(6));
+    std::filesystem::create_directories(home_);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(home_);
+    BackendClientTest::TearDown();
+  }
+
+  // Runs a short match as the account `name`, `input` on standard input.
+  CommandRun Match(const std::string& name, const std::string& input, const std::string& environment = "") {
+    std::ofstream(home_ / "input") << input;
+    const std::string command = "XDG_DATA_HOME=" + home_.string() + " VXFPS_BACKEND_SECRET=" + kSecret + " " +
+                                environment + " " + VXFPS_BINARY_DIR + "/bin/vxfps match --time 60 --humans 2 --seed 5 " +
+                                "--json --backend " + backendUrl_ + "/ --account " + name + " --nickname " + name +
+                                "_plays --email " + name +
+                                "@example.com < " + (home_ / "input").string() + " > " + (home_ / "output").string() +
+                                " 2> " + (home_ / "errors").string();
+    const int status = std::system(command.c_str());
+    std::stringstream out, errors;
+    out << std::ifstream(home_ / "output").rdbuf();
+    errors << std::ifstream(home_ / "errors").rdbuf();
+    return {WEXITSTATUS(status), out.str(), errors.str()};
+  }
+
+  static nlohmann::json Summary(const std::string& out) {
+    std::istringstream lines(out);
+    nlohmann::json summary;
+    for (std::string line; std::getline(lines, line);)
+      if (auto object = nlohmann::json::parse(line, nullptr, false); object.value("type", "") == "summary")
+        summary = object;
+    return summary;
+  }
+
+  std::filesystem::path home_;
+};
+
+TEST_P(MatchWithBackend, RegistersThenSavesTheMatchToTheAccount) {
+  const CommandRun registered = Match("cleo", "secret1\n");
+  EXPECT_EQ(registered.exitCode, 1);
+  EXPECT_NE(registered.errors.find("registered \"cleo\"; activate it by the link mailed to cleo@example.com"),
+            std::string::npos)
+      << registered.errors;
+  const std::string key = After(LastMailTo("cleo@example.com"), "activate?key=");
+  ASSERT_FALSE(key.empty());
+  httplib::Client web(backendUrl_);
+  ASSERT_TRUE(web.Get("/activate?key=" + key));
+
+  const auto before = storage_->FindByName("cleo");
+  ASSERT_TRUE(before && before->active);
+  const CommandRun played = Match("cleo", "", "VXFPS_ACCOUNT_PASSWORD=secret1");
+  ASSERT_EQ(played.exitCode, 0) << played.errors;
+  const nlohmann::json summary = Summary(played.out);
+  ASSERT_TRUE(summary.contains("account")) << played.out;
+  const nlohmann::json& account = summary["account"];
+  const nlohmann::json& result = summary["result"];
+  EXPECT_TRUE(account["saved"].get<bool>());
+  EXPECT_EQ(account["before"]["kills"], before->kills);
+  EXPECT_EQ(account["before"]["coins"], before->coins);
+
+  const auto after = storage_->FindByName("cleo");
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->kills - before->kills, result["kills"].get<int>());
+  EXPECT_EQ(after->deaths - before->deaths, result["deaths"].get<int>());
+  EXPECT_EQ(after->score - before->score, result["total"].get<int>());
+  EXPECT_EQ(after->coins - before->coins, result["coins"].get<int>());
+  EXPECT_GT(result["total"].get<int>(), 0);
+  // Play time in whole seconds from the match start to the result screen; the screen shows it
+  // in minutes rounded to the nearest.
+  const int64_t seconds = after->playTime - before->playTime;
+  EXPECT_NEAR(static_cast<double>(seconds), result["minutes"].get<int>() * 60.0, 30.0);
+  EXPECT_GT(seconds, 0);
+  EXPECT_EQ(account["after"]["kills"], after->kills);
+  EXPECT_EQ(account["after"]["deaths"], after->deaths);
+  EXPECT_EQ(account["after"]["score"], after->score);
+  EXPECT_EQ(account["after"]["coins"], after->coins);
+  EXPECT_EQ(account["after"]["play_time"], after->playTime);
+}
+
+TEST_P(MatchWithBackend, AWrongPasswordStopsBeforeTheMatch) {
+  ASSERT_EQ(Match("dora", "secret1\n").exitCode, 1);
+  httplib::Client web(backendUrl_);
+  ASSERT_TRUE(web.Get("/activate?key=" + After(LastMailTo("dora@example.com"), "activate?key=")));
+  const CommandRun refused = Match("dora", "", "VXFPS_ACCOUNT_PASSWORD=wrong-one");
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.errors.find("signing in as \"dora\" failed: Password is incorrect!"), std::string::npos)
+      << refused.errors;
+  EXPECT_EQ(refused.out.find("\"type\":\"room\""), std::string::npos) << "no match is played";
+  const auto account = storage_->FindByName("dora");
+  ASSERT_TRUE(account);
+  EXPECT_EQ(account->playTime, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, MatchWithBackend, testing::Values(StorageKind::Sqlite), StorageName);
+
+}  // namespace
+}  // namespace accounts_test
