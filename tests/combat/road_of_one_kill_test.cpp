@@ -21,6 +21,7 @@
 #include "foundation/event_handler.h"
 #include "foundation/update_manager.h"
 #include "match/player_properties.h"
+#include "match/room_callbacks.h"
 #include "match/ui_references.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/resources.h"
@@ -60,19 +61,7 @@ class RoadOfOneKill : public ::testing::Test {
       AddPlayerCombat(root, PlayerClass::Assault);
     });
     network.AttachServer(&server);
-    for (Phone* phone : {&alice, &bob}) {
-      engine::DeviceScope scope(phone->device);
-      engine::GameObject::Create("UpdateManager").AddComponent<vx_UpdateManager>();
-      engine::GameObject::Create("KillFeed").AddComponent<vx_KillFeed>();
-      engine::GameObject& hud = engine::GameObject::Create("HUD");
-      hud.AddComponent<vx_UIReferences>();
-      hud.AddComponent<vx_HitMarker>();
-      AddCombatPool();
-      auto& nc = phone->device.System<net::NetworkClient>();
-      nc.UseLocalNetwork(network);
-      nc.client().SetNickName(phone->nickName);
-      nc.client().ConnectToRegion("eu", "1", phone->nickName);
-    }
+    for (Phone* phone : {&alice, &bob}) Connect(*phone);
     ASSERT_TRUE(Until([&] { return alice.client().isConnectedAndReady() && bob.client().isConnectedAndReady(); }));
     net::RoomOptions options;
     options.customRoomProperties = {{"GameMode", "TDM"}, {"Team1Score", 0}, {"Team2Score", 0}};
@@ -90,6 +79,22 @@ class RoadOfOneKill : public ::testing::Test {
     Run(3.5f);  // past spawn protection
   }
 
+  void Connect(Phone& phone) {
+    engine::DeviceScope scope(phone.device);
+    engine::GameObject::Create("UpdateManager").AddComponent<vx_UpdateManager>();
+    engine::GameObject::Create("KillFeed").AddComponent<vx_KillFeed>();
+    engine::GameObject::Create("RoomCallbacks").AddComponent<vx_RoomCallbacks>();
+    engine::GameObject& hud = engine::GameObject::Create("HUD");
+    hud.AddComponent<vx_UIReferences>();
+    hud.AddComponent<vx_HitMarker>();
+    AddCombatPool();
+    auto& nc = phone.device.System<net::NetworkClient>();
+    nc.UseLocalNetwork(network);
+    nc.client().SetNickName(phone.nickName);
+    nc.client().ConnectToRegion("eu", "1", phone.nickName);
+    phones.push_back(&phone);
+  }
+
   void SetTeam(Phone& phone, const char* team) {
     net::RoomClient& c = phone.client();
     c.SetPlayerProperties(c.localActorNumber(), {{"Team", team}});
@@ -99,8 +104,7 @@ class RoadOfOneKill : public ::testing::Test {
   void Step(float dt = 0.02f) {
     network.Advance(dt);
     network.Pump();
-    alice.device.Step(dt);
-    bob.device.Step(dt);
+    for (Phone* phone : phones) phone->device.Step(dt);
   }
   void Run(float seconds) {
     for (float t = 0; t < seconds; t += 0.02f) Step();
@@ -142,6 +146,7 @@ class RoadOfOneKill : public ::testing::Test {
   net::LocalNetwork network;
   room::Server server{room::ServerConfig{}, network};
   Phone alice{"alice"}, bob{"bob"};
+  std::vector<Phone*> phones;
 };
 
 TEST_F(RoadOfOneKill, HeadshotKillIsCreditedToTheShooter) {
@@ -354,6 +359,23 @@ TEST_F(RoadOfOneKill, ASuicidesKillCameraLooksAtTheOwnBody) {
   ASSERT_NE(camera, nullptr);
   EXPECT_FALSE(camera->FollowsKiller);
   EXPECT_EQ(camera->TargetName, "Pelvis");
+}
+
+// A late joiner's copy starts from the owner's current health, also when regeneration has
+// moved it past what the buffered hits say.
+TEST_F(RoadOfOneKill, ALateJoinerReceivesTheCurrentHealth) {
+  Shoot("Spine", 26);  // 30 points
+  Run(9.0f);           // the wait, then regeneration
+  Phone carol{"carol"};
+  Connect(carol);
+  ASSERT_TRUE(Until([&] { return carol.client().isConnectedAndReady(); }));
+  carol.client().JoinRoom("arena");
+  ASSERT_TRUE(Until([&] { return VictimOn(carol) != nullptr; }));
+  Run(0.2f);
+  const float current = VictimOn(bob)->health;
+  EXPECT_GT(current, 75);
+  EXPECT_NEAR(VictimOn(carol)->health, current, 1.0f);  // sent at the join, 0.2 s of regeneration ago
+  phones.pop_back();
 }
 
 // Only a team-mate of the victim sees where he fell, and nobody in free-for-all.
