@@ -59,6 +59,7 @@ void vx_AIMananger::Start() {
   RoomSettings = GetComponent<vx_RoomSettings>();
   if (!RoomSettings) RoomSettings = engine::FindObjectOfType<vx_RoomSettings>(true);
   if (!net::IsMasterClient()) return;
+  wasMaster_ = true;
   SetUpSlots();
   if (!botsActive_) return;
   if (isOneTeamMode()) {
@@ -66,6 +67,39 @@ void vx_AIMananger::Start() {
   } else if (NumberOfBots > 1) {
     for (int i = 0; i < NumberOfBots / 2; ++i) SpawnBot(nullptr, Team::Delta);
     for (int i = 0; i < NumberOfBots / 2; ++i) SpawnBot(nullptr, Team::Recon);
+  }
+}
+
+void vx_AIMananger::OnSlowUpdate() {
+  const bool master = net::IsMasterClient();
+  if (master && !wasMaster_ && botsActive_) TakeOver();
+  wasMaster_ = master;
+}
+
+void vx_AIMananger::TakeOver() {
+  SetUpSlots();
+  for (const BotsStats& line : BotsStatistics) CheckPlayerSlot(line.Name, line.Team);
+  for (const net::Player* player : net::PlayerList()) {
+    const Team team = GetTeamEnum(player);
+    if (!isSeatedTeam(team)) continue;
+    for (PlayersSlots& seat : SlotsOf(team)) {
+      if (seat.Player.empty() && seat.Bot.empty()) {
+        seat.Player = player->nickName;
+        break;
+      }
+    }
+  }
+  AllBots.clear();
+  AllBotsTransforms.clear();
+  SpawningBots.clear();
+  for (vx_AIShooterAgent* agent : engine::FindObjectsOfType<vx_AIShooterAgent>()) {
+    if (!FindStat(agent->AIName())) continue;
+    if (agent->death) {
+      SpawningBots.emplace_back(agent);
+      ScheduleRespawn();
+    } else {
+      RegisterLiveBot(*agent);
+    }
   }
 }
 
@@ -217,6 +251,10 @@ void vx_AIMananger::OnBotDeath(vx_AIShooterAgent& agent) {
   for (auto& bot : AllBots)
     if (bot) bot->CheckTargets();
   SpawningBots.emplace_back(&agent);
+  ScheduleRespawn();
+}
+
+void vx_AIMananger::ScheduleRespawn() {
   const vx_GameData* data = vx_GameData::Instance();
   const float delay = data ? data->PlayerRespawnTime : 5.0f;
   StartCoroutine([](vx_AIMananger* self, float wait) -> engine::Routine {

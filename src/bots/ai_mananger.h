@@ -38,6 +38,7 @@ class vx_AIMananger : public vx_NetworkHelper, public vx_BotRoster, public vx_Bo
   void OnEnable() override;
   void OnDisable() override;
   void Start() override;
+  void OnSlowUpdate() override;
 
   // ---- the bot roster of the match core
   bool BotsActive() const override { return botsActive_; }
@@ -64,6 +65,8 @@ class vx_AIMananger : public vx_NetworkHelper, public vx_BotRoster, public vx_Bo
   bool hasSpaceInTeamForBot(Team team) const;
   void DeleteBot(const std::string& name);
   void SpawnPendingBot();
+  // A new master client takes the roster over from its mirror: seats, live bots, pending respawns.
+  void TakeOver();
 
   // ---- network calls
   void SyncBotStat(const std::string& botName, std::int32_t value, std::uint8_t cmd);
@@ -92,5 +95,8 @@ class vx_AIMananger : public vx_NetworkHelper, public vx_BotRoster, public vx_Bo
   void CountKill(BotsStats& line);
   std::int32_t ScorePerKill() const;
 
+  void ScheduleRespawn();
+
   bool botsActive_ = false;
+  bool wasMaster_ = false;
 };

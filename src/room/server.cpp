@@ -452,7 +452,8 @@ void Server::Leave(Peer& peer) {
   if (room.cleanupCacheOnLeave) {
     std::vector<int32_t> created;
     for (const auto& [id, view] : room.views) {
-      if (view.instantiated && view.creator == number) created.push_back(id);
+      // Room objects stay: they outlive their creator.
+      if (view.instantiated && view.creator == number && id >= net::kViewIdsPerActor) created.push_back(id);
     }
     for (int32_t id : created) {
       RemoveView(room, id);

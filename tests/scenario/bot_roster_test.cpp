@@ -195,5 +195,32 @@ TEST_F(BotRoster, PlayersAndBotsCreditTheirKillsOnceAcrossDevices) {
   for (engine::Device* d : {&ann, &bob}) EXPECT_EQ(Roster(*d).FindStat(target.Name)->Kills, killsBefore + 1);
 }
 
+TEST_F(BotRoster, NewMasterTakesTheRosterOverAndRespawnsItsBots) {
+  engine::Device& ann = AddDevice("Ann");
+  engine::Device& bob = AddDevice("Bob");
+  Enter(ann, BotRoom("TDM"));
+  Step(5);
+  Enter(bob);
+  ASSERT_TRUE(Until([&] { return Roster(bob).hasMasterInfo; }));
+  Seconds(4);
+  On(ann, [&] { Client(ann).LeaveRoom(); });
+  ASSERT_TRUE(Until([&] { return Client(bob).isMasterClient(); }));
+  Seconds(1);
+  vx_AIMananger& roster = Roster(bob);
+  EXPECT_EQ(roster.AllBots.size() + roster.SpawningBots.size(), 8u);
+  EXPECT_EQ(roster.Team1PlayersSlots.size(), 4u);
+  const BotsStats victim = roster.BotsStatistics.front();
+  const BotsStats killer = roster.BotsStatistics.back();
+  ASSERT_TRUE(Until([&] { return roster.GetBot(roster.FindStat(victim.Name)->ViewID) != nullptr; }));
+  Seconds(3.5f);
+  const int view = roster.FindStat(victim.Name)->ViewID;
+  KillBot(bob, victim.Name, roster.FindStat(killer.Name)->ViewID);
+  Seconds(6);
+  ASSERT_NE(roster.FindStat(victim.Name), nullptr);
+  EXPECT_NE(roster.FindStat(victim.Name)->ViewID, view);
+  EXPECT_NE(roster.GetBot(roster.FindStat(victim.Name)->ViewID), nullptr);
+  EXPECT_EQ(Bodies(bob).size(), 8u);
+}
+
 }  // namespace
 }  // namespace scenario
