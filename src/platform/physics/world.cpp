@@ -59,6 +59,7 @@ Rigidbody* BodyOf(const btCollisionObject* object) {
 // The collider behind a Bullet object; `part` is the child index for a rigid body's compound.
 Collider* ColliderOf(const btCollisionObject* object, int part) {
   if (object->getUserIndex() == kColliderObject) return static_cast<Collider*>(object->getUserPointer());
+  if (object->getUserIndex() != kBodyObject || !object->getCollisionShape()->isCompound()) return nullptr;
   const auto* compound = static_cast<const btCompoundShape*>(object->getCollisionShape());
   if (compound->getNumChildShapes() == 0) return nullptr;
   if (part < 0 || part >= compound->getNumChildShapes()) part = 0;
@@ -282,17 +283,23 @@ struct CharacterSweep : ClosestSweep {
 };
 
 struct OverlapCollector : btCollisionWorld::ContactResultCallback {
-  explicit OverlapCollector(const QueryFilter& f) : filter(f) {}
+  OverlapCollector(const QueryFilter& f, const btCollisionObject& p) : filter(f), probe(p) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return PassesFilter(static_cast<const btCollisionObject*>(proxy->m_clientObject), filter);
   }
-  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
-                           const btCollisionObjectWrapper* other, int, int index1) override {
+  // Against a compound (a rigid body's colliders) Bullet may report the pair swapped: the
+  // touched object is whichever side is not the probe.
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int index0,
+                           const btCollisionObjectWrapper* b, int, int index1) override {
     if (cp.getDistance() > kTouchDistance) return 0;
-    if (Collider* c = ColliderOf(other->getCollisionObject(), index1)) found.insert(c);
+    const bool probeIsA = a->getCollisionObject() == &probe;
+    if (!probeIsA && b->getCollisionObject() != &probe) return 0;
+    const btCollisionObject* other = probeIsA ? b->getCollisionObject() : a->getCollisionObject();
+    if (Collider* c = ColliderOf(other, probeIsA ? index1 : index0)) found.insert(c);
     return 0;
   }
   const QueryFilter& filter;
+  const btCollisionObject& probe;
   std::set<Collider*> found;
 };
 
@@ -786,7 +793,7 @@ std::vector<Collider*> World::OverlapSphere(engine::Vector3 position, float radi
   btCollisionObject probe;
   probe.setCollisionShape(&sphere);
   probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(position)));
-  OverlapCollector cb(filter);
+  OverlapCollector cb(filter, probe);
   impl_->dynamics.contactTest(&probe, cb);
   out.assign(cb.found.begin(), cb.found.end());
   std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->GetInstanceID() < b->GetInstanceID(); });
