@@ -5,6 +5,7 @@
 #include "combat/player_damage_manager.h"
 #include "foundation/event_handler.h"
 #include "foundation/update_manager.h"
+#include "match/crosshair.h"
 #include "match/game_data.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
@@ -215,6 +216,7 @@ void vx_FirstPersonController::OnCrouchClicked() {
   Crounching = !Crounching;
   State = Crounching ? PlayerState::Crouching : PlayerState::Idle;
   if (vx_CombatHud* hud = vx_CombatHud::Instance()) hud->PlayerStateIcon = Crounching ? CrouchIcon : StandIcon;
+  if (vx_Crosshair* crosshair = vx_Crosshair::Instance()) crosshair->OnCrouch(Crounching);
 }
 
 void vx_FirstPersonController::OnJump() {

@@ -24,8 +24,11 @@ void FlagTrigger::Enter(engine::GameObject& other) {
   vx_FlagInfo* flag = nullptr;
   if (other.CompareTag(wanted)) {
     flag = other.GetComponentInParent<vx_FlagInfo>();
-  } else if (GetInterfaceInParent<vx_FlagCarrier>(other)) {
+  } else if (const vx_FlagCarrier* entering = GetInterfaceInParent<vx_FlagCarrier>(other)) {
+    // A body brings the flag only when it carries it: another player's copy walking in
+    // captures nothing for the local carrier elsewhere on the map.
     flag = FlagTagged(wanted);
+    if (flag && flag->CarryingPlayer() != entering) return;
   }
   if (!flag || !flag->CarryingPlayer()) return;
   const vx_GameManager* manager = vx_GameManager::Instance();

@@ -7,6 +7,7 @@
 #include "combat/gun_bob.h"
 #include "combat/gun_pick_up.h"
 #include "combat/kit_call_in.h"
+#include "combat/mouse_controller.h"
 #include "combat/network_gun.h"
 #include "combat/player_animations.h"
 #include "combat/player_settings.h"
@@ -113,6 +114,8 @@ void AddPlayerMovement(engine::GameObject& root) {
   auto& controller = root.AddComponent<vx_FirstPersonController>();
   ConfigureController(controller, data);
   controller.CameraRoot = cameraHolder;
+  auto& look = root.AddComponent<MouseController>();
+  look.CameraTransform = camera;
 
   auto& sync = root.AddComponent<vx_PlayerSync>();
   ConfigureSync(sync, data);
@@ -133,6 +136,7 @@ void AddPlayerMovement(engine::GameObject& root) {
   settings.RemoteObjects.emplace_back(&remoteBody);
   settings.RemoteOnlyScripts.emplace_back(remoteBody.GetComponent<vx_PlayerAnimations>());
   settings.LocalOnlyScripts.emplace_back(&controller);
+  settings.LocalOnlyScripts.emplace_back(&look);
   settings.LocalOnlyScripts.emplace_back(&thrower);
   if (camera) {
     settings.PlayerCamera = &camera->gameObject();

@@ -1,5 +1,11 @@
 #include "app/templates/player_template.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "app/templates/player_combat.h"
+#include "app/templates/player_movement.h"
+#include "combat/player_damage_manager.h"
 #include "foundation/event_handler.h"
 #include "match/game_manager.h"
 #include "match/player_properties.h"
@@ -31,22 +37,25 @@ void vx_PlayerBody::OnEnable() {
   }
 }
 
+// The tags, the remote copy's layer and its announcement are the player settings' duties.
 void vx_PlayerBody::Start() {
-  if (isLocal) {
-    gameObject().SetTag("Player");
-    gameObject().SetLayer(physics::kPlayerLayer);
-  } else {
-    gameObject().SetTag("Remote");
-    gameObject().SetLayer(physics::kRemoteLayer);
-    vx_EventHandler::OnRemoteActorChange(&transform(), true, true);
-  }
-}
-
-void vx_PlayerBody::OnDestroy() {
-  if (!isLocal) vx_EventHandler::OnRemoteActorChange(&transform(), false, true);
+  if (isLocal) gameObject().SetLayer(physics::kPlayerLayer);
 }
 
 engine::Transform* vx_PlayerBody::FlagPosition() const { return transform().Find(kFlagHolder); }
+
+float vx_PlayerBody::health() const {
+  const auto* damage = GetComponent<vx_PlayerDamageManager>();
+  if (!damage) return health_;
+  return damage->dead ? 0 : std::min(health_, damage->health);
+}
+
+void vx_PlayerBody::Suicide() {
+  if (auto* damage = GetComponent<vx_PlayerDamageManager>())
+    damage->Suicide();
+  else
+    TakeDamage(health_);
+}
 
 void vx_PlayerBody::TakeDamage(float amount) {
   if (health_ <= 0) return;
@@ -58,8 +67,10 @@ void vx_PlayerBody::TakeDamage(float amount) {
 }
 
 void RegisterPlayerTemplates() {
-  for (const char* name : {"Player1_Assault", "Player1_Recon", "Player1_Enginier"}) {
-    engine::RegisterTemplate(name, [](engine::GameObject& root, const nlohmann::json&) {
+  constexpr std::pair<const char*, PlayerClass> kTemplates[] = {
+      {"Player1_Assault", PlayerClass::Assault}, {"Player1_Recon", PlayerClass::Recon}, {"Player1_Enginier", PlayerClass::Engineer}};
+  for (const auto& [name, playerClass] : kTemplates) {
+    engine::RegisterTemplate(name, [playerClass](engine::GameObject& root, const nlohmann::json&) {
       root.AddComponent<net::NetworkView>();
       // The body in the physics world: what flags, capture zones and other zones see enter.
       auto& body = root.AddComponent<physics::CharacterController>();
@@ -69,7 +80,8 @@ void RegisterPlayerTemplates() {
       engine::GameObject& holder = engine::GameObject::Create(kFlagHolder);
       holder.transform().SetParent(&root.transform(), false);
       holder.transform().SetLocalPosition({0, 1.2f, -0.3f});
-      // The combat and movement parts of the body join here.
+      AddPlayerCombat(root, playerClass);
+      AddPlayerMovement(root);
     });
   }
 }
