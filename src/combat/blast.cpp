@@ -104,7 +104,11 @@ void vx_Blast::DamageBotsAndVehicles() {
     if ((!bot && !vehicle) || !handledRoots.insert(root.gameObject().name()).second) continue;
     const int damage = CalculatePlayerDamage(root, nullptr);
     if (bot) {
-      if (auto* receiver = GetInterfaceInParent<vx_BotHitReceiver>(collider->gameObject()))
+      // The blast hurts the bot's body as a whole: its health at the root, not the hit box it
+      // happened to find first (a head box would multiply the damage and mark a head shot).
+      auto* receiver = GetInterface<vx_BotHitReceiver>(root.gameObject());
+      if (!receiver) receiver = GetInterfaceInParent<vx_BotHitReceiver>(collider->gameObject());
+      if (receiver)
         receiver->DoDamage(damage, "[Explode]", transform().position(), AIViewID, isFromBot, team);
     } else if (auto* receiver = GetInterface<vx_VehicleDamageReceiver>(root.gameObject())) {
       receiver->OnDamage(damage);
