@@ -225,8 +225,10 @@ void Server::SendToActors(Room& room, int32_t exceptActor, Channel channel, Op o
 }
 
 void Server::Fail(Peer& peer, Op op, ErrorCode code, const std::string& text) {
-  Log(LogLevel::Warning, PeerName(peer) + ": " + net::OpName(static_cast<uint8_t>(op)) + " refused (" +
-                             net::ErrorCodeName(code) + "): " + text);
+  // A lost compare-and-set race is part of normal play (the caller retries): not a warning.
+  const LogLevel level = code == ErrorCode::PropertiesMismatch ? LogLevel::Info : LogLevel::Warning;
+  Log(level, PeerName(peer) + ": " + net::OpName(static_cast<uint8_t>(op)) + " refused (" +
+                 net::ErrorCodeName(code) + "): " + text);
   Send(peer, Channel::Reliable, Op::OperationFailed,
        {Value(static_cast<uint8_t>(op)), Value(static_cast<int32_t>(code)), Value(text)});
 }
