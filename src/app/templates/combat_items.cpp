@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/templates/combat/weapon_models.h"
+
 #include "combat/ammo_kit.h"
 #include "combat/blast.h"
 #include "combat/damage_area.h"
@@ -185,6 +187,8 @@ void RegisterCombatItemTemplates() {
 
 void AddCombatSceneObjects(engine::Scene& scene, const map::MapData& map) {
   RegisterCombatItemTemplates();
+  // The bullets, decals, blood and death icons every weapon takes from.
+  AddCombatPool();
   AddKits(scene, map.kits);
 
   engine::GameObject& pickUps = scene.CreateGameObject("PickGunManager");

@@ -1,7 +1,7 @@
 // The combat objects that are not part of a player: thrown grenades and their explosions, fire
 // and smoke, kits (placed on the map or called in), the kit call-in's marker and delivery, and a
 // pick-up per catalogue weapon (the name its PickUpPrefab gives); and the combat objects of a
-// match scene: the item manager with the map's kits, the pick-up manager and the drop
+// match scene: the object pool of the weapons, the item manager with the map's kits, the pick-up manager and the drop
 // dispatcher (scene views with fixed ids), the map's ladders, jump pads, death zones and damage
 // areas.
 #pragma once
