@@ -1,6 +1,8 @@
 #include "combat/body_part.h"
 
+#include "combat/player_animations.h"
 #include "combat/player_damage_manager.h"
+#include "combat/player_sync.h"
 #include "match/game_data.h"
 #include "match/game_manager.h"
 #include "match/room_menu.h"
@@ -44,6 +46,11 @@ void vx_BodyPartManager::SetUpHitBoxes(vx_PlayerDamageManager& owner) {
 
 void vx_BodyPartManager::Ragdolled(engine::Vector3 /*hitPos*/, bool autoDestroy) {
   ragdolled = true;
+  engine::Transform& player = transform().root();
+  if (!PlayerAnimation) PlayerAnimation = player.gameObject().GetComponentInChildren<vx_PlayerAnimations>(true);
+  if (autoDestroy)
+    if (const vx_PlayerSync* sync = player.gameObject().GetComponent<vx_PlayerSync>()) Velocity = sync->Received.velocity;
+  if (vx_PlayerAnimations* animation = PlayerAnimation.get()) engine::Destroy(*animation);
   transform().SetParent(nullptr, true);
   for (auto& handle : mRigidBody) {
     physics::Rigidbody* body = handle.get();

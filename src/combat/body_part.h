@@ -17,6 +17,7 @@ class Collider;
 class Rigidbody;
 }  // namespace physics
 
+class vx_PlayerAnimations;
 class vx_PlayerDamageManager;
 
 class vx_BodyPart : public engine::Behaviour {
@@ -45,8 +46,9 @@ class vx_BodyPartManager : public engine::Behaviour {
   // Puts a vx_BodyPart with each entry's values on its collider's object.
   void SetUpHitBoxes(vx_PlayerDamageManager& owner);
 
-  // Detaches from the player, lets every rigid body fall (with the stored velocity when asked);
-  // an auto-destroyed ragdoll goes 10 s later.
+  // Detaches from the player, lets every rigid body fall (with the stored velocity when asked;
+  // a remote copy's auto-destroyed ragdoll takes the body's last received velocity) and removes
+  // the remote body's animator component; an auto-destroyed ragdoll goes 10 s later.
   void Ragdolled(engine::Vector3 hitPos, bool autoDestroy);
   // The owner's ragdoll: the weapon root stays in the dead hand, and the respawn countdown runs.
   void SetLocalRagdoll(engine::Vector3 hitPos, engine::Transform* netRoot, engine::Vector3 velocity);
@@ -54,6 +56,8 @@ class vx_BodyPartManager : public engine::Behaviour {
   std::vector<Part> HitBoxs;
   std::vector<engine::Handle<physics::Rigidbody>> mRigidBody;
   bool ApplyVelocityToRagdoll = true;
+  // The remote body's animation component (found on the player when not set).
+  engine::Handle<vx_PlayerAnimations> PlayerAnimation;
   engine::Handle<engine::Transform> RightHand;
   engine::Handle<engine::Transform> PelvisBone;
   engine::Handle<engine::GameObject> KillCameraCache;
