@@ -3,7 +3,7 @@
 // cast every frame and find a hit box of the victim's copy; the victim's own device applies
 // "SyncDamage", dies and respawns after the delay at a spawn point of his team; the shooter's
 // device credits kill, score and team score; every device shows the kill-feed line in its
-// colours. A suicide and a fall death credit nobody.
+// colours. A suicide, a fall death and a death zone credit nobody.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +13,7 @@
 #include "app/templates/combat/weapon_models.h"
 #include "app/templates/player_combat.h"
 #include "combat/gun.h"
+#include "combat/death_zone.h"
 #include "combat/gun_manager.h"
 #include "combat/kill_feed.h"
 #include "combat/player_damage_manager.h"
@@ -27,6 +28,7 @@
 #include "platform/engine/transform.h"
 #include "platform/net/local_network.h"
 #include "platform/net/network_client.h"
+#include "platform/physics/collider.h"
 #include "room/server.h"
 
 namespace {
@@ -258,6 +260,36 @@ TEST_P(ShotToKill, AFallDeathCreditsNobody) {
   }
   EXPECT_EQ(alice().client().roomProperties().Get("Team1Score").AsInt(), 0);
   EXPECT_EQ(alice().client().roomProperties().Get("Team2Score").AsInt(), 0);
+}
+
+TEST_P(ShotToKill, StayingInADeathZoneCountsDownToASuicide) {
+  engine::DeviceScope scope(bob().device);
+  vx_DeathZone& zone = engine::GameObject::Create("OutOfBounds").AddComponent<vx_DeathZone>();
+  engine::GameObject& body = engine::GameObject::Create("Body");
+  body.transform().SetParent(&PlayerOf(bob(), bob())->transform(), false);
+  body.SetTag("Player");
+  physics::Collider& collider = body.AddComponent<physics::BoxCollider>();
+
+  zone.OnTriggerEnter(collider);
+  EXPECT_TRUE(zone.KillZoneVisible);
+  EXPECT_EQ(zone.KillZoneText, "Return to the battle area<color=red><size=25>05</size>s</color>");
+  Run(2.01f);
+  EXPECT_EQ(zone.KillZoneText, "Return to the battle area<color=red><size=25>03</size>s</color>");
+  zone.OnTriggerExit(collider);
+  EXPECT_FALSE(zone.KillZoneVisible);
+  EXPECT_EQ(zone.CountDown, 5);
+  Run(4.0f);
+  ASSERT_NE(PlayerOf(bob(), bob()), nullptr) << "left in time";
+
+  zone.OnTriggerEnter(collider);
+  Run(4.9f);
+  ASSERT_NE(PlayerOf(bob(), bob()), nullptr);
+  Run(0.6f);
+  EXPECT_EQ(PlayerOf(bob(), bob()), nullptr);
+  EXPECT_FALSE(zone.KillZoneVisible);
+  EXPECT_EQ(Prop(bob(), "Deaths"), 1);
+  for (auto& phone : phones) EXPECT_EQ(Prop(*phone, "Kills"), 0) << phone->nickName;
+  EXPECT_EQ(vx_KillFeed::Instance()->History.at(0).HowKill, "Has committed suicide");
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ShotToKill, ::testing::Values(2, 3),
