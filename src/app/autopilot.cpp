@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "combat/gun.h"
+#include "combat/weapon_links.h"
 #include "match/find_interface.h"
 #include "match/game_manager.h"
 #include "match/network_helper.h"
@@ -9,6 +11,7 @@
 #include "match/player_properties.h"
 #include "match/round_time.h"
 #include "match/ui_references.h"
+#include "platform/engine/camera.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
 #include "platform/engine/random.h"
@@ -42,6 +45,14 @@ constexpr std::uint32_t kSightBlockers =
 float YawOf(Vector3 direction) { return Mathf::Atan2(direction.x, direction.z) * Mathf::Rad2Deg; }
 
 bool Chance(float perSecond, float dt) { return Random::value() < perSecond * dt; }
+
+// Whether `body` (a player's copy or a bot) plays against `ownTeam`; everyone does without teams.
+bool IsEnemy(const engine::GameObject& body, Team ownTeam) {
+  if (ownTeam == Team::All || ownTeam == Team::None) return true;
+  if (const vx_FlagCarrier* player = GetInterface<vx_FlagCarrier>(body)) return player->PlayerTeam() != ownTeam;
+  if (const vx_BotHitReceiver* bot = GetInterface<vx_BotHitReceiver>(body)) return bot->BotTeam() != ownTeam;
+  return true;
+}
 
 }  // namespace
 
@@ -112,13 +123,18 @@ engine::Transform* Autopilot::FindTarget(const engine::Transform& body, Team own
   const Vector3 eye = body.position() + Vector3::up() * kEyeHeight;
   engine::Transform* best = nullptr;
   float bestDistance = kSightRange;
+  std::vector<const engine::Transform*> seen;
   for (const char* tag : {"Remote", "AI"}) {
-    for (engine::GameObject* other : engine::GameObject::FindGameObjectsWithTag(tag)) {
-      if (!other->activeInHierarchy()) continue;
-      if (const vx_HealthSource* health = GetInterfaceInParent<vx_HealthSource>(*other); health && health->health() <= 0)
+    for (engine::GameObject* tagged : engine::GameObject::FindGameObjectsWithTag(tag)) {
+      // Hit boxes carry their body's tag: the body itself is the target.
+      engine::GameObject* other = &tagged->transform().root().gameObject();
+      if (!other->activeInHierarchy() || std::find(seen.begin(), seen.end(), &other->transform()) != seen.end())
         continue;
-      const vx_FlagCarrier* carrier = GetInterfaceInParent<vx_FlagCarrier>(*other);
-      if (carrier && ownTeam != Team::All && carrier->PlayerTeam() == ownTeam) continue;
+      seen.push_back(&other->transform());
+      if (const vx_HealthSource* health = GetInterface<vx_HealthSource>(*other); health && health->health() <= 0)
+        continue;
+      if (const vx_BotHitReceiver* bot = GetInterface<vx_BotHitReceiver>(*other); bot && !bot->isAlive()) continue;
+      if (!IsEnemy(*other, ownTeam)) continue;
       const Vector3 chest = other->transform().position() + Vector3::up() * kChestHeight;
       const float distance = Vector3::Distance(eye, chest);
       if (distance >= bestDistance) continue;
@@ -173,11 +189,18 @@ void Autopilot::Engage(engine::Transform& body, engine::Transform& target, float
   }
   const float advance = distance > kPreferredRange * 1.5f ? 1.0f : (distance < kPreferredRange * 0.5f ? -0.6f : 0.0f);
   Steer(body, Vector3{toTarget.x, 0, toTarget.z}.normalized() * advance, strafe_);
-  const float aimError = Mathf::Abs(Mathf::DeltaAngle(YawOf(body.forward()), YawOf(toTarget)));
-  const bool onTarget = aimError < kFireCone;
-  if (onTarget != firing_) {
-    Input::SetButton("Fire", onTarget);
-    firing_ = onTarget;
+  const float aimError = Vector3::Angle(View(body).forward(), chest - View(body).position());
+  // Bursts: the thumb presses while the aim is on and lifts between bursts, so single-shot
+  // guns fire at every press and automatic ones in short strings.
+  burstFor_ -= dt;
+  if (burstFor_ <= 0) {
+    burstPressed_ = !burstPressed_;
+    burstFor_ = burstPressed_ ? Random::Range(0.25f, 0.7f) : Random::Range(0.08f, 0.25f);
+  }
+  const bool pull = aimError < kFireCone && burstPressed_;
+  if (pull != firing_) {
+    Input::SetButton("Fire", pull);
+    firing_ = pull;
   }
   const bool aim = distance > kPreferredRange;
   if (aim != aiming_) {
@@ -188,6 +211,10 @@ void Autopilot::Engage(engine::Transform& body, engine::Transform& target, float
 }
 
 void Autopilot::UseControls(engine::Transform& body, float distanceToTarget, float dt) {
+  // The ammunition counter of the HUD: an empty clip is reloaded at once.
+  if (const vx_Gun* gun = body.gameObject().GetComponentInChildren<vx_Gun>();
+      gun && gun->AmmoText.starts_with("0/") && !gun->isReloading)
+    Input::TapButton("Reload");
   if (distanceToTarget > 12 && distanceToTarget < 30 && Chance(0.05f, dt)) Input::TapKey("G");
   if (Chance(0.15f, dt)) Input::TapButton("Crouch");
   if (Chance(0.1f, dt)) Input::TapButton("Jump");
@@ -205,15 +232,20 @@ void Autopilot::Steer(const engine::Transform& body, Vector3 worldDirection, flo
 }
 
 void Autopilot::LookAt(const engine::Transform& body, Vector3 point, float dt) {
-  const Vector3 eye = body.position() + Vector3::up() * kEyeHeight;
-  const Vector3 to = point - eye;
-  const float yaw = Mathf::DeltaAngle(YawOf(body.forward()), YawOf(to));
-  const float flat = Mathf::Sqrt(to.x * to.x + to.z * to.z);
-  const float wantedPitch = Mathf::Atan2(to.y, flat) * Mathf::Rad2Deg;
+  // From where the guns aim: the player camera, whose tilt the look drag sets.
+  const engine::Transform& view = View(body);
+  const Vector3 to = point - view.position();
+  const Vector3 facing = view.forward();
+  const float yaw = Mathf::DeltaAngle(YawOf(facing), YawOf(to));
+  const auto pitchOf = [](Vector3 v) { return Mathf::Atan2(v.y, Mathf::Sqrt(v.x * v.x + v.z * v.z)) * Mathf::Rad2Deg; };
   const float step = kTurnSpeed * dt;
-  const Vector2 drag{Mathf::Clamp(yaw, -step, step), Mathf::Clamp(wantedPitch - pitch_, -step, step)};
-  pitch_ += drag.y;
+  const Vector2 drag{Mathf::Clamp(yaw, -step, step), Mathf::Clamp(pitchOf(to) - pitchOf(facing), -step, step)};
   if (drag.sqrMagnitude() > 0) Input::AddLookDelta(drag);
+}
+
+const engine::Transform& Autopilot::View(const engine::Transform& body) {
+  const engine::Camera* camera = body.gameObject().GetComponentInChildren<engine::Camera>();
+  return camera ? camera->transform() : body;
 }
 
 void Autopilot::ReleaseTrigger() {

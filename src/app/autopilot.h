@@ -30,6 +30,7 @@ class Autopilot {
   void Steer(const engine::Transform& body, engine::Vector3 worldDirection, float strafe);
   void LookAt(const engine::Transform& body, engine::Vector3 point, float dt);
   void ReleaseTrigger();
+  static const engine::Transform& View(const engine::Transform& body);
 
   engine::Handle<engine::Transform> target_;
   std::vector<engine::Vector3> path_;
@@ -39,8 +40,9 @@ class Autopilot {
   float strafe_ = 0;
   float strafeFor_ = 0;
   bool firing_ = false;
+  bool burstPressed_ = false;
+  float burstFor_ = 0;
   bool aiming_ = false;
-  float pitch_ = 0;  // the look pitch this autopilot has asked for, in degrees
   engine::Vector3 lastPosition_;
   float stuckFor_ = 0;
 };
