@@ -3,6 +3,8 @@
 #include "app/templates/bot_template.h"
 #include "app/templates/combat_items.h"
 #include "app/templates/player_template.h"
+#include "combat/class_selector.h"
+#include "combat/hit_marker.h"
 #include "combat/kill_feed.h"
 #include "foundation/update_manager.h"
 #include "match/afk.h"
@@ -89,6 +91,8 @@ bool BuildMatchScene(engine::Scene& scene, const map::MapData& map) {
   hud.AddComponent<vx_Crosshair>();
   hud.AddComponent<vx_PingCheck>();
   hud.AddComponent<vx_AFK>();
+  hud.AddComponent<vx_ClassSelector>();
+  hud.AddComponent<vx_HitMarker>();
 
   scene.CreateGameObject("KillFeed").AddComponent<vx_KillFeed>();
   scene.CreateGameObject("GameFinish").AddComponent<vx_GameFinish>();
