@@ -232,8 +232,11 @@ TEST_F(MatchFlow, BotReachingTheFreeForAllLimitWins) {
 
 TEST_F(MatchFlow, SingleMatchCollectsTheResultsAtTheEndAndShowsThemTenSecondsLater) {
   StartMatch(*ann, *bob, TeamRoom("TDM", 300, 1, static_cast<int>(RoundStyle::OneMacht)));
-  RecordingResultScreen& results =
-      On(*ann, [&]() -> RecordingResultScreen& { return Manager(*ann).gameObject().AddComponent<RecordingResultScreen>(); });
+  // The recording screen stands in for the scene's own result screen.
+  RecordingResultScreen& results = On(*ann, [&]() -> RecordingResultScreen& {
+    if (auto* real = engine::FindObjectOfType<vx_GameFinish>()) engine::Destroy(real);
+    return Manager(*ann).gameObject().AddComponent<RecordingResultScreen>();
+  });
   On(*ann, [&] { PlayerProperties::SetTeamScore(Client(*ann), Team::Delta); });
   ASSERT_TRUE(Until([&] { return Clock(*ann).isFinish(); }));
   EXPECT_EQ(results.collected, 1);
