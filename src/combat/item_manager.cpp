@@ -1,5 +1,7 @@
 #include "combat/item_manager.h"
 
+#include <algorithm>
+
 #include "combat/ammo_kit.h"
 #include "combat/medical_kit.h"
 #include "platform/engine/game_object.h"
@@ -33,22 +35,24 @@ void vx_ItemManager::DestroyGO(const std::string& name) {
   if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RPC("DestroyGOSync", net::RpcTarget::All, name);
 }
 
-void vx_ItemManager::Hide(engine::GameObject& kit) {
+void vx_ItemManager::Hide(engine::GameObject& kit, float returnIn) {
   engine::AudioSource::PlayClipAtPoint(PickSound, kit.transform().position(), 1.0f);
   m_Objects.emplace_back(&kit);
-  m_info.push_back(TimeToRespawn);
+  m_info.push_back(returnIn);
   kit.SetActive(false);
 }
 
-void vx_ItemManager::DisableGO(int m_id) {
+void vx_ItemManager::DisableGO(int m_id, const net::MessageInfo& info) {
+  const float returnIn = TimeToRespawn - static_cast<float>(std::max(0.0, net::ServerTime() - info.timestamp));
+  if (returnIn <= 0) return;  // taken long before this device joined: back already
   for (const auto& kit : store) {
     if (kit && kit->m_id == m_id) {
-      Hide(kit->gameObject());
+      Hide(kit->gameObject(), returnIn);
       return;
     }
   }
   for (const auto& kit : storeAmmos)
-    if (kit && kit->m_id == m_id) Hide(kit->gameObject());
+    if (kit && kit->m_id == m_id) Hide(kit->gameObject(), returnIn);
 }
 
 void vx_ItemManager::OnUpdate() {

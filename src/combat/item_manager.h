@@ -1,6 +1,8 @@
 // The map's kits: the health and ammunition kits placed under the manager get ids (health kits
 // first), a taken kit is hidden on every device ("DisableGO", buffered, so late joiners replay
-// it) and comes back TimeToRespawn seconds later by each device's own clock. Called-in kits
+// it) and comes back TimeToRespawn seconds after it was taken: a replayed take counts from the
+// server time the take was relayed, so a late joiner sees the kit back when everyone else does
+// (and not at all hidden when it is back already). Called-in kits
 // are destroyed on every device by name when taken ("DestroyGOSync").
 #pragma once
 
@@ -11,6 +13,7 @@
 #include "platform/engine/audio.h"
 #include "platform/engine/device.h"
 #include "platform/engine/object.h"
+#include "platform/net/room_types.h"
 
 class vx_MedicalKit;
 class vx_AmmoKit;
@@ -26,7 +29,7 @@ class vx_ItemManager : public vx_DrivenBehaviour {
 
   void DisableNew(int id);
   void DestroyGO(const std::string& name);
-  void DisableGO(int m_id);
+  void DisableGO(int m_id, const net::MessageInfo& info);
   void DestroyGOSync(const std::string& GOname);
 
   std::vector<engine::Handle<engine::GameObject>> m_Objects;
@@ -40,7 +43,7 @@ class vx_ItemManager : public vx_DrivenBehaviour {
   std::vector<engine::Handle<vx_AmmoKit>> storeAmmos;
 
  private:
-  void Hide(engine::GameObject& kit);
+  void Hide(engine::GameObject& kit, float returnIn);
 };
 
 // A kit's side of the manager, for both kinds: a map kit (under the manager, typekit 1) or a

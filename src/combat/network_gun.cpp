@@ -1,6 +1,7 @@
 #include "combat/network_gun.h"
 
 #include "combat/bullet.h"
+#include "combat/object_pooling.h"
 #include "combat/weapon_links.h"
 #include "match/find_interface.h"
 #include "match/game_data.h"
@@ -40,8 +41,9 @@ void vx_NetworkGun::Fire(engine::Vector3 hitPoint) {
   m_BulletData.Position = transform().root().position();
   m_BulletData.isNetwork = true;
   m_BulletData.WeaponID = WeaponID;
-  if (!LocalGun->BulletName.empty() && engine::HasTemplate(LocalGun->BulletName))
-    if (engine::GameObject* bullet = engine::Instantiate(LocalGun->BulletName, bulletPosition, bulletRotation))
+  // The bullet comes from the scene's pool, as the owner's does.
+  if (vx_ObjectPooling* pool = vx_ObjectPooling::Instance(); pool && !LocalGun->BulletName.empty())
+    if (engine::GameObject* bullet = pool->Instantiate(LocalGun->BulletName, bulletPosition, bulletRotation))
       SetUpShot(*bullet);
   PlayFireSound();
 }

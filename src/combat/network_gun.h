@@ -14,7 +14,7 @@
 
 // What the replay needs of the first-person weapon it mirrors.
 struct vx_MirroredGun {
-  std::string BulletName;  // template of the bullet a shot takes
+  std::string BulletName;  // pool name of the bullet a shot takes
   float bulletSpeed = 300;
   float maxSpread = 4;
   engine::AudioClip FireSound;

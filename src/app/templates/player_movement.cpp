@@ -4,7 +4,9 @@
 
 #include "app/templates/combat_items.h"
 #include "combat/first_person_controller.h"
+#include "combat/gun.h"
 #include "combat/gun_bob.h"
+#include "combat/gun_manager.h"
 #include "combat/gun_pick_up.h"
 #include "combat/kit_call_in.h"
 #include "combat/mouse_controller.h"
@@ -76,7 +78,15 @@ void ConfigureSync(vx_PlayerSync& sync, const nlohmann::json* data) {
 
 // The third-person body other devices see: its animator and a model per catalogue weapon, each
 // shown while the owner holds that weapon.
-engine::GameObject& AddRemoteBody(engine::GameObject& root, vx_PlayerSync& sync) {
+// The first-person weapon of that catalogue id under the weapon manager, if any.
+const vx_Gun* FirstPersonGun(const vx_GunManager* weapons, int id) {
+  if (!weapons) return nullptr;
+  for (const vx_Gun* gun : weapons->AllGuns)
+    if (gun && gun->GunID == id) return gun;
+  return nullptr;
+}
+
+engine::GameObject& AddRemoteBody(engine::GameObject& root, vx_PlayerSync& sync, const vx_GunManager* weapons) {
   engine::GameObject& body = Child(root.transform(), "RemoteBody", engine::Vector3::zero());
   auto& animations = body.AddComponent<vx_PlayerAnimations>();
   animations.m_Animator = &body.AddComponent<engine::Animator>();
@@ -92,6 +102,8 @@ engine::GameObject& AddRemoteBody(engine::GameObject& root, vx_PlayerSync& sync)
     gun.WeaponID = id;
     gun.Bullet = ProjectileTemplateOf(catalogue->GetWeapon(id));
     gun.Source = &model.AddComponent<engine::AudioSource>();
+    if (const vx_Gun* mirrored = FirstPersonGun(weapons, id))
+      gun.LocalGun = vx_MirroredGun{mirrored->BulletName, mirrored->bulletSpeed, mirrored->maxSpread, mirrored->FireSound};
     sync.NetworkGuns.emplace_back(&gun);
   }
   engine::GameObject& head = Child(body.transform(), "HeadTarget", {0, kHeadHeight, 0});
@@ -120,7 +132,8 @@ void AddPlayerMovement(engine::GameObject& root) {
   auto& sync = root.AddComponent<vx_PlayerSync>();
   ConfigureSync(sync, data);
   sync.Controller = &controller;
-  engine::GameObject& remoteBody = AddRemoteBody(root, sync);
+  engine::GameObject& remoteBody =
+      AddRemoteBody(root, sync, weapons ? weapons->gameObject().GetComponent<vx_GunManager>() : nullptr);
 
   engine::GameObject& relayHolder = weapons ? weapons->gameObject() : root;
   relayHolder.AddComponent<vx_SyncWeapon>().PlayerSync = &sync;
