@@ -17,7 +17,9 @@ void vx_ClassSelector::Start() {
   vx_UIReferences* hud = vx_UIReferences::Instance();
   engine::GameObject* canvas = hud ? hud->Canvas() : nullptr;
   if (!canvas) return;
+  hud_ = hud;
   engine::GameObject& menu = engine::GameObject::Create("ClassMenu");
+  menu_ = &menu;
   menu.transform().SetParent(&canvas->transform(), false);
   menu.AddComponent<engine::Panel>();
   for (std::size_t id = 0; id < kButtonNames.size(); ++id) {
@@ -27,6 +29,10 @@ void vx_ClassSelector::Start() {
     button.onClick.Subscribe(this, [this, id] { ChangeClass(static_cast<int>(id)); });
     buttons_[id] = &button;
   }
+}
+
+void vx_ClassSelector::LateUpdate() {
+  if (menu_ && hud_ && menu_->activeSelf() != hud_->MenuVisible) menu_->SetActive(hud_->MenuVisible);
 }
 
 void vx_ClassSelector::ChangeClass(int m_class) {

@@ -15,7 +15,9 @@
 
 namespace engine {
 class Button;
+class GameObject;
 }
+class vx_UIReferences;
 
 class vx_ClassSelector : public engine::Behaviour {
  public:
@@ -28,6 +30,8 @@ class vx_ClassSelector : public engine::Behaviour {
   static std::optional<PlayerClass> ClassOfButton(int m_class);
 
   void Start() override;
+  // The class menu shows with the in-match menu.
+  void LateUpdate() override;
 
   // A class button: any other value keeps the current class.
   void ChangeClass(int m_class);
@@ -37,4 +41,6 @@ class vx_ClassSelector : public engine::Behaviour {
 
  private:
   std::array<engine::Handle<engine::Button>, 4> buttons_;
+  engine::Handle<engine::GameObject> menu_;
+  engine::Handle<vx_UIReferences> hud_;
 };
