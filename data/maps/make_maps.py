@@ -3,8 +3,10 @@
 
 Each layout is built from a few pieces (ground, perimeter, buildings with doorways, containers,
 platforms reached by ramps) plus its placements: team spawn points for Delta and Recon, neutral
-spawn points, one flag and capture zone per team, and cover points beside the cover. Run it after
-changing a layout: `python3 data/maps/make_maps.py`.
+spawn points, one flag and capture zone per team, cover points beside the cover, health and
+ammunition kits, ladders up to decks (a quicker way than the ramp), jump pads onto high cover,
+burning ground, and a death zone under the ground that catches anyone who falls out of the map.
+Run it after changing a layout: `python3 data/maps/make_maps.py`.
 """
 import json
 import math
@@ -24,6 +26,11 @@ class Map:
         self.neutral_spawns = []
         self.flags = []
         self.cover = []
+        self.kits = []
+        self.ladders = []
+        self.jump_pads = []
+        self.damage_areas = []
+        self.death_zones = [{"position": [0, -30, 0], "size": [width + 40, 10, depth + 40]}]
         self.box("Ground", (0, -0.5, 0), (width, 1, depth), surface)
         self.perimeter()
 
@@ -126,6 +133,28 @@ class Map:
         self.flags.append({"team": team, "position": [x, y, z], "rotation": [0, 0, 0],
                            "captureZone": {"position": [x, y + 1.5, z], "rotation": [0, 0, 0], "size": [4, 3, 4]}})
 
+    def kit(self, kind, x, z, y=0.0):
+        """A map kit ("health" or "ammo"); a taken one is back after 15 s."""
+        self.kits.append({"type": kind, "position": [x, y + 0.5, z], "returnTime": 15})
+
+    def ladder(self, name, x, z, height, towards):
+        """A ladder standing at (x, z) against a deck `height` high that lies towards `towards`
+        ("N", "S", "E" or "W"): climbed from the bottom trigger, left on the deck at the top."""
+        dx, dz = {"N": (0, 1), "S": (0, -1), "E": (1, 0), "W": (-1, 0)}[towards]
+        self.ladders.append({
+            "name": name,
+            "points": [[x, 0.5, z], [x, round(height / 2 + 0.5, 2), z], [x + 1.3 * dx, height + 0.5, z + 1.3 * dz]],
+            "bottomTrigger": {"position": [x, 0.75, z], "size": [1, 1.5, 1]},
+            "topTrigger": {"position": [x + 0.6 * dx, height + 0.75, z + 0.6 * dz], "size": [1, 1.5, 1]}})
+
+    def jump_pad(self, x, z, force):
+        """A pad that throws a player up: force 12 clears about 4.5 m, 14 about 6 m."""
+        self.jump_pads.append({"position": [x, 0.1, z], "size": [2, 0.2, 2], "force": force})
+
+    def burning(self, x, z, radius=1.5, damage=5):
+        """Ground on fire: `damage` every second while a player stands in it."""
+        self.damage_areas.append({"type": "Repeting", "position": [x, 0, z], "radius": radius, "damage": damage})
+
     def standard_bases(self, spread=6.0, margin=8.0):
         """Delta spawns at the south end facing north, Recon at the north end facing south."""
         half = self.depth / 2
@@ -154,6 +183,9 @@ class Map:
         points = [(p["position"], p["scatterRadius"]) for team in self.team_spawns.values() for p in team]
         points += [(p["position"], p["scatterRadius"]) for p in self.neutral_spawns]
         points += [(f["position"], 0.5) for f in self.flags]
+        points += [(k["position"], 0.3) for k in self.kits if k["position"][1] < 1]
+        points += [(p["position"], 1.0) for p in self.jump_pads]
+        points += [(a["position"], a["radius"]) for a in self.damage_areas]
         for (x, _, z), radius in points:
             hit = blocked(x, z, radius + 0.4)
             assert hit is None, f"{self.name}: point ({x}, {z}) overlaps {hit}"
@@ -168,6 +200,11 @@ class Map:
                        "neutral": self.neutral_spawns},
             "flags": self.flags,
             "coverPoints": self.cover,
+            "kits": self.kits,
+            "ladders": self.ladders,
+            "jumpPads": self.jump_pads,
+            "deathZones": self.death_zones,
+            "damageAreas": self.damage_areas,
         }
         path = os.path.join(directory, scene + ".json")
         with open(path, "w") as out:
@@ -212,6 +249,11 @@ def warehouses():
     m.neutral([(-28, -12), (-28, 12), (28, -12), (28, 12), (0, 0), (-12, -28), (12, 28), (0, -10), (0, 10)])
     m.flag("Delta", 0, -31)
     m.flag("Recon", 0, 31)
+    m.kit("health", -20, 0); m.kit("health", 20, 0); m.kit("ammo", 0, -10); m.kit("ammo", 0, 10)
+    m.kit("health", -33, 0, y=4.0); m.kit("ammo", 33, 0, y=4.0)  # prizes on the catwalks
+    m.ladder("CatwalkWestLadder", -33, 7.5, 4.0, "S")
+    m.ladder("CatwalkEastLadder", 33, -7.5, 4.0, "N")
+    m.jump_pad(-10, 0, 14)  # onto the stacked containers of the yard
     return m
 
 
@@ -234,6 +276,12 @@ def rooftop():
     m.flag("Delta", 0, -29)
     m.flag("Recon", 0, 29)
     m.cover.append([0, 2.5, 0])
+    m.kit("health", 0, 0, y=2.5); m.kit("ammo", -14, -14); m.kit("ammo", 14, 14)
+    m.kit("health", -26, -6); m.kit("health", 26, 6)
+    m.ladder("HelipadNorthLadder", 0, 6.5, 2.5, "S")
+    m.ladder("HelipadSouthLadder", 0, -6.5, 2.5, "N")
+    m.burning(-20, 12, radius=1.2)  # a leaking air-conditioning unit on fire
+    m.burning(20, -12, radius=1.2)
     return m
 
 
@@ -258,6 +306,10 @@ def city():
     m.neutral([(-24, 0), (24, 0), (0, -8), (0, 8), (-24, -36), (24, 36), (-50, 12), (50, -12), (0, 30), (0, -30)])
     m.flag("Delta", 0, -41)
     m.flag("Recon", 0, 41)
+    m.kit("health", 14, -26, y=4.75); m.kit("health", -14, 26); m.kit("ammo", -24, -18); m.kit("ammo", 24, 18)
+    m.ladder("ShopRoofLadder", 14, -32.7, 4.75, "N")
+    m.burning(0, -22, radius=1.5)  # a burning car wreck in the street
+    m.burning(0, 22, radius=1.5)
     return m
 
 
@@ -280,6 +332,11 @@ def base():
     m.neutral([(-20, 0), (20, 0), (0, -14), (0, 14), (-36, -40), (36, 40), (-44, 10), (44, -10), (-10, 30), (10, -30)])
     m.flag("Delta", -24, -40)
     m.flag("Recon", 24, 40)
+    m.kit("health", -24, -34); m.kit("health", 24, 34); m.kit("ammo", -20, 8); m.kit("ammo", 20, -8)
+    m.kit("health", 0, 0, y=4.25)
+    m.ladder("CommandRoofLadder", -7.7, 3.5, 4.25, "E")  # beside the west doorway
+    m.burning(-12, -25, radius=1.5, damage=8)  # spilled fuel by the tanks
+    m.burning(12, 25, radius=1.5, damage=8)
     return m
 
 
@@ -302,6 +359,10 @@ def hangar():
     m.neutral([(-30, 0), (30, 0), (0, -20), (0, 20), (-38, -30), (38, 30), (-10, 8), (10, -8)])
     m.flag("Delta", 0, -37)
     m.flag("Recon", 0, 37)
+    m.kit("health", -38, -10); m.kit("health", 38, 10); m.kit("ammo", -15, 0, y=3.5); m.kit("ammo", 15, 0, y=3.5)
+    m.ladder("GantryWestLadder", -15, -5.7, 3.5, "N")
+    m.ladder("GantryEastLadder", 15, 5.7, 3.5, "S")
+    m.jump_pad(-10.5, 7, 12); m.jump_pad(10.5, -3, 12)  # up beside the plane's wings
     return m
 
 
@@ -325,6 +386,11 @@ def factory():
     m.neutral([(-30, 0), (30, 0), (0, -6), (0, 6), (-24, -30), (24, 30), (-40, 30), (40, -30)])
     m.flag("Delta", 0, -37)
     m.flag("Recon", 0, 37)
+    m.kit("health", -12, 6, y=4.0); m.kit("health", 24, 0); m.kit("ammo", -24, 0); m.kit("ammo", 14, -8, y=4.0)
+    m.ladder("MezzanineLadder", -12, 11.7, 4.0, "S")
+    m.ladder("ControlRoomLadder", 14, -12.7, 4.0, "N")
+    m.burning(-16, -6, radius=1.2, damage=8)  # molten metal by the presses
+    m.burning(18, 6, radius=1.2, damage=8)
     return m
 
 
