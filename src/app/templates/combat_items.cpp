@@ -120,7 +120,11 @@ void AddKits(engine::Scene& scene, const std::vector<map::Kit>& kits) {
 
 void AddLadder(engine::Scene& scene, const map::Ladder& placement) {
   engine::GameObject& object = scene.CreateGameObject(placement.name.empty() ? "Ladder" : placement.name);
-  object.transform().SetPosition(placement.points[0]);
+  // The ladder's forward axis is the climb: from the bottom point up to the middle one.
+  const engine::Vector3 climb = placement.points[1] - placement.points[0];
+  const engine::Vector3 away = placement.points[0] - placement.points[2];
+  object.transform().SetPositionAndRotation(placement.points[0],
+                                            engine::Quaternion::LookRotation(climb, {away.x, 0, away.z}));
   auto& ladder = object.AddComponent<vx_Ladder>();
   static constexpr const char* kPointNames[] = {"Bottom", "Middle", "Top"};
   for (int i = 0; i < 3; ++i) {
