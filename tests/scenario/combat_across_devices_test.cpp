@@ -1,14 +1,19 @@
 // Fighting in a real match on the test arena with the real player templates: the state stream
 // moving remote copies, shots and grenades replayed on the other devices without damage, the
 // weapon-blocked state reaching a late joiner, friendly fire, a blast's fall-off and team
-// rules, fire burning the player standing in it, and a map health kit on every device.
+// rules, fire burning the player standing in it, a map health kit on every device, a weapon
+// dropped on death and taken by another player, and a called-in kit.
 #include "match_fixture.h"
 
 #include "app/templates/combat_items.h"
 #include "app/templates/player_template.h"
 #include "combat/blast.h"
 #include "combat/network_gun.h"
+#include "combat/ammo_kit.h"
 #include "combat/damage_area.h"
+#include "combat/gun.h"
+#include "combat/gun_manager.h"
+#include "combat/gun_pick_up.h"
 #include "combat/medical_kit.h"
 #include "combat/player_damage_manager.h"
 #include "combat/player_sync.h"
@@ -292,6 +297,68 @@ TEST_F(CombatAcrossDevices, HealthKitTakenBelowFullHealthReturnsAfterFifteenSeco
   EXPECT_NEAR(time_ - takenAt, 15, 0.2);
   Step(5);
   for (engine::Device* d : {bob, &cat}) EXPECT_TRUE(kitShown(*d)) << d->name();
+}
+
+TEST_F(CombatAcrossDevices, WeaponDroppedOnDeathIsCollectableAfterTwoSecondsByAnotherPlayer) {
+  Start();
+  const int dropped = On(*bob, [&] { return Body(*bob, "Bob").GetComponentInChildren<vx_GunManager>(true)->GetCurrentGunID(); });
+  Put(*bob, {0, 0, -12});
+  Put(*ann, {-6, 0, -12});
+  Step(10);
+  On(*bob, [&] { Body(*bob, "Bob").GetComponent<vx_PlayerDamageManager>()->Suicide(); });
+  auto pickUpOn = [&](engine::Device& d) { return On(d, [] { return engine::FindObjectOfType<vx_GunPickUp>(); }); };
+  ASSERT_TRUE(Until([&] { return pickUpOn(*ann) && pickUpOn(*bob); }, 20));
+  const double droppedAt = time_;
+  EXPECT_EQ(pickUpOn(*ann)->GunID, dropped);
+  Seconds(1);  // it lands
+  const Vector3 lying = On(*ann, [&] { return pickUpOn(*ann)->transform().position(); });
+  Put(*ann, {lying.x, 0, lying.z});
+  Step(5);
+  EXPECT_LT(time_ - droppedAt, vx_PickGunManager::kNotCollectableFor);
+  EXPECT_FALSE(pickUpOn(*ann)->Into) << "not collectable yet";
+  Put(*ann, {-6, 0, -12});
+  Seconds(1.2f);
+  Put(*ann, {lying.x, 0, lying.z});
+  Step(5);
+  vx_GunPickUp* mine = pickUpOn(*ann);
+  ASSERT_TRUE(mine->Into);
+  // The pick-up button of the prompt.
+  On(*ann, [&] { mine->Pickup(); });
+  Step(10);
+  EXPECT_EQ(pickUpOn(*ann), nullptr);
+  EXPECT_EQ(pickUpOn(*bob), nullptr);
+  EXPECT_TRUE(On(*ann, [&] {
+    for (const vx_Gun* gun : Manager(*ann).OurPlayer->GetComponentInChildren<vx_GunManager>(true)->PlayerEquip)
+      if (gun && gun->GunID == dropped) return true;
+    return false;
+  }));
+}
+
+TEST_F(CombatAcrossDevices, CalledInKitIsDeliveredOnEveryDeviceAndTakenOnce) {
+  Start();
+  auto calledIn = [&](engine::Device& d) {
+    return On(d, []() -> engine::GameObject* {
+      for (vx_MedicalKit* kit : engine::FindObjectsOfType<vx_MedicalKit>())
+        if (kit->gameObject().name().rfind("Kit", 0) == 0) return &kit->gameObject();
+      for (vx_AmmoKit* kit : engine::FindObjectsOfType<vx_AmmoKit>())
+        if (kit->gameObject().name().rfind("Kit", 0) == 0) return &kit->gameObject();
+      return nullptr;
+    });
+  };
+  Put(*ann, {-10, 0, -12});
+  Step(10);
+  On(*ann, [&] { engine::Input::TapButton("Kit"); });
+  ASSERT_TRUE(Until([&] { return calledIn(*ann) && calledIn(*bob); }, 1500));
+  const std::string name = calledIn(*ann)->name();
+  EXPECT_EQ(calledIn(*bob)->name(), name);
+  Seconds(2);  // it settles on the ground
+  const Vector3 at = On(*ann, [&] { return calledIn(*ann)->transform().position(); });
+  EXPECT_LT(at.y, 1.5f);
+  On(*bob, [&] { Health(*bob, "Bob").HealthRegeneration = false; Health(*bob, "Bob").health = 50; });
+  Put(*bob, {at.x, 0, at.z});
+  Step(10);
+  EXPECT_EQ(calledIn(*ann), nullptr);
+  EXPECT_EQ(calledIn(*bob), nullptr);
 }
 
 }  // namespace
