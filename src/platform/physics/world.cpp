@@ -337,14 +337,25 @@ struct PenetrationProbe : btCollisionWorld::ContactResultCallback {
 
 }  // namespace
 
+// True for a moving rigid body's compound: the only solids that Bullet pushes and that report
+// collisions.
+bool IsMovingBody(const btCollisionObject* object) {
+  const Rigidbody* body = BodyOf(object);
+  return body && !body->isKinematic();
+}
+
 // Decides which pairs of objects Bullet looks at: layers that collide, pairs not ignored, at
-// least one rigid body or character body, not two parts of the same body.
+// least one rigid body or character body, not two parts of the same body, and a trigger or a
+// moving body among them (two solids that are kinematic or static neither push each other nor
+// report a collision). Changing a body's kinematic flag or a collider's trigger flag re-adds
+// the object, so its pairs are decided again.
 struct PairFilter : btOverlapFilterCallback {
   explicit PairFilter(const World& w) : world(w) {}
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
     if (!IsActor(a) && !IsActor(b)) return false;
+    if (!IsTriggerObject(a) && !IsTriggerObject(b) && !IsMovingBody(a) && !IsMovingBody(b)) return false;
     if (!layers::Collide(LayerOf(a), LayerOf(b))) return false;
     const Rigidbody* bodyA = BodyOf(a);
     if (bodyA && bodyA == BodyOf(b)) return false;
