@@ -297,6 +297,11 @@ TEST_F(CombatAcrossDevices, HealthKitTakenBelowFullHealthReturnsAfterFifteenSeco
   EXPECT_NEAR(time_ - takenAt, 15, 0.2);
   Step(5);
   for (engine::Device* d : {bob, &cat}) EXPECT_TRUE(kitShown(*d)) << d->name();
+  // One joining after it came back replays the take and sees it where it is.
+  engine::Device& dan = AddDevice("Dan");
+  Enter(dan);
+  Step(10);
+  EXPECT_TRUE(kitShown(dan));
 }
 
 TEST_F(CombatAcrossDevices, WeaponDroppedOnDeathIsCollectableAfterTwoSecondsByAnotherPlayer) {
