@@ -18,15 +18,12 @@
 #include "platform/engine/transform.h"
 
 namespace {
-engine::DeviceLocal<engine::Handle<vx_AIMananger>> cachedInstance;
+const engine::CachedFind<vx_AIMananger> cachedInstance{true};
 
 bool isSeatedTeam(Team team) { return team == Team::Delta || team == Team::Recon; }
 }  // namespace
 
-vx_AIMananger* vx_AIMananger::Instance() {
-  if (!cachedInstance.get()) cachedInstance = engine::Handle<vx_AIMananger>(engine::FindObjectOfType<vx_AIMananger>(true));
-  return cachedInstance.get().get();
-}
+vx_AIMananger* vx_AIMananger::Instance() { return cachedInstance.get(); }
 
 void vx_AIMananger::Awake() {
   for (const auto& name : vx_GameTexts::RandomNames) BotsNames.emplace_back(name);
@@ -63,7 +60,9 @@ void vx_AIMananger::Start() {
   SetUpSlots();
   if (!botsActive_) return;
   if (isOneTeamMode()) {
-    for (int i = 0; i < NumberOfBots; ++i) SpawnBot(nullptr, Team::None);
+    // Bots take only the places the humans already in the room leave free.
+    const int humans = static_cast<int>(net::PlayerList().size());
+    for (int i = humans; i < NumberOfBots; ++i) SpawnBot(nullptr, Team::None);
   } else if (NumberOfBots > 1) {
     for (int i = 0; i < NumberOfBots / 2; ++i) SpawnBot(nullptr, Team::Delta);
     for (int i = 0; i < NumberOfBots / 2; ++i) SpawnBot(nullptr, Team::Recon);
@@ -176,6 +175,8 @@ void vx_AIMananger::SpawnBot(vx_AIShooterAgent* agent, Team team) {
   const bool respawn = agent != nullptr;
   const Team botTeam = respawn ? agent->AITeam : team;
   const bool oneTeam = isOneTeamMode();
+  // A bot whose line was deleted while it lay dead has left the room.
+  if (respawn && !FindStat(agent->AIName())) return;
   if (respawn && !oneTeam) {
     if (!isSeatedTeam(botTeam)) {
       engine::Debug::LogWarning("This bot has not team");
@@ -342,6 +343,10 @@ void vx_AIMananger::SyncBotStat(const std::string& botName, std::int32_t value, 
 
 void vx_AIMananger::OnPlayerEnteredRoom(const net::Player& player) {
   if (!net::IsMasterClient() || player.isLocal) return;
+  // Without seats a newcomer takes a bot's place, so the room never holds more than its size.
+  if (botsActive_ && isOneTeamMode() && !BotsStatistics.empty() &&
+      static_cast<int>(net::PlayerList().size() + BotsStatistics.size()) > NumberOfBots)
+    DeleteBot(BotsStatistics.back().Name);
   if (net::NetworkView* view = photonView()) view->RPC("SyncAllBotsStats", player, BuildBotsTable(BotsStatistics));
 }
 

@@ -68,12 +68,39 @@ TEST_F(BotRoster, RoomOfEightInTeamDeathmatchFillsFourBotsPerTeamWithFourSeatsEa
   EXPECT_EQ(roster.BotsNames.size(), 87u - 8u);
 }
 
-TEST_F(BotRoster, FreeForAllHasNoSeatsAndAsManyBotsAsTheRoomHolds) {
+TEST_F(BotRoster, FreeForAllHasNoSeatsAndBotsFillOnlyThePlacesHumansLeaveFree) {
   engine::Device& ann = AddDevice("Ann");
-  Enter(ann, BotRoom("FFA"));
+  engine::Device& bob = AddDevice("Bob");
+  engine::Device& cid = AddDevice("Cid");
+  engine::Device& dan = AddDevice("Dan");
+  // Two humans are in the room when the match scene starts, two more come later.
+  for (engine::Device* d : {&ann, &bob}) {
+    net::RoomClient& client = Client(*d);
+    On(*d, [&] {
+      if (d == &ann) {
+        net::RoomOptions options;
+        options.maxPlayers = 8;
+        options.customRoomProperties = BotRoom("FFA");
+        client.CreateRoom("match", options);
+      } else {
+        client.JoinRoom("match");
+      }
+    });
+    ASSERT_TRUE(Until([&] { return client.inRoom(); }));
+    client.SetMessageQueueRunning(false);
+  }
+  for (engine::Device* d : {&ann, &bob}) On(*d, [&] { d->scenes().LoadScene(kScene); });
   Step(10);
   EXPECT_TRUE(Roster(ann).Team1PlayersSlots.empty());
-  EXPECT_EQ(LinesOf(ann, Team::None), 8);
+  EXPECT_EQ(LinesOf(ann, Team::None), 6);
+  Enter(cid);
+  Enter(dan);
+  ASSERT_TRUE(Until([&] { return Roster(dan).hasMasterInfo; }));
+  Step(10);
+  for (engine::Device* d : {&ann, &bob, &cid, &dan}) {
+    EXPECT_EQ(LinesOf(*d, Team::None), 4) << Client(*d).nickName();
+    EXPECT_EQ(Bodies(*d).size(), 4u) << Client(*d).nickName();
+  }
 }
 
 TEST_F(BotRoster, LateJoinerGetsTheWholeTableAndAHumanTakesADeltaBotsSeatOnEveryDevice) {
