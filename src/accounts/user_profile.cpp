@@ -15,7 +15,10 @@ void SetText(engine::Text* text, const std::string& value) {
 std::string InputText(const engine::InputField* input) { return input ? input->text() : std::string(); }
 }  // namespace
 
-vx_UserProfile* vx_UserProfile::Instance() { return engine::FindObjectOfType<vx_UserProfile>(true); }
+vx_UserProfile* vx_UserProfile::Instance() {
+  static const engine::CachedFind<vx_UserProfile> instance{true};
+  return instance.get();
+}
 
 void vx_UserProfile::Start() {
   DataBase = vx_DataBase::Instance();

@@ -6,16 +6,12 @@
 #include "platform/engine/transform.h"
 
 namespace {
-engine::DeviceLocal<engine::Handle<vx_CoverPointManager>> cachedInstance;
+const engine::CachedFind<vx_CoverPointManager> cachedInstance{true};
 }
 
 engine::Vector3 vx_CoverPoint::position() const { return transform().position(); }
 
-vx_CoverPointManager* vx_CoverPointManager::Instance() {
-  if (!cachedInstance.get())
-    cachedInstance = engine::Handle<vx_CoverPointManager>(engine::FindObjectOfType<vx_CoverPointManager>(true));
-  return cachedInstance.get().get();
-}
+vx_CoverPointManager* vx_CoverPointManager::Instance() { return cachedInstance.get(); }
 
 void vx_CoverPointManager::Awake() {
   AllCovers.clear();

@@ -19,7 +19,7 @@
 #include "platform/physics/physics.h"
 
 namespace {
-engine::DeviceLocal<engine::Handle<vx_AutoWeaponFire>> cachedAutoFire;
+const engine::CachedFind<vx_AutoWeaponFire> cachedAutoFire;
 constexpr float kKnifeRange = 3.0f;
 // Off an enemy for longer than this, the progress starts again.
 constexpr float kLoseTargetTime = 0.22f;
@@ -27,11 +27,7 @@ constexpr float kLoseTargetTime = 0.22f;
 bool Enemies(Team mine, Team theirs) { return theirs != mine || theirs == Team::All; }
 }  // namespace
 
-vx_AutoWeaponFire* vx_AutoWeaponFire::Instance() {
-  if (!cachedAutoFire.get())
-    cachedAutoFire = engine::Handle<vx_AutoWeaponFire>(engine::FindObjectOfType<vx_AutoWeaponFire>());
-  return cachedAutoFire.get().get();
-}
+vx_AutoWeaponFire* vx_AutoWeaponFire::Instance() { return cachedAutoFire.get(); }
 
 void vx_AutoWeaponFire::Start() {
   net::RoomClient& room = CurrentRoomClient();

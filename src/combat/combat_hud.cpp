@@ -8,7 +8,7 @@
 #include "platform/engine/scene.h"
 
 namespace {
-engine::DeviceLocal<engine::Handle<vx_CombatHud>> cachedHud;
+const engine::CachedFind<vx_CombatHud> cachedHud{true};
 
 // Upper case for what is shown; rich-text tags keep their spelling.
 std::string UpperCase(std::string text) {
@@ -22,10 +22,7 @@ std::string UpperCase(std::string text) {
 }
 }  // namespace
 
-vx_CombatHud* vx_CombatHud::Instance() {
-  if (!cachedHud.get()) cachedHud = engine::Handle<vx_CombatHud>(engine::FindObjectOfType<vx_CombatHud>(true));
-  return cachedHud->get();
-}
+vx_CombatHud* vx_CombatHud::Instance() { return cachedHud.get(); }
 
 void vx_CombatHud::SetPickUp(bool show, int id, vx_GunPickUp* gun, bool equiped) {
   PickUpVisible = show;

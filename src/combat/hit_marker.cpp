@@ -3,7 +3,10 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/time.h"
 
-vx_HitMarker* vx_HitMarker::Instance() { return engine::FindObjectOfType<vx_HitMarker>(); }
+vx_HitMarker* vx_HitMarker::Instance() {
+  static const engine::CachedFind<vx_HitMarker> instance;
+  return instance.get();
+}
 
 void vx_HitMarker::Show() {
   Visible = true;

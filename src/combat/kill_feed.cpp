@@ -9,7 +9,10 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/time.h"
 
-vx_KillFeed* vx_KillFeed::Instance() { return engine::FindObjectOfType<vx_KillFeed>(); }
+vx_KillFeed* vx_KillFeed::Instance() {
+  static const engine::CachedFind<vx_KillFeed> instance;
+  return instance.get();
+}
 
 void vx_KillFeed::OnEnable() {
   vx_DrivenBehaviour::OnEnable();

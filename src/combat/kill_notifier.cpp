@@ -12,7 +12,10 @@ vx_KillNotifierData vx_KillNotifierData::Default() {
   return data;
 }
 
-vx_KillNotifierManager* vx_KillNotifierManager::Instance() { return engine::FindObjectOfType<vx_KillNotifierManager>(); }
+vx_KillNotifierManager* vx_KillNotifierManager::Instance() {
+  static const engine::CachedFind<vx_KillNotifierManager> instance;
+  return instance.get();
+}
 
 void vx_KillNotifierManager::NewKill(bool heatshot) {
   if (Streak < 0) {

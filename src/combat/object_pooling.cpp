@@ -9,13 +9,10 @@
 #include "platform/engine/scene.h"
 
 namespace {
-engine::DeviceLocal<engine::Handle<vx_ObjectPooling>> cachedPool;
+const engine::CachedFind<vx_ObjectPooling> cachedPool{true};
 }
 
-vx_ObjectPooling* vx_ObjectPooling::Instance() {
-  if (!cachedPool.get()) cachedPool = engine::Handle<vx_ObjectPooling>(engine::FindObjectOfType<vx_ObjectPooling>(true));
-  return cachedPool.get().get();
-}
+vx_ObjectPooling* vx_ObjectPooling::Instance() { return cachedPool.get(); }
 
 void vx_ObjectPooling::Start() {
   for (const PreRegister& entry : RegistreOnStart) RegisterObject(entry.Name, entry.Prefab, entry.Lenght);

@@ -2,4 +2,7 @@
 
 #include "platform/engine/scene.h"
 
-vx_Crosshair* vx_Crosshair::Instance() { return engine::FindObjectOfType<vx_Crosshair>(true); }
+vx_Crosshair* vx_Crosshair::Instance() {
+  static const engine::CachedFind<vx_Crosshair> instance{true};
+  return instance.get();
+}

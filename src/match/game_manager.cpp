@@ -20,7 +20,7 @@
 #include "platform/net/network_view.h"
 
 namespace {
-engine::DeviceLocal<engine::Handle<vx_GameManager>> cachedInstance;
+const engine::CachedFind<vx_GameManager> cachedInstance{true};
 
 // Support shares the Assault body.
 std::string TemplateFor(PlayerClass playerClass) {
@@ -33,10 +33,7 @@ std::string TemplateFor(PlayerClass playerClass) {
 }
 }  // namespace
 
-vx_GameManager* vx_GameManager::Instance() {
-  if (!cachedInstance.get()) cachedInstance = engine::Handle<vx_GameManager>(engine::FindObjectOfType<vx_GameManager>(true));
-  return cachedInstance.get().get();
-}
+vx_GameManager* vx_GameManager::Instance() { return cachedInstance.get(); }
 
 void vx_GameManager::Awake() {
   LocalActor.isRealPlayer = true;

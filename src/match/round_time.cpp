@@ -28,7 +28,7 @@ constexpr float kRoomCloseBefore = 30.0f;
 constexpr float kSceneSettleTime = 7.0f;
 constexpr int kEndCountdown = 10;
 
-engine::DeviceLocal<engine::Handle<vx_RoundTime>> cachedInstance;
+const engine::CachedFind<vx_RoundTime> cachedInstance{true};
 
 // "{0:00}:{1:00}": whole minutes (modulo 60) and seconds of the remaining time, rounded up.
 std::string ClockText(float remaining) {
@@ -39,10 +39,7 @@ std::string ClockText(float remaining) {
 }
 }  // namespace
 
-vx_RoundTime* vx_RoundTime::Instance() {
-  if (!cachedInstance.get()) cachedInstance = engine::Handle<vx_RoundTime>(engine::FindObjectOfType<vx_RoundTime>(true));
-  return cachedInstance.get().get();
-}
+vx_RoundTime* vx_RoundTime::Instance() { return cachedInstance.get(); }
 
 float vx_RoundTime::ServerTime() const { return static_cast<float>(CurrentRoomClient().ServerTime()); }
 

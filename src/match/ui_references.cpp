@@ -14,7 +14,7 @@
 #include "platform/engine/ui.h"
 
 namespace {
-engine::DeviceLocal<engine::Handle<vx_UIReferences>> cachedInstance;
+const engine::CachedFind<vx_UIReferences> cachedInstance{true};
 
 std::string UpperCase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -22,10 +22,7 @@ std::string UpperCase(std::string text) {
 }
 }  // namespace
 
-vx_UIReferences* vx_UIReferences::Instance() {
-  if (!cachedInstance.get()) cachedInstance = engine::Handle<vx_UIReferences>(engine::FindObjectOfType<vx_UIReferences>(true));
-  return cachedInstance.get().get();
-}
+vx_UIReferences* vx_UIReferences::Instance() { return cachedInstance.get(); }
 
 // ---------------------------------------------------------------- widgets
 

@@ -74,6 +74,11 @@ class Device {
     return systems_.Find<T>();
   }
 
+  // Changes whenever what a find by type could answer may have changed: a component added, an
+  // object switched on, a scene loaded or an object moved between scenes (see CachedFind).
+  std::uint64_t sceneShapeVersion() const { return sceneShapeVersion_; }
+  void SceneShapeChanged() { ++sceneShapeVersion_; }
+
   // Storage behind DeviceLocal.
   template <class T>
   T& Local(std::size_t slot, const T& initial) {
@@ -101,6 +106,7 @@ class Device {
   std::unique_ptr<RoutineScheduler> routines_;
   SystemRegistry<DeviceSystem> systems_;
   std::vector<std::unique_ptr<LocalHolderBase>> locals_;
+  std::uint64_t sceneShapeVersion_ = 0;
   bool inFrame_ = false;
 };
 

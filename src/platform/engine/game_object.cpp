@@ -19,6 +19,7 @@ GameObject& GameObject::Create(std::string name) { return ActiveScene().CreateGa
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
   component->gameObject_ = this;
+  scene_->device().SceneShapeChanged();
   Component* raw = component.get();
   components_.push_back(std::move(component));
   auto* behaviour = dynamic_cast<Behaviour*>(raw);
@@ -53,6 +54,7 @@ void GameObject::RefreshHierarchyActive() {
   const bool active = activeSelf_ && (!parent || parent->gameObject().activeInHierarchy_);
   if (active == activeInHierarchy_) return;
   activeInHierarchy_ = active;
+  if (active) scene_->device().SceneShapeChanged();
   if (!awaitingWake_) {
     if (active) {
       WakeComponents();
@@ -70,11 +72,7 @@ static GameObject* FindFirst(Pred pred) {
   GameObject* found = nullptr;
   Scenes().ForEachScene([&](Scene& scene) {
     if (found) return;
-    for (GameObject* go : scene.objects())
-      if (go->activeInHierarchy() && pred(*go)) {
-        found = go;
-        return;
-      }
+    found = scene.FindObject([&](const GameObject& go) { return go.activeInHierarchy() && pred(go); });
   });
   return found;
 }

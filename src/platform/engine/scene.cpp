@@ -215,6 +215,7 @@ void Scene::Adopt(GameObject& root) {
   CollectTree(root, tree);
   Scene& from = root.scene();
   if (&from == this) return;
+  device_.SceneShapeChanged();
   for (GameObject* go : tree) {
     for (auto& slot : from.objects_)
       if (slot.get() == go) {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/engine/device.h"
 #include "platform/engine/event.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/system_registry.h"
@@ -45,6 +46,14 @@ class Scene {
   // Every live object, in creation order.
   std::vector<GameObject*> objects() const;
   std::size_t objectCount() const { return objects_.size(); }
+  // The first live object, in creation order, that `match` accepts (no copy of the list).
+  // `match` must not create or destroy objects.
+  template <class F>
+  GameObject* FindObject(F&& match) const {
+    for (const auto& go : objects_)
+      if (go && go->alive() && match(*go)) return go.get();
+    return nullptr;
+  }
 
   template <class T>
   T& System() {
@@ -204,13 +213,42 @@ T* FindObjectOfType(bool includeInactive) {
   T* found = nullptr;
   Scenes().ForEachScene([&](Scene& scene) {
     if (found) return;
-    for (GameObject* go : scene.objects()) {
-      if (!includeInactive && !go->activeInHierarchy()) continue;
-      if ((found = go->GetComponent<T>())) return;
-    }
+    scene.FindObject([&](const GameObject& go) {
+      if (!includeInactive && !go.activeInHierarchy()) return false;
+      return (found = go.GetComponent<T>()) != nullptr;
+    });
   });
   return found;
 }
+
+// FindObjectOfType for lookups made every frame (a manager's Instance()), kept per device: what
+// was found is kept while it lives (and, when inactive objects do not count, while it is
+// active); that nothing was found is kept until the scenes change shape
+// (Device::sceneShapeVersion), so a missing manager costs one scan per change rather than one
+// per call.
+template <class T>
+class CachedFind {
+ public:
+  explicit CachedFind(bool includeInactive = false) : includeInactive_(includeInactive) {}
+
+  T* get() const {
+    Entry& entry = entry_.get();
+    if (T* kept = entry.found.get(); kept && (includeInactive_ || kept->gameObject().activeInHierarchy())) return kept;
+    const std::uint64_t version = Device::Current().sceneShapeVersion();
+    if (!entry.found && entry.missVersion == version) return nullptr;
+    T* found = FindObjectOfType<T>(includeInactive_);
+    entry = Entry{found, version};
+    return found;
+  }
+
+ private:
+  struct Entry {
+    Handle<T> found;
+    std::uint64_t missVersion = ~std::uint64_t{0};
+  };
+  DeviceLocal<Entry> entry_;
+  bool includeInactive_;
+};
 
 template <class T>
 std::vector<T*> FindObjectsOfType(bool includeInactive) {

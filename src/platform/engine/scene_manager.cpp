@@ -99,6 +99,7 @@ void SceneManager::SwitchTo(const std::string& name) {
     if (buildScenes_[i] == name) index = static_cast<int>(i);
   std::unique_ptr<Scene> old = std::move(active_);
   active_ = std::make_unique<Scene>(device_, name, index);
+  device_.SceneShapeChanged();
   old->DestroyAll();
   old.reset();
   {

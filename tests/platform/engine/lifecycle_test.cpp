@@ -125,6 +125,41 @@ TEST_F(Lifecycle, FindsByNameTagAndType) {
   EXPECT_NE(FindObjectOfType<Recorder>(true), nullptr);
 }
 
+TEST_F(Lifecycle, CachedFindRemembersAMissUntilTheScenesChangeShape) {
+  const CachedFind<Recorder> active;
+  const CachedFind<Recorder> any{true};
+  EXPECT_EQ(active.get(), nullptr);
+  EXPECT_EQ(any.get(), nullptr);
+
+  GameObject& holder = GameObject::Create("holder");
+  holder.SetActive(false);
+  auto& first = holder.AddComponent<Recorder>("first");
+  EXPECT_EQ(active.get(), nullptr) << "inactive objects do not count";
+  EXPECT_EQ(any.get(), &first) << "a component added after a miss is found";
+  holder.SetActive(true);
+  EXPECT_EQ(active.get(), &first) << "an object switched on after a miss is found";
+  holder.SetActive(false);
+  EXPECT_EQ(active.get(), nullptr) << "a kept answer switched off no longer counts";
+
+  auto& second = GameObject::Create("second").AddComponent<Recorder>("second");
+  EXPECT_EQ(active.get(), &second);
+  EXPECT_EQ(any.get(), &first) << "what was found is kept while it lives";
+  Destroy(holder);
+  device.Step(0.016f);
+  EXPECT_EQ(any.get(), &second) << "a destroyed answer is looked up again";
+
+  device.scenes().SetBuildScenes({"Empty"});
+  device.scenes().RegisterScene("Empty", [](Scene&) {});
+  device.scenes().LoadScene("Empty");
+  EXPECT_EQ(any.get(), nullptr);
+  DeviceOptions otherOptions;
+  otherOptions.name = "other";
+  Device other(otherOptions);
+  DeviceScope otherScope(other);
+  auto& elsewhere = GameObject::Create("elsewhere").AddComponent<Recorder>("elsewhere");
+  EXPECT_EQ(any.get(), &elsewhere) << "each device keeps its own answer";
+}
+
 TEST_F(Lifecycle, SceneLoadReplacesObjectsButKeepsPersistentOnes) {
   device.scenes().SetBuildScenes({"One", "Two"});
   device.scenes().RegisterScene("One", [](Scene& s) { s.CreateGameObject("one").AddComponent<Recorder>("one"); });
