@@ -6,6 +6,7 @@
 #include "combat/class_selector.h"
 #include "combat/hit_marker.h"
 #include "combat/kill_feed.h"
+#include "combat/kill_notifier.h"
 #include "foundation/update_manager.h"
 #include "match/afk.h"
 #include "match/crosshair.h"
@@ -93,6 +94,7 @@ bool BuildMatchScene(engine::Scene& scene, const map::MapData& map) {
   hud.AddComponent<vx_AFK>();
   hud.AddComponent<vx_ClassSelector>();
   hud.AddComponent<vx_HitMarker>();
+  hud.AddComponent<vx_KillNotifierManager>();
 
   scene.CreateGameObject("KillFeed").AddComponent<vx_KillFeed>();
   scene.CreateGameObject("GameFinish").AddComponent<vx_GameFinish>();
