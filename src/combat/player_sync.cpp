@@ -33,7 +33,8 @@ Team LocalTeam() {
 }
 
 bool SpectatorMode() {
-  const vx_RoomMenu* menu = engine::FindObjectOfType<vx_RoomMenu>();
+  static const engine::CachedFind<vx_RoomMenu> roomMenu;
+  const vx_RoomMenu* menu = roomMenu.get();
   return menu && menu->SpectatorMode;
 }
 
