@@ -17,6 +17,7 @@
 #include "combat/medical_kit.h"
 #include "combat/player_damage_manager.h"
 #include "combat/player_sync.h"
+#include "combat/projectile.h"
 #include "combat/sync_weapon.h"
 #include "match/player_properties.h"
 #include "match/network_helper.h"
@@ -364,6 +365,30 @@ TEST_F(CombatAcrossDevices, CalledInKitIsDeliveredOnEveryDeviceAndTakenOnce) {
   Step(10);
   EXPECT_EQ(calledIn(*ann), nullptr);
   EXPECT_EQ(calledIn(*bob), nullptr);
+}
+
+TEST_F(CombatAcrossDevices, ThrownGrenadeIsReplayedElsewhereAndItsBlastHurtsOnce) {
+  StartThree(TeamRoom("TDM", 300, 0), 2, 2);
+  Put(*bob, Where(*ann, "Ann") + Vector3{0, 0, 14});
+  Step(10);
+  On(*bob, [&] { Health(*bob, "Bob").HealthRegeneration = false; });
+  const std::size_t hitsBefore = On(*cat, [&] { return Health(*cat, "Bob").HitReactions.size(); });
+  LookAt(*ann, "Bob");
+  On(*ann, [&] { engine::Input::TapKey("G"); });
+  bool replayed = false;
+  bool replayBlast = false;
+  ASSERT_TRUE(Until([&] {
+    replayed = replayed || On(*cat, [] { return engine::FindObjectOfType<vx_Projectile>() != nullptr; });
+    On(*cat, [&] {
+      for (const vx_Blast* blast : engine::FindObjectsOfType<vx_Blast>()) replayBlast = replayBlast || blast->isNetwork();
+    });
+    return Health(*bob, "Bob").health < Health(*bob, "Bob").maxHealth;
+  }, 400));
+  Step(20);
+  EXPECT_TRUE(replayed);
+  EXPECT_TRUE(replayBlast);
+  EXPECT_EQ(On(*cat, [&] { return Health(*cat, "Bob").HitReactions.size(); }), hitsBefore + 1);
+  for (engine::Device* d : {ann, cat}) EXPECT_EQ(Health(*d, "Bob").health, Health(*bob, "Bob").health) << d->name();
 }
 
 }  // namespace
