@@ -417,12 +417,16 @@ void vx_PlayerDamageManager::OnUpdate() {
     HurtOverlayAlpha = 0;
   }
   if (HealthRegeneration && health < maxHealth) {
-    if (TimeToRegenerate > 0)
-      TimeToRegenerate -= 1.15f * dt;
-    else
+    const bool regenerating = TimeToRegenerate <= 0;
+    if (regenerating)
       health += dt * RegenerationSpeed;
+    else
+      TimeToRegenerate -= 1.15f * dt;
+    // The health goes out only while regenerating: sent during the wait after a hit, it could
+    // overtake on another device a hit from a third device and undo it there, so that copy
+    // would never die and its killer never be credited.
     const float now = engine::Time::time();
-    if (now - nextHealthSend > 1) {
+    if (regenerating && now - nextHealthSend > 1) {
       nextHealthSend = now + 1;
       if (net::NetworkView* v = view()) v->RPC("PickUpHealth", net::RpcTarget::Others, health);
     }
