@@ -60,7 +60,7 @@ class vx_FirstPersonController : public vx_DrivenBehaviour, public vx_MovementSt
   void OnRoundEnd() { Finish = true; }
   void OnChangeWeapon(int id);
 
-  // ---- settings (the player template states the values the design leaves open)
+  // ---- settings (tuning values; the player template states them)
   PlayerState State = PlayerState::Idle;
   float WalkSpeed = 4.5f;
   float m_RunSpeed = 8;

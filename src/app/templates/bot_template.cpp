@@ -65,15 +65,15 @@ void BuildBot(engine::GameObject& root, int gunID) {
 
   engine::GameObject& boxes = Child(root, "HitBoxes", engine::Vector3::zero());
   health.HitBoxes = &boxes;
-  for (const BotHitBoxSpec& spec : kBotHitBoxes) {
-    engine::GameObject& box = Child(boxes, spec.name, spec.position);
+  for (const BotHitBoxSpec& part : kBotHitBoxes) {
+    engine::GameObject& box = Child(boxes, part.name, part.position);
     box.SetTag(kAITag);
     box.SetLayer(physics::kAILayer);
-    box.AddComponent<physics::BoxCollider>().SetSize(spec.size);
+    box.AddComponent<physics::BoxCollider>().SetSize(part.size);
     box.AddComponent<physics::Rigidbody>().SetKinematic(true);
     auto& hitBox = box.AddComponent<vx_AIHitBox>();
     hitBox.AI = &health;
-    hitBox.isHead = spec.head;
+    hitBox.isHead = part.head;
   }
 
   engine::GameObject& aim = Child(root, "AimTarget", {0, 1.3f, 0});

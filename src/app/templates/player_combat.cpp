@@ -89,20 +89,20 @@ vx_PlayerDamageManager& AddPlayerCombat(engine::GameObject& playerRoot, PlayerCl
   engine::GameObject& ragdoll = engine::GameObject::Create("Ragdoll");
   ragdoll.transform().SetParent(&playerRoot.transform(), false);
   auto& body = ragdoll.AddComponent<vx_BodyPartManager>();
-  for (const HitBoxSpec& spec : kHitBoxes) {
-    engine::GameObject& box = engine::GameObject::Create(spec.name);
+  for (const HitBoxSpec& part : kHitBoxes) {
+    engine::GameObject& box = engine::GameObject::Create(part.name);
     box.transform().SetParent(&ragdoll.transform(), false);
-    box.transform().SetLocalPosition(spec.position);
+    box.transform().SetLocalPosition(part.position);
     box.SetTag(vx_BodyPartManager::HitBoxTag);
     box.SetLayer(physics::kBodyPartLayer);
     auto& collider = box.AddComponent<physics::BoxCollider>();
-    collider.SetSize(spec.size);
+    collider.SetSize(part.size);
     auto& rigidbody = box.AddComponent<physics::Rigidbody>();
     rigidbody.SetKinematic(true);
-    body.HitBoxs.push_back({spec.name, &collider, spec.bonus, spec.head});
+    body.HitBoxs.push_back({part.name, &collider, part.bonus, part.head});
     body.mRigidBody.emplace_back(&rigidbody);
-    if (std::string_view(spec.name) == "RightArm") body.RightHand = &box.transform();
-    if (std::string_view(spec.name) == "Pelvis") body.PelvisBone = &box.transform();
+    if (std::string_view(part.name) == "RightArm") body.RightHand = &box.transform();
+    if (std::string_view(part.name) == "Pelvis") body.PelvisBone = &box.transform();
   }
   playerRoot.AddComponent<vx_DamageIndicator>();
   auto& health = playerRoot.AddComponent<vx_PlayerDamageManager>();
