@@ -163,6 +163,8 @@ class vx_Gun : public vx_GunBase {
   void AutoFire();
   void ShotgunFire();
   void SniperFire();
+  // What every bullet or projectile of this weapon carries.
+  void FillBulletSettings();
   void FireOneShot();
   void AfterShot(const char* animation, bool aimedFlash);
   float KnifeFire(bool quickFire);

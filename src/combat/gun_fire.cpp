@@ -128,7 +128,7 @@ engine::Routine vx_Gun::SecondFireSound() {
   if (source_ && ReloadSound3) source_->PlayOneShot(ReloadSound3);
 }
 
-void vx_Gun::FireOneShot() {
+void vx_Gun::FillBulletSettings() {
   BulletSettings.Damage = static_cast<float>(Info.Damage);
   BulletSettings.ImpactForce = impactForce;
   BulletSettings.MaxSpread = maxSpread;
@@ -139,6 +139,10 @@ void vx_Gun::FireOneShot() {
   BulletSettings.WeaponID = GunID;
   BulletSettings.isNetwork = false;
   BulletSettings.LifeTime = static_cast<float>(Info.Range);
+}
+
+void vx_Gun::FireOneShot() {
+  FillBulletSettings();
   const Vector3 aimPoint = GetBulletPosition(firePosition, fireRotation);
   ++ShotsFired;
   if (vx_ObjectPooling* pool = vx_ObjectPooling::Instance())
@@ -263,16 +267,7 @@ engine::Routine vx_Gun::ThrowRoutine(bool fastFire) {
 }
 
 void vx_Gun::FireOneProjectile(Vector3 angular) {
-  BulletSettings.Damage = static_cast<float>(Info.Damage);
-  BulletSettings.ImpactForce = impactForce;
-  BulletSettings.MaxSpread = maxSpread;
-  BulletSettings.Spread = spread;
-  BulletSettings.Speed = bulletSpeed;
-  BulletSettings.WeaponName = Info.Name;
-  BulletSettings.Position = playerRoot_ ? playerRoot_->position() : transform().position();
-  BulletSettings.WeaponID = GunID;
-  BulletSettings.isNetwork = false;
-  BulletSettings.LifeTime = static_cast<float>(Info.Range);
+  FillBulletSettings();
   ++ShotsFired;
   grenadeFired = false;
   if (grenade.empty()) return;
