@@ -103,8 +103,11 @@ void vx_FirstPersonController::OnFixedUpdate() {
   const engine::Transform& t = transform();
   desiredMove = t.forward() * m_Input.y + t.right() * m_Input.x;
   physics::RaycastHit hit;
-  if (physics::Physics::SphereCast(t.position() + body_->center(), body_->radius() * 0.5f, Vector3::down(), hit, body_->height() * 0.5f,
-                                   physics::kAllLayers, physics::QueryTriggerInteraction::Ignore)) {
+  // The ground under the player: not his own body or hit boxes, which the cast starts inside.
+  constexpr std::uint32_t kGroundLayers =
+      physics::kAllLayers & ~(1u << physics::kPlayerLayer) & ~(1u << physics::kBodyPartLayer);
+  if (physics::Physics::SphereCast(t.position() + body_->center(), body_->radius() * 0.5f, Vector3::down(), hit,
+                                   body_->height() * 0.5f, kGroundLayers, physics::QueryTriggerInteraction::Ignore)) {
     desiredMove = Vector3::ProjectOnPlane(desiredMove, hit.normal);
   }
   m_MoveDir.x = desiredMove.x * speed_;
