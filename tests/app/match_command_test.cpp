@@ -67,6 +67,15 @@ TEST_P(EveryMapAndMode, EndsWithTotalsThatAgree) {
     else EXPECT_TRUE(line.team == "Delta" || line.team == "Recon") << line.name;
   }
   EXPECT_EQ(kills, deaths - s.suicides);
+  // Kills on both sides: both teams score, or in free-for-all more than one player does.
+  if (mode == GameMode::FFA) {
+    int killers = 0;
+    for (const ScoreLine& line : s.scoreboard) killers += line.kills > 0;
+    EXPECT_GE(killers, 2);
+  } else {
+    EXPECT_GT(teamKills["Delta"], 0);
+    EXPECT_GT(teamKills["Recon"], 0);
+  }
   if (mode == GameMode::TDM) {
     ASSERT_TRUE(s.team1Score && s.team2Score);
     EXPECT_EQ(*s.team1Score, teamKills["Delta"]);
