@@ -213,9 +213,16 @@ bool NavMesh::Adopt(std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh, std::
 }
 
 bool NavMesh::Build(const Geometry& geometry, const BuildSettings& settings, std::string* error) {
+  return BuildFromGeometry(geometry, settings, nullptr, error);
+}
+
+bool NavMesh::BuildFromGeometry(const Geometry& geometry, const BuildSettings& settings,
+                                std::vector<char>* tileData, std::string* error) {
   unsigned char* data = nullptr;
   int size = 0;
   if (!BuildTileData(geometry, settings, &data, &size, error)) return false;
+  // The mesh takes the data over, so a copy for the cache is taken first.
+  if (tileData) tileData->assign(reinterpret_cast<char*>(data), reinterpret_cast<char*>(data) + size);
   auto mesh = MeshFromData(data, size);
   if (!mesh) {
     if (error) *error = "navigation mesh build failed: detour init";
@@ -252,18 +259,8 @@ bool NavMesh::LoadOrBuild(const Geometry& geometry, const BuildSettings& setting
       }
     }
   }
-  unsigned char* data = nullptr;
-  int size = 0;
-  if (!BuildTileData(geometry, settings, &data, &size, error)) return false;
-  std::vector<char> copy(reinterpret_cast<char*>(data), reinterpret_cast<char*>(data) + size);
-  auto mesh = MeshFromData(data, size);
-  if (!mesh) {
-    if (error) *error = "navigation mesh build failed: detour init";
-    return false;
-  }
-  settings_ = settings;
-  if (!Adopt(std::move(mesh), error)) return false;
-  source_ = NavMeshSource::Built;
+  std::vector<char> copy;
+  if (!BuildFromGeometry(geometry, settings, &copy, error)) return false;
 
   // Written to a side file first so that a crash never leaves half a cache behind.
   const std::filesystem::path temp = cacheFile.string() + ".tmp";

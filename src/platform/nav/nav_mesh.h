@@ -97,6 +97,9 @@ class NavMesh final : public engine::SceneSystem {
   void Attach(NavMeshAgent& agent);
   void Detach(NavMeshAgent& agent);
   bool Adopt(std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh, std::string* error);
+  // Builds from the geometry; `tileData` (when given) receives the built tile for a cache file.
+  bool BuildFromGeometry(const Geometry& geometry, const BuildSettings& settings, std::vector<char>* tileData,
+                         std::string* error);
 
   engine::Scene& scene_;
   BuildSettings settings_;
