@@ -258,6 +258,13 @@ struct SphereSweep : ClosestSweep {
   const QueryFilter& filter;
 };
 
+// A collider the character body meets: outside its own hierarchy and allowed by the layers
+// and the ignored pairs.
+bool CharacterMayTouch(const World& world, const CharacterController& mover, const Collider& other) {
+  if (&other == &mover || other.transform().IsChildOf(mover.transform())) return false;
+  return world.MayTouch(mover, other);
+}
+
 // Character sweeps: solid colliders the character collides with, outside its own hierarchy,
 // met head-on (a surface the capsule moves away from does not block it).
 struct CharacterSweep : ClosestSweep {
@@ -266,11 +273,8 @@ struct CharacterSweep : ClosestSweep {
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (IsTriggerObject(object)) return false;
-    if (object->getUserIndex() == kColliderObject) {
-      const auto* other = static_cast<const Collider*>(object->getUserPointer());
-      if (other == &mover || other->transform().IsChildOf(mover.transform())) return false;
-      return world.MayTouch(mover, *other);
-    }
+    if (object->getUserIndex() == kColliderObject)
+      return CharacterMayTouch(world, mover, *static_cast<const Collider*>(object->getUserPointer()));
     const auto* body = static_cast<const Rigidbody*>(object->getUserPointer());
     return layers::Collide(mover.gameObject().layer(), body->gameObject().layer());
   }
@@ -308,11 +312,8 @@ struct PenetrationProbe : btCollisionWorld::ContactResultCallback {
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (IsTriggerObject(object)) return false;
-    if (object->getUserIndex() == kColliderObject) {
-      const auto* other = static_cast<const Collider*>(object->getUserPointer());
-      if (other == &mover || other->transform().IsChildOf(mover.transform())) return false;
-      return world.MayTouch(mover, *other);
-    }
+    if (object->getUserIndex() == kColliderObject)
+      return CharacterMayTouch(world, mover, *static_cast<const Collider*>(object->getUserPointer()));
     return false;  // bodies are pushed by the character, not the other way round
   }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* self, int, int,
