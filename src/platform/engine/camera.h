@@ -8,12 +8,6 @@
 
 namespace engine {
 
-struct Ray {
-  Vector3 origin;
-  Vector3 direction;
-  Vector3 GetPoint(float distance) const { return origin + direction * distance; }
-};
-
 // The pixel size of the device's screen.
 class ScreenState : public DeviceSystem {
  public:

@@ -194,6 +194,13 @@ struct Color {
   bool operator==(const Color& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
 };
 
+// A half-line from `origin` along `direction`; camera rays and physics queries share it.
+struct Ray {
+  Vector3 origin;
+  Vector3 direction;
+  Vector3 GetPoint(float distance) const { return origin + direction.normalized() * distance; }
+};
+
 std::ostream& operator<<(std::ostream& os, Vector2 v);
 std::ostream& operator<<(std::ostream& os, Vector3 v);
 std::ostream& operator<<(std::ostream& os, Quaternion q);

@@ -24,11 +24,7 @@ class World;
 
 enum class QueryTriggerInteraction { UseGlobal, Ignore, Collide };
 
-struct Ray {
-  engine::Vector3 origin;
-  engine::Vector3 direction;
-  engine::Vector3 GetPoint(float distance) const { return origin + direction.normalized() * distance; }
-};
+using Ray = engine::Ray;
 
 struct RaycastHit {
   engine::Vector3 point;
