@@ -8,16 +8,12 @@
 
 template <class T>
 T* FindInterface() {
-  for (engine::Component* c : engine::FindObjectsOfType<engine::Component>())
-    if (auto* found = dynamic_cast<T*>(c)) return found;
-  return nullptr;
+  return engine::FindObjectOfType<T>();
 }
 
 template <class T>
 T* GetInterface(const engine::GameObject& object) {
-  for (engine::Component* c : object.GetComponents<engine::Component>())
-    if (auto* found = dynamic_cast<T*>(c)) return found;
-  return nullptr;
+  return object.GetComponent<T>();
 }
 
 template <class T>

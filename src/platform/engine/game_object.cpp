@@ -17,9 +17,26 @@ GameObject::~GameObject() = default;
 
 GameObject& GameObject::Create(std::string name) { return ActiveScene().CreateGameObject(std::move(name)); }
 
+void GameObject::SetTag(std::string tag) {
+  if (tag == tag_) return;
+  scene_->Untag(*this);
+  tag_ = std::move(tag);
+  scene_->Tag(*this);
+}
+
+void GameObject::Remember(const std::type_info* type, Component* component, void* found) const {
+  for (Lookup& l : lookups_)
+    if (l.type == type) {
+      l = {type, component, found};
+      return;
+    }
+  lookups_.push_back({type, component, found});
+}
+
 void GameObject::Attach(std::unique_ptr<Component> component) {
   component->gameObject_ = this;
   scene_->device().SceneShapeChanged();
+  ForgetLookups();
   Component* raw = component.get();
   components_.push_back(std::move(component));
   auto* behaviour = dynamic_cast<Behaviour*>(raw);
@@ -82,14 +99,21 @@ GameObject* GameObject::Find(std::string_view name) {
 }
 
 GameObject* GameObject::FindWithTag(std::string_view tag) {
-  return FindFirst([&](const GameObject& go) { return go.CompareTag(tag); });
+  GameObject* found = nullptr;
+  Scenes().ForEachScene([&](Scene& scene) {
+    scene.ForEachWithTag(tag, [&](GameObject& go) {
+      if (!found && go.activeInHierarchy()) found = &go;
+    });
+  });
+  return found;
 }
 
 std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag) {
   std::vector<GameObject*> out;
   Scenes().ForEachScene([&](Scene& scene) {
-    for (GameObject* go : scene.objects())
-      if (go->activeInHierarchy() && go->CompareTag(tag)) out.push_back(go);
+    scene.ForEachWithTag(tag, [&](GameObject& go) {
+      if (go.activeInHierarchy()) out.push_back(&go);
+    });
   });
   return out;
 }

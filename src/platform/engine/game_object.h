@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -26,7 +27,7 @@ class GameObject final : public Object {
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
   const std::string& tag() const { return tag_; }
-  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  void SetTag(std::string tag);
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
   void SetLayer(int layer) { layer_ = layer; }
@@ -50,17 +51,35 @@ class GameObject final : public Object {
     return ref;
   }
 
+  // The first live component that is a T (a component class or an interface one implements).
+  // Answers, misses included, are kept per type until the object's components change, so a
+  // lookup made every frame costs a short scan of pointers instead of dynamic_casts.
   template <class T>
   T* GetComponent() const {
+    const std::type_info* type = &typeid(T);
+    for (const Lookup& l : lookups_)
+      if (l.type == type) {
+        if (!l.component) return nullptr;
+        if (l.component->alive()) return static_cast<T*>(l.found);
+        break;
+      }
+    T* found = nullptr;
+    Component* owner = nullptr;
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && t->alive()) return t;
-    return nullptr;
+      if (c->alive())
+        if ((found = dynamic_cast<T*>(c.get()))) {
+          owner = c.get();
+          break;
+        }
+    Remember(type, owner, found);
+    return found;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && t->alive()) out.push_back(t);
+      if (c->alive())
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
     return out;
   }
   // This object first, then its descendants depth first; inactive ones only when asked.
@@ -99,6 +118,8 @@ class GameObject final : public Object {
   GameObject(Scene& scene, std::string name);
 
   void Attach(std::unique_ptr<Component> component);
+  void Remember(const std::type_info* type, Component* component, void* found) const;
+  void ForgetLookups() const { lookups_.clear(); }
   // Recomputes activeInHierarchy below this object and runs the callbacks that follow.
   void RefreshHierarchyActive();
   // Awake (once) and the active state of every component, once the object is in play.
@@ -123,6 +144,16 @@ class GameObject final : public Object {
   Scene* scene_;
   Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;
+  // GetComponent's answers by requested type: the component found (null for none) and it as
+  // that type.
+  struct Lookup {
+    const std::type_info* type;
+    Component* component;
+    void* found;
+  };
+  mutable std::vector<Lookup> lookups_;
+  // Position among the scene's objects, for finds by tag in creation order.
+  std::uint64_t sceneOrder_ = 0;
 };
 
 template <class T>

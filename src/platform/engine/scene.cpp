@@ -19,6 +19,7 @@ Scene::~Scene() {
 GameObject& Scene::CreateGameObject(std::string name) {
   objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name))));
   GameObject& go = *objects_.back();
+  go.sceneOrder_ = nextOrder_++;
   if (building()) {
     go.awaitingWake_ = true;
     awaitingWake_.push_back(&go);
@@ -191,10 +192,27 @@ void Scene::DestroyComponentNow(Component& c) {
     device_.routines().Forget(b);
   }
   c.MarkDestroyed();
+  go.ForgetLookups();
   std::erase_if(go.components_, [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
 }
 
+void Scene::Tag(GameObject& go) {
+  if (go.tag_ == kUntagged) return;
+  auto list = tagged_.find(std::string_view(go.tag_));
+  if (list == tagged_.end()) list = tagged_.emplace(go.tag_, std::vector<GameObject*>{}).first;
+  auto& objects = list->second;
+  const auto at = std::lower_bound(objects.begin(), objects.end(), go.sceneOrder_,
+                                   [](const GameObject* o, std::uint64_t order) { return o->sceneOrder_ < order; });
+  objects.insert(at, &go);
+}
+
+void Scene::Untag(GameObject& go) {
+  if (go.tag_ == kUntagged) return;
+  if (const auto list = tagged_.find(std::string_view(go.tag_)); list != tagged_.end()) std::erase(list->second, &go);
+}
+
 void Scene::Forget(GameObject& go) {
+  Untag(go);
   for (auto& slot : objects_)
     if (slot.get() == &go) {
       slot.reset();
@@ -223,7 +241,10 @@ void Scene::Adopt(GameObject& root) {
         from.objectsDirty_ = true;
         break;
       }
+    from.Untag(*go);
     go->scene_ = this;
+    go->sceneOrder_ = nextOrder_++;
+    Tag(*go);
     for (auto& c : go->components_)
       if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->activeState_) {
         from.Unregister(*b);

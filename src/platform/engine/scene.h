@@ -54,6 +54,21 @@ class Scene {
       if (go && go->alive() && match(*go)) return go.get();
     return nullptr;
   }
+  // Every live object with this tag, in creation order (no scan of the other objects). Objects
+  // keep their default tag "Untagged" unindexed, so that one is found by a scan.
+  template <class F>
+  void ForEachWithTag(std::string_view tag, F&& visit) const {
+    if (tag == kUntagged) {
+      for (const auto& go : objects_)
+        if (go && go->alive() && go->CompareTag(tag)) visit(*go);
+      return;
+    }
+    const auto list = tagged_.find(tag);
+    if (list == tagged_.end()) return;
+    for (GameObject* go : list->second)
+      if (go->alive()) visit(*go);
+  }
+  static constexpr std::string_view kUntagged = "Untagged";
 
   template <class T>
   T& System() {
@@ -97,6 +112,9 @@ class Scene {
   void DestroyNow(GameObject& go);
   void DestroyComponentNow(Component& c);
   void Forget(GameObject& go);
+  // The tag index: objects by tag, each list in creation order.
+  void Tag(GameObject& go);
+  void Untag(GameObject& go);
   template <class F>
   void Pass(std::vector<Behaviour*>& list, F&& call);
 
@@ -104,6 +122,12 @@ class Scene {
   std::string name_;
   int buildIndex_;
   std::vector<std::unique_ptr<GameObject>> objects_;
+  std::uint64_t nextOrder_ = 0;
+  struct TagHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::vector<GameObject*>, TagHash, std::equal_to<>> tagged_;
   std::vector<GameObject*> awaitingWake_;
   std::vector<Behaviour*> pendingStart_, updates_, fixedUpdates_, lateUpdates_;
   struct PendingDestroy {
@@ -254,10 +278,13 @@ template <class T>
 std::vector<T*> FindObjectsOfType(bool includeInactive) {
   std::vector<T*> out;
   Scenes().ForEachScene([&](Scene& scene) {
-    for (GameObject* go : scene.objects()) {
-      if (!includeInactive && !go->activeInHierarchy()) continue;
-      for (T* t : go->GetComponents<T>()) out.push_back(t);
-    }
+    scene.FindObject([&](const GameObject& go) {
+      if (includeInactive || go.activeInHierarchy())
+        for (const auto& c : go.components())
+          if (c->alive())
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      return false;
+    });
   });
   return out;
 }

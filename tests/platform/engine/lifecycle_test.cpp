@@ -125,6 +125,58 @@ TEST_F(Lifecycle, FindsByNameTagAndType) {
   EXPECT_NE(FindObjectOfType<Recorder>(true), nullptr);
 }
 
+TEST_F(Lifecycle, FindsByTagInCreationOrderAcrossRetagsDestroysAndMoves) {
+  GameObject& a = GameObject::Create("a");
+  GameObject& b = GameObject::Create("b");
+  GameObject& c = GameObject::Create("c");
+  c.SetTag("Enemy");
+  a.SetTag("Enemy");
+  b.SetTag("Enemy");
+  const auto names = [] {
+    std::string out;
+    for (GameObject* go : GameObject::FindGameObjectsWithTag("Enemy")) out += go->name();
+    return out;
+  };
+  EXPECT_EQ(names(), "abc") << "creation order, whatever order the tags were set in";
+  b.SetTag("Friend");
+  EXPECT_EQ(names(), "ac");
+  EXPECT_EQ(GameObject::FindWithTag("Friend"), &b);
+  Destroy(a);
+  device.Step(0.016f);
+  EXPECT_EQ(names(), "c");
+  DontDestroyOnLoad(b);
+  b.SetTag("Enemy");
+  EXPECT_EQ(names(), "cb") << "the active scene first, then the kept-across-loads one";
+  c.SetTag("Untagged");
+  EXPECT_EQ(names(), "b");
+  EXPECT_EQ(GameObject::FindWithTag("Untagged"), &c);
+}
+
+struct Named {
+  virtual ~Named() = default;
+  virtual std::string label() const = 0;
+};
+struct Labelled : Behaviour, Named {
+  std::string label() const override { return "labelled"; }
+};
+
+TEST_F(Lifecycle, ComponentLookupsFollowAddsAndDestroys) {
+  GameObject& go = GameObject::Create("holder");
+  EXPECT_EQ(go.GetComponent<Named>(), nullptr);
+  EXPECT_EQ(go.GetComponent<Recorder>(), nullptr);
+  auto& first = go.AddComponent<Labelled>();
+  auto& recorder = go.AddComponent<Recorder>("r");
+  EXPECT_EQ(go.GetComponent<Named>(), &first) << "a miss is forgotten when a component is added";
+  EXPECT_EQ(go.GetComponent<Behaviour>(), &first) << "the first in component order";
+  auto& second = go.AddComponent<Labelled>();
+  Destroy(first);
+  EXPECT_EQ(go.GetComponent<Named>(), &first) << "alive until the end of the frame";
+  device.Step(0.016f);
+  EXPECT_EQ(go.GetComponent<Named>(), &second);
+  EXPECT_EQ(go.GetComponent<Behaviour>(), &recorder);
+  EXPECT_EQ(go.GetComponent<Named>()->label(), "labelled");
+}
+
 TEST_F(Lifecycle, CachedFindRemembersAMissUntilTheScenesChangeShape) {
   const CachedFind<Recorder> active;
   const CachedFind<Recorder> any{true};
