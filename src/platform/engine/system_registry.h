@@ -5,8 +5,7 @@
 
 #include <cstddef>
 #include <memory>
-#include <typeindex>
-#include <unordered_map>
+#include <typeinfo>
 #include <vector>
 
 namespace engine {
@@ -24,15 +23,18 @@ class SystemRegistry {
     if (T* existing = Find<T>()) return *existing;
     auto created = std::make_unique<T>(owner);
     T& ref = *created;
-    index_[std::type_index(typeid(T))] = created.get();
+    index_.push_back({&typeid(T), created.get()});
     systems_.push_back(std::move(created));
     return ref;
   }
 
+  // A handful of systems: a scan comparing type identities beats hashing type names.
   template <class T>
   T* Find() const {
-    auto it = index_.find(std::type_index(typeid(T)));
-    return it == index_.end() ? nullptr : static_cast<T*>(it->second);
+    const std::type_info& type = typeid(T);
+    for (const Entry& e : index_)
+      if (e.type == &type || *e.type == type) return static_cast<T*>(e.system);
+    return nullptr;
   }
 
   // Calls f on every system in creation order; systems created meanwhile are included.
@@ -48,7 +50,11 @@ class SystemRegistry {
 
  private:
   std::vector<std::unique_ptr<Base>> systems_;
-  std::unordered_map<std::type_index, Base*> index_;
+  struct Entry {
+    const std::type_info* type;
+    Base* system;
+  };
+  std::vector<Entry> index_;
 };
 
 }  // namespace engine
