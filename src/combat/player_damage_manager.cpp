@@ -23,6 +23,7 @@
 #include "match/game_manager.h"
 #include "match/game_texts.h"
 #include "match/player_properties.h"
+#include "match/round_time.h"
 #include "match/properties_keys.h"
 #include "match/room_callbacks.h"
 #include "match/ui_references.h"
@@ -81,6 +82,11 @@ void vx_PlayerDamageManager::Awake() {
                      SyncDamage(a[0].AsFloat(), a[1].AsString(), DamageCauseFromInt(a[2].AsInt()),
                                 FromWire(a[3].AsVector3()), a[4].AsBool(), a[5].AsInt(), a[6].AsPlayer());
                    });
+    v->RegisterRpc("SyncDeath", *this, [this](std::span<const net::Value> a, const net::MessageInfo& info) {
+      if (a.size() < 6 || isMine() || !view() || info.senderActor != view()->ownerActorNr()) return;
+      SyncDeath(a[0].AsString(), a[1].AsBool(), DamageCauseFromInt(a[2].AsInt()), a[3].AsInt(),
+                FromWire(a[4].AsVector3()), a[5].AsPlayer());
+    });
     v->RegisterRpc("PickUpHealth", *this, [this](std::span<const net::Value> a, const net::MessageInfo&) {
       if (!a.empty()) PickUpHealth(a[0].AsFloat());
     });
@@ -143,7 +149,7 @@ void vx_PlayerDamageManager::OnProtectCount() {
 }
 
 bool vx_PlayerDamageManager::RefusesDamage() const {
-  return protecTime > 0 || isInvulnerable_ || MatchIsWaiting();
+  return protecTime > 0 || isInvulnerable_ || MatchIsWaiting() || vx_RoundTime::RoundIsOver();
 }
 
 void vx_PlayerDamageManager::GetDamage(const DamageData& e) {
@@ -202,15 +208,27 @@ void vx_PlayerDamageManager::SyncDamage(float damage, const std::string& killer,
   }
   if (health <= 0) {
     health = 0;
-    if (isMine())
-      if (vx_VehicleOccupant* seat = GetInterface<vx_VehicleOccupant>(gameObject()); seat && seat->isPlayerInsideVehicle())
-        seat->DeathExits();
+    // Copies drift apart (regeneration reaches the others only now and then), so only the
+    // owner's copy decides the death and tells the others: a kill is credited exactly when a
+    // death is counted. A remote copy at zero waits for that word or for the owner's health.
+    if (!isMine()) return;
+    if (vx_VehicleOccupant* seat = GetInterface<vx_VehicleOccupant>(gameObject()); seat && seat->isPlayerInsideVehicle())
+      seat->DeathExits();
+    if (net::NetworkView* v = view())
+      v->RPC("SyncDeath", net::RpcTarget::OthersBuffered, m_LastShot, isHeatShot, static_cast<std::int32_t>(cause),
+             static_cast<std::int32_t>(weaponID), ToWire(m_direction), m_sender);
     Die(m_LastShot, isHeatShot, cause, weaponID, m_direction, m_sender);
-    if (isMine()) {
-      vx_GameManager::isAlive = false;
-      vx_EventHandler::PlayerLocalDeathEvent();
-    }
+    vx_GameManager::isAlive = false;
+    vx_EventHandler::PlayerLocalDeathEvent();
   }
+}
+
+void vx_PlayerDamageManager::SyncDeath(const std::string& killer, bool isHeatShot, DamageCause cause, int weaponID,
+                                       engine::Vector3 m_direction, net::PlayerRef m_sender) {
+  if (dead) return;
+  health = 0;
+  m_LastShot = killer;
+  Die(killer, isHeatShot, cause, weaponID, m_direction, m_sender);
 }
 
 void vx_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageCause cause, int gunID,

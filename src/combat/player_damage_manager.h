@@ -1,7 +1,8 @@
 // Health, damage and death of one player object. A hit is computed on the device that fired
 // and becomes one buffered "SyncDamage" on the victim's view; every copy applies it to its own
-// health. The victim's own device counts the death and starts the respawn; the device whose
-// nickname matches the last attacker credits the kill, the score and the team score.
+// health. The victim's own copy decides the death: it counts it, starts the respawn and sends
+// "SyncDeath" to the other copies; the device whose nickname matches the last attacker credits
+// the kill, the score and the team score.
 #pragma once
 
 #include <string>
@@ -33,6 +34,9 @@ class vx_PlayerDamageManager : public vx_NetworkHelper {
   void GetCarDamage(float damage);
   void SyncDamage(float damage, const std::string& killer, DamageCause cause, engine::Vector3 m_direction,
                   bool isHeatShot, int weaponID, net::PlayerRef m_sender);
+  // The owner's word that this player died (remote copies only).
+  void SyncDeath(const std::string& killer, bool isHeatShot, DamageCause cause, int weaponID,
+                 engine::Vector3 m_direction, net::PlayerRef m_sender);
   void Die(const std::string& killer, bool isHeat, DamageCause cause, int gunID, engine::Vector3 hitPos,
            net::PlayerRef sender);
   void AddKill(bool m_heat, const std::string& m_weapon, int W_id);

@@ -1,6 +1,7 @@
 // Two devices in one room over the in-process transport: a hit on the victim's copy on the
-// shooter's device travels as "SyncDamage", the victim's own device applies it and dies, the
-// shooter's device credits the kill, the score and the team score, and both show the line.
+// shooter's device travels as "SyncDamage", the victim's own device applies it, dies and says
+// so with "SyncDeath", the shooter's device credits the kill, the score and the team score, and
+// both show the line.
 // The owner's copy takes the local game events (healing, round end, damage requests) and the
 // death shows the kill camera, the damage indicator and team-mates' death icons.
 #include <gtest/gtest.h>
@@ -181,6 +182,25 @@ TEST_F(RoadOfOneKill, EveryCopyAppliesTheSameDamage) {
   EXPECT_FLOAT_EQ(VictimOn(alice)->health, 66);
   EXPECT_FLOAT_EQ(VictimOn(bob)->health, 66);
   EXPECT_FALSE(VictimOn(bob)->dead);
+}
+
+TEST_F(RoadOfOneKill, OnlyTheOwnersCopyDecidesTheDeath) {
+  VictimOn(alice)->health = 20;  // Alice's copy lags behind Bob's regeneration
+  Shoot("Spine", 30);
+  Run(0.5f);
+  EXPECT_FALSE(VictimOn(alice)->dead) << "a copy at zero waits for the owner";
+  EXPECT_FALSE(VictimOn(bob)->dead);
+  EXPECT_FLOAT_EQ(VictimOn(bob)->health, 66);
+  EXPECT_EQ(Prop(alice, alice.client().localPlayer(), "Kills"), 0);
+
+  Shoot("Spine", 70);  // 74 points: the owner's copy dies and tells the others
+  Run(0.5f);
+  EXPECT_TRUE(VictimOn(bob) == nullptr || VictimOn(bob)->dead);
+  EXPECT_EQ(Prop(alice, alice.client().localPlayer(), "Kills"), 1);
+  EXPECT_EQ(Prop(bob, bob.client().localPlayer(), "Deaths"), 1);
+  engine::DeviceScope scope(alice.device);
+  ASSERT_NE(vx_KillFeed::Instance(), nullptr);
+  EXPECT_EQ(vx_KillFeed::Instance()->History.size(), 1u);
 }
 
 TEST_F(RoadOfOneKill, SuicideCreditsNobody) {
