@@ -5,6 +5,7 @@
 #include "bots/ai_weapon.h"
 #include "combat/kill_feed.h"
 #include "combat/kill_notifier.h"
+#include "match/round_time.h"
 #include "match/game_data.h"
 #include "match/game_texts.h"
 #include "match/player_properties.h"
@@ -69,7 +70,7 @@ bool vx_AIHealth::isFriendlyHit(const AIHit& hit) const {
 }
 
 void vx_AIHealth::GetHit(const AIHit& hit) {
-  if (dead || isProtected() || isFriendlyHit(hit)) return;
+  if (dead || isProtected() || isFriendlyHit(hit) || vx_RoundTime::RoundIsOver()) return;
   if (net::IsMasterClient()) {
     Apply(hit, hit.fromBot ? nullptr : net::LocalPlayer());
     return;
@@ -83,7 +84,7 @@ void vx_AIHealth::GetHit(const AIHit& hit) {
 
 void vx_AIHealth::RpcAIDamage(std::int32_t damage, const std::string& weapon, engine::Vector3 direction,
                               std::int32_t viewID, std::int32_t team, bool headShot, const net::MessageInfo& info) {
-  if (!net::IsMasterClient() || dead || isProtected()) return;
+  if (!net::IsMasterClient() || dead || isProtected() || vx_RoundTime::RoundIsOver()) return;
   const net::Player* shooter = info.sender;
   if (!shooter) return;
   AIHit hit{damage, weapon, direction, viewID, false, static_cast<Team>(team), headShot, {}};

@@ -16,6 +16,12 @@ class vx_RoundTime : public vx_NetworkHelper {
  public:
   static constexpr const char* StartTimeKey = "RoomTime";
   static vx_RoundTime* Instance();
+  // Whether this device's round clock has ended the round: nothing hurts anyone until the next
+  // round (a grenade landing after the end would change the scores the result screen read).
+  static bool RoundIsOver() {
+    const vx_RoundTime* clock = Instance();
+    return clock && clock->isFinish();
+  }
 
   void Awake() override;
   void Start() override;
