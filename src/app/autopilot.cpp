@@ -106,8 +106,9 @@ void Autopilot::ChooseTeam() {
 void Autopilot::Drive(engine::Transform& body, float dt) {
   const net::Player* local = CurrentRoomClient().localPlayer();
   const Team ownTeam = local ? PlayerProperties::GetPlayerTeam(*local) : Team::All;
+  // A human glances around a few times a second, not every frame.
   targetSearchIn_ -= dt;
-  if (targetSearchIn_ <= 0 || !target_) {
+  if (targetSearchIn_ <= 0) {
     target_ = FindTarget(body, ownTeam);
     targetSearchIn_ = 0.25f;
   }
@@ -244,8 +245,13 @@ void Autopilot::LookAt(const engine::Transform& body, Vector3 point, float dt) {
 }
 
 const engine::Transform& Autopilot::View(const engine::Transform& body) {
-  const engine::Camera* camera = body.gameObject().GetComponentInChildren<engine::Camera>();
-  return camera ? camera->transform() : body;
+  if (viewOf_.get() != &body) {
+    viewOf_ = engine::Handle<const engine::Transform>(&body);
+    const engine::Camera* camera = body.gameObject().GetComponentInChildren<engine::Camera>();
+    view_ = engine::Handle<const engine::Transform>(camera ? &camera->transform() : &body);
+  }
+  const engine::Transform* view = view_.get();
+  return view ? *view : body;
 }
 
 void Autopilot::ReleaseTrigger() {

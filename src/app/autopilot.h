@@ -30,9 +30,11 @@ class Autopilot {
   void Steer(const engine::Transform& body, engine::Vector3 worldDirection, float strafe);
   void LookAt(const engine::Transform& body, engine::Vector3 point, float dt);
   void ReleaseTrigger();
-  static const engine::Transform& View(const engine::Transform& body);
+  // The player camera under the body (found once per body).
+  const engine::Transform& View(const engine::Transform& body);
 
   engine::Handle<engine::Transform> target_;
+  engine::Handle<const engine::Transform> viewOf_, view_;
   std::vector<engine::Vector3> path_;
   float repathIn_ = 0;
   float targetSearchIn_ = 0;
