@@ -26,13 +26,13 @@ bool Animator::ConsumeTrigger(const std::string& name) {
 void Animator::Play(const std::string& state, int layer, float /*normalizedTime*/) {
   const int index = layer < 0 ? 0 : layer;
   layers_[index] = state;
-  played_.push_back({state, index, 0.0f});
+  Keep(played_, Played{state, index, 0.0f});
 }
 
 void Animator::CrossFade(const std::string& state, float duration, int layer, float /*normalizedTime*/) {
   const int index = layer < 0 ? 0 : layer;
   layers_[index] = state;
-  played_.push_back({state, index, duration});
+  Keep(played_, Played{state, index, duration});
 }
 
 std::string Animator::currentState(int layer) const {

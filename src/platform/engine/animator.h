@@ -1,9 +1,11 @@
-// An animator without a skeleton: parameters, states and their lengths. It records every
-// parameter set and every state played, so game code can read them back and tests can check
-// what a player would have seen. State lengths (how long "Reload" runs) come from template data,
+// An animator without a skeleton: parameters, states and their lengths. It records the latest
+// parameter sets and states played (the last kHistory of each, so a long match does not grow
+// them without end), so game code can read them back and tests can check what a player would
+// have seen. State lengths (how long "Reload" runs) come from template data,
 // e.g. `{"states": {"Reload": 2.3, "Draw": 0.5}}` under the animator's entry.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -48,20 +50,26 @@ class Animator : public Behaviour {
     int layer;
     float fade;  // 0 for Play
   };
-  // Every state played, in order, and every parameter name set (as "kind:name").
-  const std::vector<Played>& played() const { return played_; }
-  const std::vector<std::string>& setHistory() const { return setHistory_; }
+  // The latest states played, in order, and the latest parameter names set (as "kind:name").
+  static constexpr std::size_t kHistory = 64;
+  const std::deque<Played>& played() const { return played_; }
+  const std::deque<std::string>& setHistory() const { return setHistory_; }
 
  private:
-  void Note(const char* kind, const std::string& name) { setHistory_.push_back(std::string(kind) + ":" + name); }
+  template <class T>
+  static void Keep(std::deque<T>& history, T entry) {
+    if (history.size() == kHistory) history.pop_front();
+    history.push_back(std::move(entry));
+  }
+  void Note(const char* kind, const std::string& name) { Keep(setHistory_, std::string(kind) + ":" + name); }
   std::map<std::string, float, std::less<>> floats_;
   std::map<std::string, int, std::less<>> ints_;
   std::map<std::string, bool, std::less<>> bools_;
   std::map<std::string, bool, std::less<>> triggers_;
   std::map<std::string, float, std::less<>> lengths_;
   std::map<int, std::string> layers_;
-  std::vector<Played> played_;
-  std::vector<std::string> setHistory_;
+  std::deque<Played> played_;
+  std::deque<std::string> setHistory_;
 };
 
 }  // namespace engine
