@@ -50,7 +50,8 @@ void TenMinuteTeamMatch(benchmark::State& state) {
   state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
   state.counters["feed_lines"] = benchmark::Counter(kills, benchmark::Counter::kAvgIterations);
 }
-// Autopilot humans in the 8-seat room (the rest are bot seats).
-BENCHMARK(TenMinuteTeamMatch)->Arg(2)->Arg(8)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+// Autopilot humans in the 8-seat room (the rest are bot seats): 1 is what `vxfps match` plays
+// by default, 8 is eight full game clients in one process.
+BENCHMARK(TenMinuteTeamMatch)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
