@@ -20,10 +20,14 @@ class Animator : public Behaviour {
  public:
   float speed = 1.0f;
 
-  void SetFloat(const std::string& name, float value) { floats_[name] = value; Note("float", name); }
-  void SetInteger(const std::string& name, int value) { ints_[name] = value; Note("int", name); }
-  void SetBool(const std::string& name, bool value) { bools_[name] = value; Note("bool", name); }
-  void SetTrigger(const std::string& name) { triggers_[name] = true; Note("trigger", name); }
+  // A set that leaves a parameter's value as it was is not recorded; a trigger set always is.
+  void SetFloat(std::string_view name, float value) { Set(floats_, "float", name, value); }
+  void SetInteger(std::string_view name, int value) { Set(ints_, "int", name, value); }
+  void SetBool(std::string_view name, bool value) { Set(bools_, "bool", name, value); }
+  void SetTrigger(std::string_view name) {
+    Slot(triggers_, name) = true;
+    Note("trigger", name);
+  }
   void ResetTrigger(const std::string& name) { triggers_[name] = false; }
   float GetFloat(std::string_view name) const;
   int GetInteger(std::string_view name) const;
@@ -61,7 +65,26 @@ class Animator : public Behaviour {
     if (history.size() == kHistory) history.pop_front();
     history.push_back(std::move(entry));
   }
-  void Note(const char* kind, const std::string& name) { Keep(setHistory_, std::string(kind) + ":" + name); }
+  template <class Map>
+  static typename Map::mapped_type& Slot(Map& map, std::string_view name) {
+    auto it = map.find(name);
+    if (it == map.end()) it = map.emplace(std::string(name), typename Map::mapped_type{}).first;
+    return it->second;
+  }
+  template <class Map, class T>
+  void Set(Map& map, const char* kind, std::string_view name, T value) {
+    const auto before = map.size();
+    T& slot = Slot(map, name);
+    if (map.size() == before && slot == value) return;
+    slot = value;
+    Note(kind, name);
+  }
+  void Note(const char* kind, std::string_view name) {
+    std::string entry(kind);
+    entry += ':';
+    entry += name;
+    Keep(setHistory_, std::move(entry));
+  }
   std::map<std::string, float, std::less<>> floats_;
   std::map<std::string, int, std::less<>> ints_;
   std::map<std::string, bool, std::less<>> bools_;
