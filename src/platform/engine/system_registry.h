@@ -28,12 +28,15 @@ class SystemRegistry {
     return ref;
   }
 
-  // A handful of systems: a scan comparing type identities beats hashing type names.
+  // A handful of systems: a scan comparing type identities beats hashing type names. Names are
+  // compared only when no identity matches (a type seen through another shared library).
   template <class T>
   T* Find() const {
     const std::type_info& type = typeid(T);
     for (const Entry& e : index_)
-      if (e.type == &type || *e.type == type) return static_cast<T*>(e.system);
+      if (e.type == &type) return static_cast<T*>(e.system);
+    for (const Entry& e : index_)
+      if (*e.type == type) return static_cast<T*>(e.system);
     return nullptr;
   }
 
