@@ -167,6 +167,7 @@ void Scene::DestroyNow(GameObject& root) {
       }
   if (Transform* parent = root.transform().parent()) std::erase(parent->children_, &root.transform());
   root.transform().parent_ = nullptr;
+  root.transform().PoseChanged();
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
     GameObject* go = *it;
     for (auto& c : go->components_) c->MarkDestroyed();

@@ -10,6 +10,7 @@ namespace engine {
 void Transform::PoseChanged() {
   ++poseVersion_;
   hasChanged = true;
+  worldPositionKnown_ = worldRotationKnown_ = false;
   for (Transform* child : children_) child->PoseChanged();
 }
 
@@ -26,9 +27,23 @@ void Transform::SetLocalScale(Vector3 s) {
   PoseChanged();
 }
 
-Vector3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+Vector3 Transform::position() const {
+  if (!parent_) return localPosition_;
+  if (!worldPositionKnown_) {
+    worldPosition_ = parent_->TransformPoint(localPosition_);
+    worldPositionKnown_ = true;
+  }
+  return worldPosition_;
+}
 
-Quaternion Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quaternion Transform::rotation() const {
+  if (!parent_) return localRotation_;
+  if (!worldRotationKnown_) {
+    worldRotation_ = parent_->rotation() * localRotation_;
+    worldRotationKnown_ = true;
+  }
+  return worldRotation_;
+}
 
 Vector3 Transform::lossyScale() const {
   return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;

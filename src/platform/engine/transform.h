@@ -1,5 +1,6 @@
 // Position, rotation and scale of a game object relative to its parent, and the hierarchy.
-// World values are composed from the parents on request.
+// World values are composed from the parents on request and kept until a pose above or at this
+// transform changes.
 #pragma once
 
 #include <cstdint>
@@ -81,6 +82,11 @@ class Transform final : public Component {
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   std::uint32_t poseVersion_ = 0;
+  // The world position and rotation last composed; valid while the flags are set.
+  mutable Vector3 worldPosition_;
+  mutable Quaternion worldRotation_;
+  mutable bool worldPositionKnown_ = false;
+  mutable bool worldRotationKnown_ = false;
 };
 
 }  // namespace engine
