@@ -352,6 +352,7 @@ void NavMesh::Frame() {
   const float dt = engine::Time::deltaTime();
   if (dt <= 0) return;
   crowd_->update(dt, nullptr);
+  ++crowdUpdates_;
   const std::vector<NavMeshAgent*> agents = agents_;
   for (NavMeshAgent* agent : agents) agent->Follow(dt);
 }

@@ -109,6 +109,8 @@ class NavMesh final : public engine::SceneSystem {
   std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> crowd_;
   std::unique_ptr<dtQueryFilter> filter_;
   std::vector<NavMeshAgent*> agents_;
+  // Counts the crowd updates: what agents measured after one stays true until the next.
+  std::uint64_t crowdUpdates_ = 0;
 };
 
 }  // namespace nav

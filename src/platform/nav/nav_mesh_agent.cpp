@@ -19,6 +19,8 @@ constexpr float kSearchExtents[3] = {2.0f, 4.0f, 2.0f};
 // An agent this close to its destination has arrived even with no stopping distance.
 constexpr float kArrivalDistance = 0.05f;
 constexpr int kMaxCorners = 256;
+// Room for the rounding of the path's end points against the corridor's target.
+constexpr float kStraightLineMargin = 0.1f;
 }  // namespace
 
 void NavMeshAgent::OnEnable() {
@@ -72,6 +74,7 @@ bool NavMeshAgent::Warp(Vector3 position) {
   dtCrowd& crowd = *mesh_->crowd();
   if (crowdIndex_ >= 0) crowd.removeAgent(crowdIndex_);
   crowdIndex_ = -1;
+  remainingAt_ = kNotMeasured;
   hasPath_ = pathPending_ = arrived_ = false;
   const float at[3] = {position.x, position.y, position.z};
   dtPolyRef ref = 0;
@@ -127,6 +130,8 @@ float NavMeshAgent::remainingDistance() const {
   const dtCrowdAgent* agent = mesh_->crowd()->getAgent(crowdIndex_);
   const dtPathCorridor& corridor = agent->corridor;
   if (corridor.getPathCount() == 0) return engine::Mathf::Infinity;
+  // The corridor only changes in a crowd update: its length is measured once per update.
+  if (remainingAt_ == mesh_->crowdUpdates_) return remaining_;
   float corners[kMaxCorners * 3];
   int count = 0;
   mesh_->query()->findStraightPath(agent->npos, corridor.getTarget(), corridor.getPath(), corridor.getPathCount(),
@@ -138,7 +143,24 @@ float NavMeshAgent::remainingDistance() const {
     total += Vector3::Distance(previous, corner);
     previous = corner;
   }
+  remaining_ = total;
+  remainingAt_ = mesh_->crowdUpdates_;
   return total;
+}
+
+bool NavMeshAgent::ReachedStoppingDistance() const {
+  const float within = std::max(stoppingDistance, kArrivalDistance);
+  if (!arrived_ && crowdIndex_ >= 0 && remainingAt_ != mesh_->crowdUpdates_) {
+    // A path is never shorter than the straight line to its end (the corridor's target, on its
+    // last polygon): an agent that far away has not arrived, whatever the corners.
+    const dtCrowdAgent* agent = mesh_->crowd()->getAgent(crowdIndex_);
+    const float* end = agent->corridor.getTarget();
+    const Vector3 from(agent->npos[0], agent->npos[1], agent->npos[2]);
+    if (agent->corridor.getPathCount() > 0 &&
+        Vector3::Distance(from, Vector3(end[0], end[1], end[2])) > within + kStraightLineMargin)
+      return false;
+  }
+  return remainingDistance() <= within;
 }
 
 bool NavMeshAgent::CalculatePath(Vector3 target, NavMeshPath& path) const {
@@ -163,8 +185,7 @@ void NavMeshAgent::Follow(float dt) {
   const Vector3 position(agent->npos[0], agent->npos[1], agent->npos[2]);
   velocity_ = Vector3(agent->vel[0], agent->vel[1], agent->vel[2]);
   transform().SetPosition(position);
-  if (hasPath_ && !arrived_ && !pathPending_ &&
-      remainingDistance() <= std::max(stoppingDistance, kArrivalDistance)) {
+  if (hasPath_ && !arrived_ && !pathPending_ && ReachedStoppingDistance()) {
     arrived_ = true;
     const float zero[3] = {0, 0, 0};
     crowd.requestMoveVelocity(crowdIndex_, zero);

@@ -2,6 +2,8 @@
 // steering around other agents, and moves its transform every frame, standing on the mesh.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/nav/nav_mesh.h"
@@ -54,6 +56,10 @@ class NavMeshAgent final : public engine::Behaviour {
   void PushParams();
   // Called by the mesh after each crowd update.
   void Follow(float dt);
+  // Within the stopping distance (or the arrival distance) of the destination along the path.
+  bool ReachedStoppingDistance() const;
+
+  static constexpr std::uint64_t kNotMeasured = ~std::uint64_t{0};
 
   NavMesh* mesh_ = nullptr;
   int crowdIndex_ = -1;
@@ -67,6 +73,9 @@ class NavMeshAgent final : public engine::Behaviour {
   bool pathPending_ = false;
   bool isStopped_ = false;
   bool arrived_ = false;
+  // The corridor's length and the crowd update it was measured after.
+  mutable float remaining_ = 0;
+  mutable std::uint64_t remainingAt_ = kNotMeasured;
 };
 
 }  // namespace nav
