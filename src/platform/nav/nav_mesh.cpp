@@ -206,6 +206,15 @@ bool NavMesh::Adopt(std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh, std::
     mesh_.reset();
     return false;
   }
+  // Every agent samples its avoidance velocities in two refinements of a pattern of two rings of
+  // five directions (Detour's "medium" quality: 22 samples, where the defaults take 75); a few
+  // agents on open maps need no finer choice.
+  dtObstacleAvoidanceParams avoidance = *crowd->getObstacleAvoidanceParams(kAvoidanceType);
+  avoidance.velBias = 0.5f;
+  avoidance.adaptiveDivs = 5;
+  avoidance.adaptiveRings = 2;
+  avoidance.adaptiveDepth = 2;
+  crowd->setObstacleAvoidanceParams(kAvoidanceType, &avoidance);
   query_ = std::move(query);
   crowd_ = std::move(crowd);
   for (NavMeshAgent* agent : agents_) agent->Warp(agent->transform().position());
@@ -353,8 +362,8 @@ void NavMesh::Frame() {
   if (dt <= 0) return;
   crowd_->update(dt, nullptr);
   ++crowdUpdates_;
-  const std::vector<NavMeshAgent*> agents = agents_;
-  for (NavMeshAgent* agent : agents) agent->Follow(dt);
+  following_ = agents_;
+  for (NavMeshAgent* agent : following_) agent->Follow(dt);
 }
 
 }  // namespace nav

@@ -94,6 +94,8 @@ class NavMesh final : public engine::SceneSystem {
 
  private:
   friend class NavMeshAgent;
+  // The crowd's obstacle avoidance settings the agents use.
+  static constexpr unsigned char kAvoidanceType = 3;
   void Attach(NavMeshAgent& agent);
   void Detach(NavMeshAgent& agent);
   bool Adopt(std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh, std::string* error);
@@ -109,6 +111,8 @@ class NavMesh final : public engine::SceneSystem {
   std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> crowd_;
   std::unique_ptr<dtQueryFilter> filter_;
   std::vector<NavMeshAgent*> agents_;
+  // The agents followed this frame (a copy: following may detach one).
+  std::vector<NavMeshAgent*> following_;
   // Counts the crowd updates: what agents measured after one stays true until the next.
   std::uint64_t crowdUpdates_ = 0;
 };

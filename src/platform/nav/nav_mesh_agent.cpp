@@ -48,7 +48,7 @@ void NavMeshAgent::PushParams() {
   params.separationWeight = 2.0f;
   params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                        DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-  params.obstacleAvoidanceType = 3;
+  params.obstacleAvoidanceType = NavMesh::kAvoidanceType;
   mesh_->crowd()->updateAgentParameters(crowdIndex_, &params);
 }
 
