@@ -217,6 +217,7 @@ bool NavMesh::Adopt(std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh, std::
   crowd->setObstacleAvoidanceParams(kAvoidanceType, &avoidance);
   query_ = std::move(query);
   crowd_ = std::move(crowd);
+  crowdClock_ = clock_ - kStepOffset;
   for (NavMeshAgent* agent : agents_) agent->Warp(agent->transform().position());
   return true;
 }
@@ -357,13 +358,28 @@ void NavMesh::Detach(NavMeshAgent& agent) {
 }
 
 void NavMesh::Frame() {
-  if (!crowd_ || agents_.empty()) return;
+  if (!crowd_) return;
   const float dt = engine::Time::deltaTime();
   if (dt <= 0) return;
-  crowd_->update(dt, nullptr);
-  ++crowdUpdates_;
+  clock_ += dt;
+  if (agents_.empty()) {
+    // No agent to move: the steps keep their times all the same.
+    while (crowdClock_ + kClockEpsilon < clock_) crowdClock_ += kCrowdStep;
+    return;
+  }
+  // The crowd steps at a fixed rate, ahead of the frame's time by less than a step; the agents
+  // are shown between where they were and where the step put them, so they move every frame.
+  if (clock_ > crowdClock_ + kClockEpsilon) {
+    const double step = std::max(kCrowdStep, clock_ - crowdClock_);
+    for (NavMeshAgent* agent : agents_) agent->BeginStep();
+    crowd_->update(static_cast<float>(step), nullptr);
+    ++crowdUpdates_;
+    crowdClock_ += step;
+    lastStep_ = step;
+  }
+  const float along = static_cast<float>(std::clamp(1.0 - (crowdClock_ - clock_) / lastStep_, 0.0, 1.0));
   following_ = agents_;
-  for (NavMeshAgent* agent : following_) agent->Follow(dt);
+  for (NavMeshAgent* agent : following_) agent->Follow(dt, along);
 }
 
 }  // namespace nav

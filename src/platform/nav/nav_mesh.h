@@ -85,7 +85,8 @@ class NavMesh final : public engine::SceneSystem {
   static bool SamplePosition(engine::Vector3 source, NavMeshHit& hit, float maxDistance, int areaMask);
   static bool CalculatePath(engine::Vector3 from, engine::Vector3 to, int areaMask, NavMeshPath& path);
 
-  // Moves the agents (after the behaviours' Update).
+  // Moves the agents (after the behaviours' Update): the crowd steps 30 times a second and the
+  // agents' transforms follow it every frame.
   void Frame() override;
 
   dtNavMeshQuery* query() const { return query_.get(); }
@@ -115,6 +116,16 @@ class NavMesh final : public engine::SceneSystem {
   std::vector<NavMeshAgent*> following_;
   // Counts the crowd updates: what agents measured after one stays true until the next.
   std::uint64_t crowdUpdates_ = 0;
+  // The crowd's fixed step (30 a second), the time of the frames so far and the time the crowd's
+  // state is at (up to a step ahead).
+  static constexpr double kCrowdStep = 1.0 / 30.0;
+  static constexpr double kClockEpsilon = 1e-6;
+  // The steps' times fall between the frames' (here half a 60 Hz frame before them), so whether
+  // a frame runs a step never hangs on the rounding of two equal clocks.
+  static constexpr double kStepOffset = 1.0 / 120.0;
+  double clock_ = 0;
+  double crowdClock_ = 0;
+  double lastStep_ = kCrowdStep;
 };
 
 }  // namespace nav

@@ -89,7 +89,8 @@ bool NavMeshAgent::Warp(Vector3 position) {
   crowdIndex_ = crowd.addAgent(nearest, &params);
   if (crowdIndex_ < 0) return false;
   PushParams();
-  transform().SetPosition({nearest[0], nearest[1], nearest[2]});
+  stepFrom_ = Vector3(nearest[0], nearest[1], nearest[2]);
+  transform().SetPosition(stepFrom_);
   return true;
 }
 
@@ -171,7 +172,13 @@ bool NavMeshAgent::CalculatePath(Vector3 target, NavMeshPath& path) const {
   return mesh_->CalculatePath(transform().position(), target, path);
 }
 
-void NavMeshAgent::Follow(float dt) {
+void NavMeshAgent::BeginStep() {
+  if (crowdIndex_ < 0) return;
+  const dtCrowdAgent* agent = mesh_->crowd()->getAgent(crowdIndex_);
+  stepFrom_ = Vector3(agent->npos[0], agent->npos[1], agent->npos[2]);
+}
+
+void NavMeshAgent::Follow(float dt, float along) {
   if (crowdIndex_ < 0) return;
   dtCrowd& crowd = *mesh_->crowd();
   const dtCrowdAgent* agent = crowd.getAgent(crowdIndex_);
@@ -184,7 +191,7 @@ void NavMeshAgent::Follow(float dt) {
   }
   const Vector3 position(agent->npos[0], agent->npos[1], agent->npos[2]);
   velocity_ = Vector3(agent->vel[0], agent->vel[1], agent->vel[2]);
-  transform().SetPosition(position);
+  transform().SetPosition(along >= 1.0f ? position : Vector3::Lerp(stepFrom_, position, along));
   if (hasPath_ && !arrived_ && !pathPending_ && ReachedStoppingDistance()) {
     arrived_ = true;
     const float zero[3] = {0, 0, 0};

@@ -54,8 +54,11 @@ class NavMeshAgent final : public engine::Behaviour {
  private:
   friend class NavMesh;
   void PushParams();
-  // Called by the mesh after each crowd update.
-  void Follow(float dt);
+  // Called by the mesh before each crowd update.
+  void BeginStep();
+  // Called by the mesh every frame: the transform goes `along` (0..1) the way from where the
+  // agent was before the last crowd update to where it is now.
+  void Follow(float dt, float along);
   // Within the stopping distance (or the arrival distance) of the destination along the path.
   bool ReachedStoppingDistance() const;
 
@@ -65,6 +68,8 @@ class NavMeshAgent final : public engine::Behaviour {
   int crowdIndex_ = -1;
   engine::Vector3 destination_;
   engine::Vector3 velocity_;
+  // Where the agent stood before the last crowd update.
+  engine::Vector3 stepFrom_;
   float speed_ = 3.5f;
   float acceleration_ = 8.0f;
   float radius_ = 0.5f;
