@@ -214,8 +214,8 @@ void vx_AIShooterAgent::OnSerializeView(net::Stream& stream, const net::MessageI
 
 void vx_AIShooterAgent::SmoothTowardsStream() {
   const float t = kStreamLerp * delta;
-  transform().SetPosition(Vector3::Lerp(transform().position(), correctPlayerPos, t));
-  transform().SetRotation(engine::Quaternion::Lerp(transform().rotation(), correctPlayerRot, t));
+  transform().SetPositionAndRotation(Vector3::Lerp(transform().position(), correctPlayerPos, t),
+                                     engine::Quaternion::Lerp(transform().rotation(), correctPlayerRot, t));
 }
 
 // Only the master client's copy walks the navigation mesh; a new master client's copies take over.

@@ -191,16 +191,20 @@ void NavMeshAgent::Follow(float dt, float along) {
   }
   const Vector3 position(agent->npos[0], agent->npos[1], agent->npos[2]);
   velocity_ = Vector3(agent->vel[0], agent->vel[1], agent->vel[2]);
-  transform().SetPosition(along >= 1.0f ? position : Vector3::Lerp(stepFrom_, position, along));
+  const Vector3 shown = along >= 1.0f ? position : Vector3::Lerp(stepFrom_, position, along);
+  const Vector3 flat(velocity_.x, 0, velocity_.z);
+  // Position and turn in one pose change (the body's children follow it once).
+  if (updateRotation && flat.sqrMagnitude() > 0.01f) {
+    const engine::Quaternion target = engine::Quaternion::LookRotation(flat);
+    transform().SetPositionAndRotation(
+        shown, engine::Quaternion::RotateTowards(transform().rotation(), target, angularSpeed * dt));
+  } else {
+    transform().SetPosition(shown);
+  }
   if (hasPath_ && !arrived_ && !pathPending_ && ReachedStoppingDistance()) {
     arrived_ = true;
     const float zero[3] = {0, 0, 0};
     crowd.requestMoveVelocity(crowdIndex_, zero);
-  }
-  const Vector3 flat(velocity_.x, 0, velocity_.z);
-  if (updateRotation && flat.sqrMagnitude() > 0.01f) {
-    const engine::Quaternion target = engine::Quaternion::LookRotation(flat);
-    transform().SetRotation(engine::Quaternion::RotateTowards(transform().rotation(), target, angularSpeed * dt));
   }
 }
 
