@@ -85,6 +85,7 @@ class vx_AIShooterAgent : public vx_NetworkHelper, public net::Observed {
   static engine::Vector3 AimPointOf(const engine::Transform& target);
   // Whether `target` is gone or dead.
   static bool isDeadTarget(const engine::Transform* target);
+  // (A bot's own decisions answer both from what it keeps of each body: see BodyOf.)
   engine::Vector3 TargetPosition() const;
   bool Crouching() const;
 
