@@ -74,4 +74,5 @@ class vx_AIHealth : public vx_NetworkHelper, public vx_BotHitReceiver, public vx
 
   float protectedUntil_ = 0;
   AIHit burn_;
+  mutable engine::Handle<vx_AIShooterAgent> agent_;
 };

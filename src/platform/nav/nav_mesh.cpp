@@ -206,8 +206,18 @@ bool NavMesh::Adopt(std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh, std::
     mesh_.reset();
     return false;
   }
+  // Every agent samples its avoidance velocities in two refinements of a pattern of two rings of
+  // five directions (Detour's "medium" quality: 22 samples, where the defaults take 75); a few
+  // agents on open maps need no finer choice.
+  dtObstacleAvoidanceParams avoidance = *crowd->getObstacleAvoidanceParams(kAvoidanceType);
+  avoidance.velBias = 0.5f;
+  avoidance.adaptiveDivs = 5;
+  avoidance.adaptiveRings = 2;
+  avoidance.adaptiveDepth = 2;
+  crowd->setObstacleAvoidanceParams(kAvoidanceType, &avoidance);
   query_ = std::move(query);
   crowd_ = std::move(crowd);
+  crowdClock_ = clock_ - kStepOffset;
   for (NavMeshAgent* agent : agents_) agent->Warp(agent->transform().position());
   return true;
 }
@@ -348,12 +358,28 @@ void NavMesh::Detach(NavMeshAgent& agent) {
 }
 
 void NavMesh::Frame() {
-  if (!crowd_ || agents_.empty()) return;
+  if (!crowd_) return;
   const float dt = engine::Time::deltaTime();
   if (dt <= 0) return;
-  crowd_->update(dt, nullptr);
-  const std::vector<NavMeshAgent*> agents = agents_;
-  for (NavMeshAgent* agent : agents) agent->Follow(dt);
+  clock_ += dt;
+  if (agents_.empty()) {
+    // No agent to move: the steps keep their times all the same.
+    while (crowdClock_ + kClockEpsilon < clock_) crowdClock_ += kCrowdStep;
+    return;
+  }
+  // The crowd steps at a fixed rate, ahead of the frame's time by less than a step; the agents
+  // are shown between where they were and where the step put them, so they move every frame.
+  if (clock_ > crowdClock_ + kClockEpsilon) {
+    const double step = std::max(kCrowdStep, clock_ - crowdClock_);
+    for (NavMeshAgent* agent : agents_) agent->BeginStep();
+    crowd_->update(static_cast<float>(step), nullptr);
+    ++crowdUpdates_;
+    crowdClock_ += step;
+    lastStep_ = step;
+  }
+  const float along = static_cast<float>(std::clamp(1.0 - (crowdClock_ - clock_) / lastStep_, 0.0, 1.0));
+  following_ = agents_;
+  for (NavMeshAgent* agent : following_) agent->Follow(dt, along);
 }
 
 }  // namespace nav

@@ -85,7 +85,8 @@ class NavMesh final : public engine::SceneSystem {
   static bool SamplePosition(engine::Vector3 source, NavMeshHit& hit, float maxDistance, int areaMask);
   static bool CalculatePath(engine::Vector3 from, engine::Vector3 to, int areaMask, NavMeshPath& path);
 
-  // Moves the agents (after the behaviours' Update).
+  // Moves the agents (after the behaviours' Update): the crowd steps 30 times a second and the
+  // agents' transforms follow it every frame.
   void Frame() override;
 
   dtNavMeshQuery* query() const { return query_.get(); }
@@ -94,6 +95,8 @@ class NavMesh final : public engine::SceneSystem {
 
  private:
   friend class NavMeshAgent;
+  // The crowd's obstacle avoidance settings the agents use.
+  static constexpr unsigned char kAvoidanceType = 3;
   void Attach(NavMeshAgent& agent);
   void Detach(NavMeshAgent& agent);
   bool Adopt(std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh, std::string* error);
@@ -109,6 +112,20 @@ class NavMesh final : public engine::SceneSystem {
   std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> crowd_;
   std::unique_ptr<dtQueryFilter> filter_;
   std::vector<NavMeshAgent*> agents_;
+  // The agents followed this frame (a copy: following may detach one).
+  std::vector<NavMeshAgent*> following_;
+  // Counts the crowd updates: what agents measured after one stays true until the next.
+  std::uint64_t crowdUpdates_ = 0;
+  // The crowd's fixed step (30 a second), the time of the frames so far and the time the crowd's
+  // state is at (up to a step ahead).
+  static constexpr double kCrowdStep = 1.0 / 30.0;
+  static constexpr double kClockEpsilon = 1e-6;
+  // The steps' times fall between the frames' (here half a 60 Hz frame before them), so whether
+  // a frame runs a step never hangs on the rounding of two equal clocks.
+  static constexpr double kStepOffset = 1.0 / 120.0;
+  double clock_ = 0;
+  double crowdClock_ = 0;
+  double lastStep_ = kCrowdStep;
 };
 
 }  // namespace nav

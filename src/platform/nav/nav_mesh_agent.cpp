@@ -19,6 +19,8 @@ constexpr float kSearchExtents[3] = {2.0f, 4.0f, 2.0f};
 // An agent this close to its destination has arrived even with no stopping distance.
 constexpr float kArrivalDistance = 0.05f;
 constexpr int kMaxCorners = 256;
+// Room for the rounding of the path's end points against the corridor's target.
+constexpr float kStraightLineMargin = 0.1f;
 }  // namespace
 
 void NavMeshAgent::OnEnable() {
@@ -46,7 +48,7 @@ void NavMeshAgent::PushParams() {
   params.separationWeight = 2.0f;
   params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                        DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-  params.obstacleAvoidanceType = 3;
+  params.obstacleAvoidanceType = NavMesh::kAvoidanceType;
   mesh_->crowd()->updateAgentParameters(crowdIndex_, &params);
 }
 
@@ -72,6 +74,7 @@ bool NavMeshAgent::Warp(Vector3 position) {
   dtCrowd& crowd = *mesh_->crowd();
   if (crowdIndex_ >= 0) crowd.removeAgent(crowdIndex_);
   crowdIndex_ = -1;
+  remainingAt_ = kNotMeasured;
   hasPath_ = pathPending_ = arrived_ = false;
   const float at[3] = {position.x, position.y, position.z};
   dtPolyRef ref = 0;
@@ -86,7 +89,8 @@ bool NavMeshAgent::Warp(Vector3 position) {
   crowdIndex_ = crowd.addAgent(nearest, &params);
   if (crowdIndex_ < 0) return false;
   PushParams();
-  transform().SetPosition({nearest[0], nearest[1], nearest[2]});
+  stepFrom_ = Vector3(nearest[0], nearest[1], nearest[2]);
+  transform().SetPosition(stepFrom_);
   return true;
 }
 
@@ -127,6 +131,8 @@ float NavMeshAgent::remainingDistance() const {
   const dtCrowdAgent* agent = mesh_->crowd()->getAgent(crowdIndex_);
   const dtPathCorridor& corridor = agent->corridor;
   if (corridor.getPathCount() == 0) return engine::Mathf::Infinity;
+  // The corridor only changes in a crowd update: its length is measured once per update.
+  if (remainingAt_ == mesh_->crowdUpdates_) return remaining_;
   float corners[kMaxCorners * 3];
   int count = 0;
   mesh_->query()->findStraightPath(agent->npos, corridor.getTarget(), corridor.getPath(), corridor.getPathCount(),
@@ -138,7 +144,24 @@ float NavMeshAgent::remainingDistance() const {
     total += Vector3::Distance(previous, corner);
     previous = corner;
   }
+  remaining_ = total;
+  remainingAt_ = mesh_->crowdUpdates_;
   return total;
+}
+
+bool NavMeshAgent::ReachedStoppingDistance() const {
+  const float within = std::max(stoppingDistance, kArrivalDistance);
+  if (!arrived_ && crowdIndex_ >= 0 && remainingAt_ != mesh_->crowdUpdates_) {
+    // A path is never shorter than the straight line to its end (the corridor's target, on its
+    // last polygon): an agent that far away has not arrived, whatever the corners.
+    const dtCrowdAgent* agent = mesh_->crowd()->getAgent(crowdIndex_);
+    const float* end = agent->corridor.getTarget();
+    const Vector3 from(agent->npos[0], agent->npos[1], agent->npos[2]);
+    if (agent->corridor.getPathCount() > 0 &&
+        Vector3::Distance(from, Vector3(end[0], end[1], end[2])) > within + kStraightLineMargin)
+      return false;
+  }
+  return remainingDistance() <= within;
 }
 
 bool NavMeshAgent::CalculatePath(Vector3 target, NavMeshPath& path) const {
@@ -149,7 +172,13 @@ bool NavMeshAgent::CalculatePath(Vector3 target, NavMeshPath& path) const {
   return mesh_->CalculatePath(transform().position(), target, path);
 }
 
-void NavMeshAgent::Follow(float dt) {
+void NavMeshAgent::BeginStep() {
+  if (crowdIndex_ < 0) return;
+  const dtCrowdAgent* agent = mesh_->crowd()->getAgent(crowdIndex_);
+  stepFrom_ = Vector3(agent->npos[0], agent->npos[1], agent->npos[2]);
+}
+
+void NavMeshAgent::Follow(float dt, float along) {
   if (crowdIndex_ < 0) return;
   dtCrowd& crowd = *mesh_->crowd();
   const dtCrowdAgent* agent = crowd.getAgent(crowdIndex_);
@@ -162,17 +191,20 @@ void NavMeshAgent::Follow(float dt) {
   }
   const Vector3 position(agent->npos[0], agent->npos[1], agent->npos[2]);
   velocity_ = Vector3(agent->vel[0], agent->vel[1], agent->vel[2]);
-  transform().SetPosition(position);
-  if (hasPath_ && !arrived_ && !pathPending_ &&
-      remainingDistance() <= std::max(stoppingDistance, kArrivalDistance)) {
+  const Vector3 shown = along >= 1.0f ? position : Vector3::Lerp(stepFrom_, position, along);
+  const Vector3 flat(velocity_.x, 0, velocity_.z);
+  // Position and turn in one pose change (the body's children follow it once).
+  if (updateRotation && flat.sqrMagnitude() > 0.01f) {
+    const engine::Quaternion target = engine::Quaternion::LookRotation(flat);
+    transform().SetPositionAndRotation(
+        shown, engine::Quaternion::RotateTowards(transform().rotation(), target, angularSpeed * dt));
+  } else {
+    transform().SetPosition(shown);
+  }
+  if (hasPath_ && !arrived_ && !pathPending_ && ReachedStoppingDistance()) {
     arrived_ = true;
     const float zero[3] = {0, 0, 0};
     crowd.requestMoveVelocity(crowdIndex_, zero);
-  }
-  const Vector3 flat(velocity_.x, 0, velocity_.z);
-  if (updateRotation && flat.sqrMagnitude() > 0.01f) {
-    const engine::Quaternion target = engine::Quaternion::LookRotation(flat);
-    transform().SetRotation(engine::Quaternion::RotateTowards(transform().rotation(), target, angularSpeed * dt));
   }
 }
 

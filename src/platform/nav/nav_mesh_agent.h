@@ -2,6 +2,8 @@
 // steering around other agents, and moves its transform every frame, standing on the mesh.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/nav/nav_mesh.h"
@@ -52,13 +54,22 @@ class NavMeshAgent final : public engine::Behaviour {
  private:
   friend class NavMesh;
   void PushParams();
-  // Called by the mesh after each crowd update.
-  void Follow(float dt);
+  // Called by the mesh before each crowd update.
+  void BeginStep();
+  // Called by the mesh every frame: the transform goes `along` (0..1) the way from where the
+  // agent was before the last crowd update to where it is now.
+  void Follow(float dt, float along);
+  // Within the stopping distance (or the arrival distance) of the destination along the path.
+  bool ReachedStoppingDistance() const;
+
+  static constexpr std::uint64_t kNotMeasured = ~std::uint64_t{0};
 
   NavMesh* mesh_ = nullptr;
   int crowdIndex_ = -1;
   engine::Vector3 destination_;
   engine::Vector3 velocity_;
+  // Where the agent stood before the last crowd update.
+  engine::Vector3 stepFrom_;
   float speed_ = 3.5f;
   float acceleration_ = 8.0f;
   float radius_ = 0.5f;
@@ -67,6 +78,9 @@ class NavMeshAgent final : public engine::Behaviour {
   bool pathPending_ = false;
   bool isStopped_ = false;
   bool arrived_ = false;
+  // The corridor's length and the crowd update it was measured after.
+  mutable float remaining_ = 0;
+  mutable std::uint64_t remainingAt_ = kNotMeasured;
 };
 
 }  // namespace nav

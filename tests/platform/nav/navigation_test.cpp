@@ -81,6 +81,33 @@ TEST_F(Navigation, AgentWalksAroundTheWallAndStopsAtTheDestination) {
   EXPECT_LT(agent.velocity().magnitude(), 0.5f) << "stopped";
 }
 
+// The crowd steps at its own fixed rate; the body still moves every frame, at its speed, and the
+// rest of the path shrinks as it goes.
+TEST_F(Navigation, AgentMovesSmoothlyEveryFrameAndItsRemainingDistanceFollows) {
+  ASSERT_TRUE(mesh().Build(Arena(), {}, nullptr));
+  engine::GameObject& bot = engine::GameObject::Create("bot");
+  bot.transform().SetPosition({-8, 0, 5});
+  auto& agent = bot.AddComponent<nav::NavMeshAgent>();
+  agent.SetSpeed(4);
+  agent.SetAcceleration(100);
+  ASSERT_TRUE(agent.SetDestination({8, 0, 5}));
+  constexpr float kDt = 1.0f / 60.0f;
+  for (int i = 0; i < 30; ++i) device.Step(kDt);
+  float remaining = agent.remainingDistance();
+  Vector3 previous = bot.transform().position();
+  for (int i = 0; i < 120; ++i) {
+    device.Step(kDt);
+    const Vector3 now = bot.transform().position();
+    const float moved = Vector3::Distance(previous, now);
+    EXPECT_NEAR(moved, 4 * kDt, 0.25f * 4 * kDt) << "frame " << i;
+    const float left = agent.remainingDistance();
+    EXPECT_LE(left, remaining + 1e-3f) << "frame " << i;
+    remaining = left;
+    previous = now;
+  }
+  EXPECT_NEAR(remaining, Vector3::Distance(bot.transform().position(), {8, 0, 5}), 0.2f);
+}
+
 TEST_F(Navigation, StopAndResume) {
   ASSERT_TRUE(mesh().Build(Arena(), {}, nullptr));
   engine::GameObject& bot = engine::GameObject::Create("bot");
