@@ -150,7 +150,7 @@ void Server::OnPeerData(net::PeerId id, Channel, std::span<const uint8_t> packet
   Peer& peer = *it->second;
   peer.lastHeard = Now();
   size_t count = 0;
-  if (auto error = net::DecodePacket(packet, config_.limits, incoming_, count)) {
+  if (auto error = net::DecodePacket(packet, config_.limits, incoming_, count, &incomingArgs_)) {
     bool tooLarge = error->reason.find("over the limit") != std::string::npos;
     Drop(peer, tooLarge ? ErrorCode::MessageTooLarge : ErrorCode::MalformedMessage, error->reason);
     return;
@@ -172,6 +172,7 @@ void Server::OnPeerData(net::PeerId id, Channel, std::span<const uint8_t> packet
     }
     peer.tokens -= 1;
     ++stats_.messagesIn;
+    currentArgs_ = incomingArgs_[i];
     Handle(peer, message);
     if (peer.closing) return;
   }
@@ -676,7 +677,7 @@ void Server::HandleStream(Peer& peer, Room& room, const Message& m) {
   size_t start = fanout_.Begin(Op::StreamData);
   fanout_.PutInt(peer.actor);
   fanout_.PutDouble(Now());
-  for (const Value& value : m.args) fanout_.Put(value);
+  fanout_.Append(currentArgs_);  // the stream's values as they came
   fanout_.End(start);
   SendEncodedToActors(room, peer.actor, Channel::Unreliable, fanout_.bytes());
 }

@@ -126,6 +126,8 @@ class Server : public net::ServerHandler {
   uint64_t roomSerial_ = 0;
   ServerStats stats_;
   std::vector<net::Message> incoming_;  // decoding slots, reused for every packet
+  std::vector<std::span<const uint8_t>> incomingArgs_;  // their encoded arguments in the packet
+  std::span<const uint8_t> currentArgs_;                // those of the message being handled
   net::PacketWriter fanout_;            // a message encoded once for all its receivers
 };
 

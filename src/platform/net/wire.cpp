@@ -69,6 +69,15 @@ class Reader {
     return v;
   }
   float F32() { return std::bit_cast<float>(U32()); }
+  // Unchecked reads, for a value whose whole size has been checked.
+  size_t Remaining() const { return ok() ? bytes_.size() - pos_ : 0; }
+  uint32_t RawU32() {
+    uint32_t v = uint32_t(bytes_[pos_]) | uint32_t(bytes_[pos_ + 1]) << 8 | uint32_t(bytes_[pos_ + 2]) << 16 |
+                 uint32_t(bytes_[pos_ + 3]) << 24;
+    pos_ += 4;
+    return v;
+  }
+  float RawF32() { return std::bit_cast<float>(RawU32()); }
   uint32_t Count() {
     uint32_t n = U32();
     if (ok() && n > limits_.maxElements) Fail("element count " + std::to_string(n) + " over the limit");
@@ -86,6 +95,37 @@ class Reader {
   Value ReadValue(uint32_t depth) {
     uint8_t tag = U8();
     if (!ok()) return {};
+    // The fixed-size values, when all their bytes are there; otherwise the checked reads
+    // below say what is missing.
+    const size_t remaining = Remaining();
+    switch (static_cast<ValueType>(tag)) {
+      case ValueType::Int:
+        if (remaining >= 4) return Value(static_cast<int32_t>(RawU32()));
+        break;
+      case ValueType::Float:
+        if (remaining >= 4) return Value(RawF32());
+        break;
+      case ValueType::Vector3:
+        if (remaining >= 12) {
+          Vec3 v;
+          v.x = RawF32();
+          v.y = RawF32();
+          v.z = RawF32();
+          return Value(v);
+        }
+        break;
+      case ValueType::Quaternion:
+        if (remaining >= 16) {
+          Quat q;
+          q.x = RawF32();
+          q.y = RawF32();
+          q.z = RawF32();
+          q.w = RawF32();
+          return Value(q);
+        }
+        break;
+      default: break;
+    }
     switch (static_cast<ValueType>(tag)) {
       case ValueType::Null: return {};
       case ValueType::Bool: {
@@ -384,7 +424,8 @@ std::optional<DecodeError> DecodePacket(std::span<const uint8_t> packet, const W
 }
 
 std::optional<DecodeError> DecodePacket(std::span<const uint8_t> packet, const WireLimits& limits,
-                                        std::vector<Message>& slots, size_t& used) {
+                                        std::vector<Message>& slots, size_t& used,
+                                        std::vector<std::span<const uint8_t>>* encodedArgs) {
   if (packet.size() > limits.maxPacketBytes) {
     return DecodeError{"packet of " + std::to_string(packet.size()) + " bytes over the limit of " +
                        std::to_string(limits.maxPacketBytes)};
@@ -401,7 +442,8 @@ std::optional<DecodeError> DecodePacket(std::span<const uint8_t> packet, const W
     }
     if (length < 2) return DecodeError{"message shorter than its header"};
     if (!frames.Need(length)) return DecodeError{"message body: " + frames.error()};
-    Reader body(frames.Take(length), limits);
+    std::span<const uint8_t> bodyBytes = frames.Take(length);
+    Reader body(bodyBytes, limits);
     uint8_t version = body.U8();
     uint8_t op = body.U8();
     if (version != kProtocolVersion) {
@@ -421,6 +463,10 @@ std::optional<DecodeError> DecodePacket(std::span<const uint8_t> packet, const W
       message.args.push_back(body.ReadValue(0));
     }
     if (!body.ok()) return DecodeError{std::string(OpName(op)) + ": " + body.error()};
+    if (encodedArgs) {
+      if (encodedArgs->size() <= next) encodedArgs->resize(next + 1);
+      (*encodedArgs)[next] = bodyBytes.subspan(2);
+    }
     ++next;
   }
   used = next;

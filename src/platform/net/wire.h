@@ -78,9 +78,11 @@ std::optional<DecodeError> DecodePacket(std::span<const uint8_t> packet, const W
                                         std::vector<Message>& out);
 // The same into reused slots: the messages land in slots[used..] (slots grow as needed, and
 // the argument vectors of slots decoded before keep their capacity); `used` is advanced past
-// them, and left as it was on error.
+// them, and left as it was on error. With encodedArgs, (*encodedArgs)[i] is set to the encoded
+// arguments of slots[i] within the packet (for relaying them unchanged while it lives).
 std::optional<DecodeError> DecodePacket(std::span<const uint8_t> packet, const WireLimits& limits,
-                                        std::vector<Message>& slots, size_t& used);
+                                        std::vector<Message>& slots, size_t& used,
+                                        std::vector<std::span<const uint8_t>>* encodedArgs = nullptr);
 
 // Checks a decoded message against the argument schema of its operation for the given
 // direction; returns the reason when it does not fit.
