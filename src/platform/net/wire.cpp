@@ -43,12 +43,12 @@ class Reader {
   }
 
   bool Need(size_t n) {
-    if (!ok()) return false;
-    if (bytes_.size() - pos_ < n) {
-      Fail("truncated: " + std::to_string(n) + " more bytes needed");
-      return false;
-    }
-    return true;
+    if (ok() && bytes_.size() - pos_ >= n) [[likely]] return true;
+    return Short(n);
+  }
+  [[gnu::noinline, gnu::cold]] bool Short(size_t n) {
+    if (ok()) Fail("truncated: " + std::to_string(n) + " more bytes needed");
+    return false;
   }
   uint8_t U8() {
     if (!Need(1)) return 0;
