@@ -180,9 +180,15 @@ void Server::OnPeerData(net::PeerId id, Channel, std::span<const uint8_t> packet
 
 void Server::Service() {
   double now = Now();
+  // Service runs after every batch of deliveries, often several times at one clock reading;
+  // a second scan at the same time would find no one new (hearing a peer only delays its
+  // timeout), so the peers are scanned once per clock reading.
   std::vector<Peer*> silent;
-  for (auto& [id, peer] : peers_) {
-    if (!peer->closing && now - peer->lastHeard > config_.peerTimeout) silent.push_back(peer.get());
+  if (now != lastTimeoutScan_) {
+    lastTimeoutScan_ = now;
+    for (auto& [id, peer] : peers_) {
+      if (!peer->closing && now - peer->lastHeard > config_.peerTimeout) silent.push_back(peer.get());
+    }
   }
   for (Peer* peer : silent) {
     Log(LogLevel::Info, PeerName(*peer) + " timed out after " + std::to_string(config_.peerTimeout) + " s of silence");
@@ -192,6 +198,9 @@ void Server::Service() {
     FlushRoomLists();
     nextRoomListTime_ = now + config_.roomListInterval;
   }
+  // Only when something was queued or a peer is closing since the last pass.
+  if (!outputPending_) return;
+  outputPending_ = false;
   for (auto it = peers_.begin(); it != peers_.end();) {
     FlushPeer(*it->second);
     if (it->second->closing) {
@@ -220,6 +229,7 @@ void Server::SendEncoded(Peer& peer, Channel channel, std::span<const uint8_t> m
 
 void Server::Queued(Peer& peer, Channel channel) {
   ++stats_.messagesOut;
+  outputPending_ = true;
   auto& writer = peer.out[static_cast<int>(channel)];
   size_t limit = channel == Channel::Reliable ? kReliableFlushBytes : kUnreliableFlushBytes;
   if (writer.size() >= limit) link_.Send(peer.id, channel, writer.Take(link_.SpareBuffer()));
@@ -261,6 +271,7 @@ void Server::Drop(Peer& peer, ErrorCode code, const std::string& reason) {
   peer.out[1].Take();
   Send(peer, Channel::Reliable, Op::Error, {Value(static_cast<int32_t>(code)), Value(reason)});
   peer.closing = true;
+  outputPending_ = true;
   ++stats_.peersDropped;
 }
 

@@ -119,6 +119,8 @@ class Server : public net::ServerHandler {
   LogLevel logLevel_;
   double startTime_;
   double nextRoomListTime_ = 0;
+  double lastTimeoutScan_ = -1;
+  bool outputPending_ = false;  // a message queued or a peer closing since the last flush
   std::map<net::PeerId, std::unique_ptr<Peer>> peers_;
   std::map<std::string, std::unique_ptr<Room>> rooms_;  // by partition key + name
   std::vector<Room*> roomOrder_;                        // creation order, for random joins
