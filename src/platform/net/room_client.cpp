@@ -460,7 +460,8 @@ void RoomClient::HandleTransportEvent(TransportEvent& event) {
         transport_->Disconnect();
         return;
       }
-      transport_->Recycle(std::move(event.bytes));
+      // A packet may follow the end of the link in the same poll; the transport is gone then.
+      if (transport_) transport_->Recycle(std::move(event.bytes));
       for (size_t i = 0; i < decodedCount_; ++i) {
         Message& m = decoded_[i];
         if (CheckSchema(m, Direction::ToClient)) continue;
