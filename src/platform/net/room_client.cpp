@@ -456,6 +456,8 @@ void RoomClient::HandleTransportEvent(TransportEvent& event) {
     case TransportEventType::Data: {
       decodedCount_ = 0;
       if (DecodePacket(event.bytes, limits_, decoded_, decodedCount_)) {
+        // After the end of the link (same poll) there is nothing left to close.
+        if (!transport_) return;
         pendingCause_ = DisconnectCause::MalformedMessage;
         transport_->Disconnect();
         return;
