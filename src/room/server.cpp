@@ -149,13 +149,14 @@ void Server::OnPeerData(net::PeerId id, Channel, std::span<const uint8_t> packet
   if (it == peers_.end() || it->second->closing) return;
   Peer& peer = *it->second;
   peer.lastHeard = Now();
-  std::vector<Message> messages;
-  if (auto error = net::DecodePacket(packet, config_.limits, messages)) {
+  size_t count = 0;
+  if (auto error = net::DecodePacket(packet, config_.limits, incoming_, count, &incomingArgs_)) {
     bool tooLarge = error->reason.find("over the limit") != std::string::npos;
     Drop(peer, tooLarge ? ErrorCode::MessageTooLarge : ErrorCode::MalformedMessage, error->reason);
     return;
   }
-  for (const Message& message : messages) {
+  for (size_t i = 0; i < count; ++i) {
+    const Message& message = incoming_[i];
     if (auto problem = net::CheckSchema(message, net::Direction::ToServer)) {
       Drop(peer, ErrorCode::MalformedMessage, *problem);
       return;
@@ -171,6 +172,7 @@ void Server::OnPeerData(net::PeerId id, Channel, std::span<const uint8_t> packet
     }
     peer.tokens -= 1;
     ++stats_.messagesIn;
+    currentArgs_ = incomingArgs_[i];
     Handle(peer, message);
     if (peer.closing) return;
   }
@@ -178,9 +180,15 @@ void Server::OnPeerData(net::PeerId id, Channel, std::span<const uint8_t> packet
 
 void Server::Service() {
   double now = Now();
+  // Service runs after every batch of deliveries, often several times at one clock reading;
+  // a second scan at the same time would find no one new (hearing a peer only delays its
+  // timeout), so the peers are scanned once per clock reading.
   std::vector<Peer*> silent;
-  for (auto& [id, peer] : peers_) {
-    if (!peer->closing && now - peer->lastHeard > config_.peerTimeout) silent.push_back(peer.get());
+  if (now != lastTimeoutScan_) {
+    lastTimeoutScan_ = now;
+    for (auto& [id, peer] : peers_) {
+      if (!peer->closing && now - peer->lastHeard > config_.peerTimeout) silent.push_back(peer.get());
+    }
   }
   for (Peer* peer : silent) {
     Log(LogLevel::Info, PeerName(*peer) + " timed out after " + std::to_string(config_.peerTimeout) + " s of silence");
@@ -190,6 +198,9 @@ void Server::Service() {
     FlushRoomLists();
     nextRoomListTime_ = now + config_.roomListInterval;
   }
+  // Only when something was queued or a peer is closing since the last pass.
+  if (!outputPending_) return;
+  outputPending_ = false;
   for (auto it = peers_.begin(); it != peers_.end();) {
     FlushPeer(*it->second);
     if (it->second->closing) {
@@ -203,24 +214,43 @@ void Server::Service() {
 
 // ---------------------------------------------------------------- output
 
-void Server::Send(Peer& peer, Channel channel, Op op, std::vector<Value> args) {
+void Server::Send(Peer& peer, Channel channel, Op op, std::span<const Value> args) {
   if (peer.closing && op != Op::Error) return;
   auto& writer = peer.out[static_cast<int>(channel)];
   writer.Add(op, args);
+  Queued(peer, channel);
+}
+
+void Server::SendEncoded(Peer& peer, Channel channel, std::span<const uint8_t> message) {
+  if (peer.closing) return;
+  peer.out[static_cast<int>(channel)].Append(message);
+  Queued(peer, channel);
+}
+
+void Server::Queued(Peer& peer, Channel channel) {
   ++stats_.messagesOut;
+  outputPending_ = true;
+  auto& writer = peer.out[static_cast<int>(channel)];
   size_t limit = channel == Channel::Reliable ? kReliableFlushBytes : kUnreliableFlushBytes;
-  if (writer.size() >= limit) link_.Send(peer.id, channel, writer.Take());
+  if (writer.size() >= limit) link_.Send(peer.id, channel, writer.Take(link_.SpareBuffer()));
 }
 
 void Server::FlushPeer(Peer& peer) {
   for (int c = 0; c < 2; ++c) {
-    if (!peer.out[c].empty()) link_.Send(peer.id, static_cast<Channel>(c), peer.out[c].Take());
+    if (!peer.out[c].empty()) link_.Send(peer.id, static_cast<Channel>(c), peer.out[c].Take(link_.SpareBuffer()));
   }
 }
 
-void Server::SendToActors(Room& room, int32_t exceptActor, Channel channel, Op op, const std::vector<Value>& args) {
+void Server::SendToActors(Room& room, int32_t exceptActor, Channel channel, Op op, std::span<const Value> args) {
+  // Encoded once, copied to every receiver.
+  fanout_.Clear();
+  fanout_.Add(op, args);
+  SendEncodedToActors(room, exceptActor, channel, fanout_.bytes());
+}
+
+void Server::SendEncodedToActors(Room& room, int32_t exceptActor, Channel channel, std::span<const uint8_t> message) {
   for (auto& [number, actor] : room.actors) {
-    if (number != exceptActor) Send(*actor.peer, channel, op, args);
+    if (number != exceptActor) SendEncoded(*actor.peer, channel, message);
   }
 }
 
@@ -241,6 +271,7 @@ void Server::Drop(Peer& peer, ErrorCode code, const std::string& reason) {
   peer.out[1].Take();
   Send(peer, Channel::Reliable, Op::Error, {Value(static_cast<int32_t>(code)), Value(reason)});
   peer.closing = true;
+  outputPending_ = true;
   ++stats_.peersDropped;
 }
 
@@ -599,26 +630,39 @@ void Server::HandleRpc(Peer& peer, Room& room, const Message& m) {
     return Fail(peer, m.op, ErrorCode::NoSuchObject, "RPC '" + m.Str(1) + "' to missing object " + std::to_string(viewId));
   }
   auto target = static_cast<net::RpcTarget>(m.Int(2));
-  std::vector<Value> args{Value(peer.actor), Value(Now()), m.Arg(0), m.Arg(1)};
-  args.insert(args.end(), m.args.begin() + 4, m.args.end());
+  // The relayed call: sender, server time, view id, name, then the call's own arguments.
+  auto encode = [&] {
+    fanout_.Clear();
+    size_t start = fanout_.Begin(Op::RpcCall);
+    fanout_.PutInt(peer.actor);
+    fanout_.PutDouble(Now());
+    fanout_.Put(m.args[0]);
+    fanout_.Put(m.args[1]);
+    for (size_t i = 4; i < m.args.size(); ++i) fanout_.Put(m.args[i]);
+    fanout_.End(start);
+    return std::span<const uint8_t>(fanout_.bytes());
+  };
   // The sender runs its own share of the call itself; the server serves everyone else.
   switch (target) {
     case net::RpcTarget::All:
-    case net::RpcTarget::Others: SendToActors(room, peer.actor, Channel::Reliable, Op::RpcCall, args); break;
+    case net::RpcTarget::Others: SendEncodedToActors(room, peer.actor, Channel::Reliable, encode()); break;
     case net::RpcTarget::AllBuffered:
-    case net::RpcTarget::OthersBuffered:
-      SendToActors(room, peer.actor, Channel::Reliable, Op::RpcCall, args);
+    case net::RpcTarget::OthersBuffered: {
+      SendEncodedToActors(room, peer.actor, Channel::Reliable, encode());
+      std::vector<Value> args{Value(peer.actor), Value(Now()), m.Arg(0), m.Arg(1)};
+      args.insert(args.end(), m.args.begin() + 4, m.args.end());
       room.cache.push_back({peer.actor, viewId, Op::RpcCall, std::move(args)});
       break;
+    }
     case net::RpcTarget::MasterClient:
-      if (room.master != peer.actor) Send(*room.actors[room.master].peer, Channel::Reliable, Op::RpcCall, args);
+      if (room.master != peer.actor) SendEncoded(*room.actors[room.master].peer, Channel::Reliable, encode());
       break;
     case net::RpcTarget::Player: {
       auto it = room.actors.find(m.Int(3));
       if (it == room.actors.end()) {
         return Fail(peer, m.op, ErrorCode::InvalidArguments, "RPC '" + m.Str(1) + "' to absent player " + std::to_string(m.Int(3)));
       }
-      if (it->first != peer.actor) Send(*it->second.peer, Channel::Reliable, Op::RpcCall, args);
+      if (it->first != peer.actor) SendEncoded(*it->second.peer, Channel::Reliable, encode());
       break;
     }
     default: return Fail(peer, m.op, ErrorCode::InvalidArguments, "unknown RPC target " + std::to_string(m.Int(2)));
@@ -639,9 +683,14 @@ void Server::HandleStream(Peer& peer, Room& room, const Message& m) {
   View* view = FindView(room, m.Int(0));
   // Streams race with ownership changes and destruction; a stale one is dropped quietly.
   if (!view || view->controller != peer.actor) return;
-  std::vector<Value> args{Value(peer.actor), Value(Now()), m.Arg(0)};
-  args.insert(args.end(), m.args.begin() + 1, m.args.end());
-  SendToActors(room, peer.actor, Channel::Unreliable, Op::StreamData, args);
+  // Relayed as sender, server time, view id and the stream's values, encoded once.
+  fanout_.Clear();
+  size_t start = fanout_.Begin(Op::StreamData);
+  fanout_.PutInt(peer.actor);
+  fanout_.PutDouble(Now());
+  fanout_.Append(currentArgs_);  // the stream's values as they came
+  fanout_.End(start);
+  SendEncodedToActors(room, peer.actor, Channel::Unreliable, fanout_.bytes());
 }
 
 void Server::HandleOwnership(Peer& peer, Room& room, const Message& m) {

@@ -87,8 +87,19 @@ class Server : public net::ServerHandler {
   void ElectMaster(Room& room);
   void CloseRoom(Room& room);
 
-  void Send(Peer& peer, net::Channel channel, net::Op op, std::vector<net::Value> args);
-  void SendToActors(Room& room, int32_t exceptActor, net::Channel channel, net::Op op, const std::vector<net::Value>& args);
+  void Send(Peer& peer, net::Channel channel, net::Op op, std::span<const net::Value> args);
+  void Send(Peer& peer, net::Channel channel, net::Op op, std::initializer_list<net::Value> args) {
+    Send(peer, channel, op, std::span<const net::Value>(args.begin(), args.size()));
+  }
+  // Queues a message encoded beforehand (a whole message, length prefix included).
+  void SendEncoded(Peer& peer, net::Channel channel, std::span<const uint8_t> message);
+  // Counts a message queued to the peer and sends its packet once full.
+  void Queued(Peer& peer, net::Channel channel);
+  void SendToActors(Room& room, int32_t exceptActor, net::Channel channel, net::Op op, std::span<const net::Value> args);
+  void SendToActors(Room& room, int32_t exceptActor, net::Channel channel, net::Op op, std::initializer_list<net::Value> args) {
+    SendToActors(room, exceptActor, channel, op, std::span<const net::Value>(args.begin(), args.size()));
+  }
+  void SendEncodedToActors(Room& room, int32_t exceptActor, net::Channel channel, std::span<const uint8_t> message);
   void Fail(Peer& peer, net::Op op, net::ErrorCode code, const std::string& text);
   // Logs the reason, tells the peer, and closes its connection; the rest is untouched.
   void Drop(Peer& peer, net::ErrorCode code, const std::string& reason);
@@ -108,12 +119,18 @@ class Server : public net::ServerHandler {
   LogLevel logLevel_;
   double startTime_;
   double nextRoomListTime_ = 0;
+  double lastTimeoutScan_ = -1;
+  bool outputPending_ = false;  // a message queued or a peer closing since the last flush
   std::map<net::PeerId, std::unique_ptr<Peer>> peers_;
   std::map<std::string, std::unique_ptr<Room>> rooms_;  // by partition key + name
   std::vector<Room*> roomOrder_;                        // creation order, for random joins
   std::set<std::string> pendingListings_;               // rooms whose listing changed
   uint64_t roomSerial_ = 0;
   ServerStats stats_;
+  std::vector<net::Message> incoming_;  // decoding slots, reused for every packet
+  std::vector<std::span<const uint8_t>> incomingArgs_;  // their encoded arguments in the packet
+  std::span<const uint8_t> currentArgs_;                // those of the message being handled
+  net::PacketWriter fanout_;            // a message encoded once for all its receivers
 };
 
 }  // namespace room

@@ -411,6 +411,28 @@ TEST_P(RoomScenario, FullRoomWrongSecretAndNoRandomMatchAreRefusedWithTheirCause
   EXPECT_EQ(c.state(), ClientState::ConnectedToMaster);
 }
 
+// Traffic already on its way when a client leaves arrives in the same poll as the end of
+// its link: the client ends cleanly and ignores it.
+TEST_P(RoomScenario, PacketsArrivingAfterTheClientsOwnDisconnectAreIgnored) {
+  if (GetParam() != Carrier::InProcess) GTEST_SKIP() << "needs the in-process delivery order";
+  Harness h(GetParam(), Config());
+  RoomClient& a = h.Connected("a");
+  RoomClient& b = h.Connected("b");
+  Gather(h, {&a, &b});
+  int calls = 0;
+  for (RoomClient* c : {&a, &b}) c->RegisterSceneObject(1).RegisterRpc("Ping", [&](auto, auto&) { ++calls; });
+  b.FindObject(1)->RPC("Ping", RpcTarget::Others);
+  b.Service();         // the call goes out
+  h.local().Pump();    // the server relays it toward a
+  a.Disconnect();      // before a has read it
+  a.Service();
+  EXPECT_EQ(a.state(), ClientState::Disconnected);
+  EXPECT_EQ(a.lastDisconnectCause(), DisconnectCause::DisconnectByClientLogic);
+  EXPECT_EQ(calls, 0);
+  h.Settle(5);
+  EXPECT_EQ(b.players().size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Carriers, RoomScenario, ::testing::Values(Carrier::InProcess, Carrier::Udp),
                          [](const auto& info) { return info.param == Carrier::InProcess ? "InProcess" : "Udp"; });
 

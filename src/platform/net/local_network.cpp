@@ -9,7 +9,7 @@ class LocalNetwork::Client : public ClientTransport {
   Client(LocalNetwork& network, PeerId peer) : network_(network), peer_(peer) {}
   ~Client() override {
     if (connected_) network_.Enqueue(peer_, true, Kind::Disconnect, Channel::Reliable, {});
-    network_.clients_.erase(peer_);
+    if (PeerState* state = network_.Find(peer_)) state->client = nullptr;
   }
 
   void Connect() override {
@@ -32,6 +32,8 @@ class LocalNetwork::Client : public ClientTransport {
     inbox_.clear();
   }
   double Now() const override { return network_.Now(); }
+  std::vector<uint8_t> SpareBuffer() override { return network_.SpareBuffer(); }
+  void Recycle(std::vector<uint8_t>&& bytes) override { network_.Recycle(std::move(bytes)); }
 
   void Receive(TransportEvent event) {
     if (event.type == TransportEventType::Disconnected) {
@@ -56,7 +58,8 @@ LocalNetwork::~LocalNetwork() = default;
 std::unique_ptr<ClientTransport> LocalNetwork::CreateClient() {
   PeerId peer = nextPeer_++;
   auto client = std::make_unique<Client>(*this, peer);
-  clients_[peer] = client.get();
+  if (peers_.size() <= peer) peers_.resize(peer + 1);
+  peers_[peer].client = client.get();
   return client;
 }
 
@@ -64,7 +67,25 @@ PeerId LocalNetwork::PeerOf(const ClientTransport& client) const {
   return static_cast<const Client&>(client).peer();
 }
 
-void LocalNetwork::Sever(PeerId peer) { severed_.insert(peer); }
+void LocalNetwork::Sever(PeerId peer) {
+  if (peers_.size() <= peer) peers_.resize(peer + 1);
+  peers_[peer].severed = true;
+}
+
+std::vector<uint8_t> LocalNetwork::SpareBuffer() {
+  if (spare_.empty()) return {};
+  std::vector<uint8_t> bytes = std::move(spare_.back());
+  spare_.pop_back();
+  return bytes;
+}
+
+void LocalNetwork::Recycle(std::vector<uint8_t>&& bytes) {
+  // A bounded pool of ordinary-sized buffers: enough for the packets of one exchange.
+  constexpr size_t kMaxSpare = 256, kMaxCapacity = 64 * 1024;
+  if (bytes.capacity() == 0 || bytes.capacity() > kMaxCapacity || spare_.size() >= kMaxSpare) return;
+  bytes.clear();
+  spare_.push_back(std::move(bytes));
+}
 
 void LocalNetwork::Send(PeerId peer, Channel channel, std::vector<uint8_t> packet) {
   Enqueue(peer, false, Kind::Data, channel, std::move(packet));
@@ -75,10 +96,11 @@ void LocalNetwork::Disconnect(PeerId peer) { Enqueue(peer, false, Kind::Disconne
 double LocalNetwork::Draw() { return static_cast<double>(random_() >> 11) * 0x1.0p-53; }
 
 void LocalNetwork::Enqueue(PeerId peer, bool toServer, Kind kind, Channel channel, std::vector<uint8_t> bytes) {
-  if (severed_.count(peer)) return;
+  if (Severed(peer)) return;
   bool reliable = kind != Kind::Data || channel == Channel::Reliable;
-  if (!reliable && conditions_.loss > 0 && Draw() < conditions_.loss) return;
-  Lane& lane = lanes_[{peer, toServer, reliable ? Channel::Reliable : Channel::Unreliable}];
+  if (!reliable && conditions_.loss > 0 && Draw() < conditions_.loss) return Recycle(std::move(bytes));
+  if (peers_.size() <= peer) peers_.resize(peer + 1);
+  Lane& lane = peers_[peer].lane(toServer, reliable);
   double due = Now() + conditions_.delay + (conditions_.jitter > 0 ? Draw() * conditions_.jitter : 0);
   // A reliable ordered channel never overtakes itself.
   if (reliable) due = std::max(due, lane.lastDue);
@@ -87,11 +109,12 @@ void LocalNetwork::Enqueue(PeerId peer, bool toServer, Kind kind, Channel channe
 }
 
 void LocalNetwork::Deliver(Packet& packet) {
-  if (severed_.count(packet.peer)) return;
+  PeerState& state = peers_[packet.peer];  // every queued packet's peer has its entry
+  if (state.severed) return Recycle(std::move(packet.bytes));
   if (packet.kind == Kind::Data && packet.channel == Channel::Unreliable) {
     // Sequenced: a packet older than one already delivered is dropped.
-    Lane& lane = lanes_[{packet.peer, packet.toServer, Channel::Unreliable}];
-    if (lane.delivered && packet.sequence < lane.lastDelivered) return;
+    Lane& lane = state.lane(packet.toServer, false);
+    if (lane.delivered && packet.sequence < lane.lastDelivered) return Recycle(std::move(packet.bytes));
     lane.delivered = true;
     lane.lastDelivered = packet.sequence;
   }
@@ -102,19 +125,20 @@ void LocalNetwork::Deliver(Packet& packet) {
         server_->OnPeerConnected(packet.peer);
         Enqueue(packet.peer, false, Kind::Connect, Channel::Reliable, {});
         break;
-      case Kind::Data: server_->OnPeerData(packet.peer, packet.channel, packet.bytes); break;
+      case Kind::Data:
+        server_->OnPeerData(packet.peer, packet.channel, packet.bytes);
+        Recycle(std::move(packet.bytes));
+        break;
       case Kind::Disconnect: server_->OnPeerDisconnected(packet.peer); break;
     }
     return;
   }
-  auto it = clients_.find(packet.peer);
-  if (it == clients_.end()) return;
+  Client* client = state.client;
+  if (!client) return Recycle(std::move(packet.bytes));
   switch (packet.kind) {
-    case Kind::Connect: it->second->Receive({TransportEventType::Connected, Channel::Reliable, {}}); break;
-    case Kind::Data:
-      it->second->Receive({TransportEventType::Data, packet.channel, std::move(packet.bytes)});
-      break;
-    case Kind::Disconnect: it->second->Receive({TransportEventType::Disconnected, Channel::Reliable, {}}); break;
+    case Kind::Connect: client->Receive({TransportEventType::Connected, Channel::Reliable, {}}); break;
+    case Kind::Data: client->Receive({TransportEventType::Data, packet.channel, std::move(packet.bytes)}); break;
+    case Kind::Disconnect: client->Receive({TransportEventType::Disconnected, Channel::Reliable, {}}); break;
   }
 }
 
@@ -123,7 +147,8 @@ void LocalNetwork::Pump() {
   pumping_ = true;
   double now = Now();
   while (!inFlight_.empty() && inFlight_.top().due <= now) {
-    Packet packet = inFlight_.top();
+    // The heap orders by due time and order only, so the bytes can be moved out before the pop.
+    Packet packet = std::move(const_cast<Packet&>(inFlight_.top()));
     inFlight_.pop();
     Deliver(packet);
   }

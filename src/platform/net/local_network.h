@@ -6,11 +6,10 @@
 // schedule of calls always give the same deliveries.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <queue>
 #include <random>
-#include <set>
+#include <vector>
 
 #include "platform/net/transport.h"
 
@@ -49,6 +48,9 @@ class LocalNetwork : public ServerLink {
   // ServerLink
   void Send(PeerId peer, Channel channel, std::vector<uint8_t> packet) override;
   void Disconnect(PeerId peer) override;
+  std::vector<uint8_t> SpareBuffer() override;
+  // Takes back the buffer of a packet that has been read, for a later SpareBuffer.
+  void Recycle(std::vector<uint8_t>&& bytes);
 
  private:
   class Client;
@@ -70,20 +72,27 @@ class LocalNetwork : public ServerLink {
     uint64_t lastDelivered = 0;
     bool delivered = false;
   };
+  struct PeerState {
+    Client* client = nullptr;
+    bool severed = false;
+    Lane lanes[2][2];  // [to the server][unreliable]
+    Lane& lane(bool toServer, bool reliable) { return lanes[toServer ? 1 : 0][reliable ? 0 : 1]; }
+  };
 
   void Enqueue(PeerId peer, bool toServer, Kind kind, Channel channel, std::vector<uint8_t> bytes);
   void Deliver(Packet& packet);
   double Draw();
+  PeerState* Find(PeerId peer) { return peer < peers_.size() ? &peers_[peer] : nullptr; }
+  bool Severed(PeerId peer) const { return peer < peers_.size() && peers_[peer].severed; }
 
   LinkConditions conditions_;
   std::mt19937_64 random_;
   std::function<double()> clock_;
   double manualTime_ = 0;
   ServerHandler* server_ = nullptr;
-  std::map<PeerId, Client*> clients_;
-  std::set<PeerId> severed_;
-  std::map<std::tuple<PeerId, bool, Channel>, Lane> lanes_;
+  std::vector<PeerState> peers_;  // by peer id (ids are handed out in sequence from 1)
   std::priority_queue<Packet, std::vector<Packet>, std::greater<Packet>> inFlight_;
+  std::vector<std::vector<uint8_t>> spare_;  // read packets' buffers, for reuse
   PeerId nextPeer_ = 1;
   uint64_t nextOrder_ = 0;
   bool pumping_ = false;

@@ -43,13 +43,21 @@ void NetworkObject::TransferOwnership(int32_t actor) { client_.SendOwnership(*th
 void NetworkObject::Invoke(const std::string& name, std::span<const Value> args, const MessageInfo& info) {
   auto it = rpcs_.find(name);
   if (it == rpcs_.end()) return;
-  RpcHandler handler = it->second;  // a handler may unregister itself
-  handler(args, info);
+  std::shared_ptr<const RpcHandler> handler = it->second;  // a handler may unregister itself
+  (*handler)(args, info);
 }
 
 void NetworkObject::Serialize(Stream& stream, const MessageInfo& info) {
-  auto observers = observers_;
-  for (auto& [token, observer] : observers) observer(stream, info);
+  // Observers see the list as it was when the call started, whatever they add or remove.
+  if (inSerialize_) {
+    auto observers = observers_;
+    for (auto& [token, observer] : observers) observer(stream, info);
+    return;
+  }
+  inSerialize_ = true;
+  serializing_.assign(observers_.begin(), observers_.end());
+  for (auto& [token, observer] : serializing_) observer(stream, info);
+  inSerialize_ = false;
 }
 
 }  // namespace net

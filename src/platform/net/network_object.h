@@ -4,6 +4,7 @@
 // component that ties it to a game object is net::NetworkView.
 #include <functional>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,17 +21,37 @@ class Stream {
  public:
   explicit Stream(bool writing) : writing_(writing) {}
   Stream(std::vector<Value> values) : writing_(false), values_(std::move(values)) {}
+  // A reading stream over values held elsewhere, which must outlive it (no copy is made).
+  static Stream Over(std::span<const Value> values) {
+    Stream stream(false);
+    stream.borrowed_ = values;
+    stream.isBorrowed_ = true;
+    return stream;
+  }
   bool isWriting() const { return writing_; }
   bool isReading() const { return !writing_; }
   void SendNext(Value value) { values_.push_back(std::move(value)); }
   // The next value, or Null when the packet has no more.
-  Value ReceiveNext() { return next_ < values_.size() ? values_[next_++] : Value(); }
-  size_t Count() const { return values_.size(); }
+  Value ReceiveNext() {
+    std::span<const Value> values = readable();
+    return next_ < values.size() ? values[next_++] : Value();
+  }
+  size_t Count() const { return readable().size(); }
+  // The written values (a stream made with Over has none here).
   std::vector<Value>& values() { return values_; }
+  // Empties the stream for the next packet, keeping its storage.
+  void Reset() {
+    values_.clear();
+    next_ = 0;
+  }
 
  private:
+  std::span<const Value> readable() const { return isBorrowed_ ? borrowed_ : std::span<const Value>(values_); }
+
   bool writing_;
+  bool isBorrowed_ = false;
   std::vector<Value> values_;
+  std::span<const Value> borrowed_;
   size_t next_ = 0;
 };
 
@@ -54,8 +75,12 @@ class NetworkObject {
   bool isMine() const;
 
   // Handlers by RPC name; registering a name again replaces its handler.
-  void RegisterRpc(const std::string& name, RpcHandler handler) { rpcs_[name] = std::move(handler); }
-  void UnregisterRpc(const std::string& name) { rpcs_.erase(name); }
+  void RegisterRpc(const std::string& name, RpcHandler handler) {
+    rpcs_[name] = std::make_shared<const RpcHandler>(std::move(handler));
+  }
+  void UnregisterRpc(const std::string& name) {
+    if (auto it = rpcs_.find(name); it != rpcs_.end()) rpcs_.erase(it);
+  }
   // Observers are written and read in the order they were added; returns a token for removal.
   int AddObserver(StreamObserver observer);
   void RemoveObserver(int token);
@@ -78,8 +103,11 @@ class NetworkObject {
   std::string templateName_;
   int32_t owner_;
   int32_t controller_;
-  std::map<std::string, RpcHandler> rpcs_;
+  // Shared so that a running handler survives its own unregistration without being copied.
+  std::map<std::string, std::shared_ptr<const RpcHandler>, std::less<>> rpcs_;
   std::vector<std::pair<int, StreamObserver>> observers_;
+  std::vector<std::pair<int, StreamObserver>> serializing_;  // Serialize's snapshot, reused
+  bool inSerialize_ = false;
   int nextToken_ = 1;
 };
 

@@ -101,7 +101,7 @@ void NetworkView::SendRpc(const std::string& name, RpcTarget target, int32_t act
 
 void NetworkView::RegisterRpc(const std::string& name, const engine::Object& owner, RpcHandler handler) {
   bool hooked = std::any_of(handlers_.begin(), handlers_.end(), [&](const auto& h) { return h.first == name; });
-  handlers_.push_back({name, HandlerEntry{owner.life(), std::move(handler)}});
+  handlers_.push_back({name, HandlerEntry{owner.life(), std::make_shared<const RpcHandler>(std::move(handler))}});
   if (!hooked && object_) HookName(name);
 }
 
@@ -115,13 +115,18 @@ void NetworkView::HookName(const std::string& name) {
 
 void NetworkView::Dispatch(const std::string& name, std::span<const Value> args, const MessageInfo& info) {
   std::erase_if(handlers_, [](const auto& h) { return !h.second.owner->object; });
-  std::vector<HandlerEntry> matching;  // handlers may register or unregister while running
+  // Handlers may register or unregister while running: the ones matching now run.
+  const size_t start = dispatching_.size();
   for (const auto& [handlerName, entry] : handlers_) {
-    if (handlerName == name) matching.push_back(entry);
+    if (handlerName == name) dispatching_.push_back(entry);
   }
-  for (const HandlerEntry& entry : matching) {
-    if (entry.owner->object) entry.handler(args, info);
+  const size_t end = dispatching_.size();
+  for (size_t i = start; i < end; ++i) {
+    const HandlerEntry& entry = dispatching_[i];  // re-read: a nested dispatch may grow the stack
+    // The handler itself stays put (it is shared) even when the stack moves under it.
+    if (entry.owner->object) (*entry.handler)(args, info);
   }
+  dispatching_.resize(start);
 }
 
 // ---------------------------------------------------------------- state stream
@@ -146,10 +151,20 @@ size_t NetworkView::observedCount() const {
 
 void NetworkView::Serialize(Stream& stream, const MessageInfo& info) {
   std::erase_if(observed_, [](const ObservedEntry& e) { return !e.owner->object; });
-  auto observed = observed_;
-  for (const ObservedEntry& entry : observed) {
+  // The components observed when the call starts are serialized, whatever they add or remove.
+  if (inSerialize_) {
+    auto observed = observed_;
+    for (const ObservedEntry& entry : observed) {
+      if (entry.owner->object) entry.observed->OnSerializeView(stream, info);
+    }
+    return;
+  }
+  inSerialize_ = true;
+  serializing_.assign(observed_.begin(), observed_.end());
+  for (const ObservedEntry& entry : serializing_) {
     if (entry.owner->object) entry.observed->OnSerializeView(stream, info);
   }
+  inSerialize_ = false;
 }
 
 // ---------------------------------------------------------------- the current device's room

@@ -190,7 +190,7 @@ class NetworkView final : public engine::Behaviour {
  private:
   struct HandlerEntry {
     std::shared_ptr<engine::LifeBlock> owner;
-    RpcHandler handler;
+    std::shared_ptr<const RpcHandler> handler;  // shared: a dispatch holds it without a copy
   };
   struct ObservedEntry {
     Observed* observed;
@@ -209,6 +209,11 @@ class NetworkView final : public engine::Behaviour {
   Value instantiationData_;
   std::vector<std::pair<std::string, HandlerEntry>> handlers_;  // registration order
   std::vector<ObservedEntry> observed_;
+  // Snapshots taken by Dispatch (a stack: an RPC that runs here at once may dispatch inside
+  // another) and by Serialize, kept for their storage.
+  std::vector<HandlerEntry> dispatching_;
+  std::vector<ObservedEntry> serializing_;
+  bool inSerialize_ = false;
 };
 
 // ---- the current device's room and network objects

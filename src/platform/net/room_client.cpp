@@ -59,6 +59,20 @@ const char* DisconnectCauseName(DisconnectCause cause) {
 
 RoomClient::RoomClient(TransportFactory factory) : factory_(std::move(factory)) {}
 
+// The targets are taken as they are when the call starts (on a stack shared by nested calls,
+// so that no call allocates); a target removed meanwhile is skipped.
+template <class F>
+void RoomClient::Notify(F&& call) {
+  const size_t start = notifying_.size();
+  notifying_.insert(notifying_.end(), targets_.begin(), targets_.end());
+  const size_t end = notifying_.size();
+  for (size_t i = start; i < end; ++i) {
+    RoomCallbacks* target = notifying_[i];
+    if (std::find(targets_.begin(), targets_.end(), target) != targets_.end()) call(*target);
+  }
+  notifying_.resize(start);
+}
+
 RoomClient::~RoomClient() {
   if (transport_) {
     Flush();
@@ -91,7 +105,7 @@ bool RoomClient::ConnectToRegion(const std::string& region, const std::string& g
 void RoomClient::Disconnect() {
   if (offline_) {
     offline_ = false;
-    queue_.push_back({Channel::Reliable, Message{Op::Error, {Value(-1), Value("")}}});
+    PushIncoming(Channel::Reliable, Message{Op::Error, {Value(-1), Value("")}});
     return;
   }
   if (!transport_ || state_ == ClientState::Disconnected || state_ == ClientState::Disconnecting) return;
@@ -116,7 +130,7 @@ void RoomClient::SetOfflineMode(bool offline) {
   if (offline) {
     if (state_ != ClientState::Disconnected) return;
     offline_ = true;
-    queue_.push_back({Channel::Reliable, Message{Op::Welcome, {Value(0.0), Value("offline")}}});
+    PushIncoming(Channel::Reliable, Message{Op::Welcome, {Value(0.0), Value("offline")}});
   } else {
     offline_ = false;
     ResetRoom();
@@ -309,9 +323,16 @@ void RoomClient::SendRpc(NetworkObject& object, const std::string& name, RpcTarg
   bool runsHere = target == RpcTarget::All || target == RpcTarget::AllBuffered ||
                   (target == RpcTarget::MasterClient && isMasterClient()) ||
                   (target == RpcTarget::Player && targetActor == actor_);
-  std::vector<Value> message{Value(object.viewId()), Value(name), Value(static_cast<int32_t>(target)), Value(targetActor)};
-  message.insert(message.end(), args.begin(), args.end());
-  Send(Op::Rpc, std::move(message));
+  if (PacketWriter* writer = Writer(Channel::Reliable)) {
+    size_t start = writer->Begin(Op::Rpc);
+    writer->PutInt(object.viewId());
+    writer->PutString(name);
+    writer->PutInt(static_cast<int32_t>(target));
+    writer->PutInt(targetActor);
+    for (const Value& arg : args) writer->Put(arg);
+    writer->End(start);
+    Written(Channel::Reliable);
+  }
   if (runsHere) object.Invoke(name, args, MessageInfo{actor_, localPlayer(), ServerTime(), object.viewId()});
 }
 
@@ -352,48 +373,64 @@ void RoomClient::AddCallbackTarget(RoomCallbacks* target) {
 
 void RoomClient::RemoveCallbackTarget(RoomCallbacks* target) { std::erase(targets_, target); }
 
-void RoomClient::Notify(const std::function<void(RoomCallbacks&)>& call) {
-  auto targets = targets_;
-  for (RoomCallbacks* target : targets) {
-    if (std::find(targets_.begin(), targets_.end(), target) != targets_.end()) call(*target);
-  }
+// ---------------------------------------------------------------- sending and receiving
+
+RoomClient::Incoming& RoomClient::PushIncoming(Channel channel, Message&& message) {
+  if (tail_ == queue_.size()) queue_.emplace_back();
+  Incoming& slot = queue_[tail_++];
+  slot.channel = channel;
+  slot.message.op = message.op;
+  slot.message.args.swap(message.args);  // the slot's old argument vector goes back to the caller
+  return slot;
 }
 
-// ---------------------------------------------------------------- sending and receiving
+PacketWriter* RoomClient::Writer(Channel channel) {
+  if (offline_ || !transport_ || state_ == ClientState::Connecting || state_ == ClientState::Disconnecting) return nullptr;
+  return &out_[static_cast<int>(channel)];
+}
+
+void RoomClient::Written(Channel channel) {
+  if (out_[static_cast<int>(channel)].size() >= (channel == Channel::Reliable ? 16384u : 1100u)) Flush();
+}
 
 bool RoomClient::Send(Op op, std::vector<Value> args, Channel channel) {
   if (offline_) {
     Offline(op, args);
     return true;
   }
-  if (!transport_ || state_ == ClientState::Connecting || state_ == ClientState::Disconnecting) return false;
-  out_[static_cast<int>(channel)].Add(op, args);
-  if (out_[static_cast<int>(channel)].size() >= (channel == Channel::Reliable ? 16384u : 1100u)) Flush();
+  PacketWriter* writer = Writer(channel);
+  if (!writer) return false;
+  writer->Add(op, args);
+  Written(channel);
   return true;
 }
 
 void RoomClient::Flush() {
   if (!transport_) return;
   for (int c = 0; c < 2; ++c) {
-    if (!out_[c].empty()) transport_->Send(static_cast<Channel>(c), out_[c].Take());
+    if (!out_[c].empty()) transport_->Send(static_cast<Channel>(c), out_[c].Take(transport_->SpareBuffer()));
   }
 }
 
 void RoomClient::Service() {
   if (transport_) {
-    std::vector<TransportEvent> events;
-    transport_->Poll(events);
-    for (TransportEvent& event : events) HandleTransportEvent(event);
+    events_.clear();
+    transport_->Poll(events_);
+    for (TransportEvent& event : events_) HandleTransportEvent(event);
+    events_.clear();
     if (transport_ && isConnected() && Now() >= nextPingTime_) {
       nextPingTime_ = Now() + kPingInterval;
       Send(Op::Ping, {Value(Now())});
     }
   }
-  while (queueRunning_ && !queue_.empty()) {
-    Incoming incoming = std::move(queue_.front());
-    queue_.pop_front();
+  // Slots before head_ may still be in use by an outer Dispatch (a callback that services
+  // the client again), so the queue is rewound only by the outermost drain.
+  ++draining_;
+  while (queueRunning_ && head_ < tail_) {
+    Incoming& incoming = queue_[head_++];
     Dispatch(incoming.message);
   }
+  if (--draining_ == 0 && head_ == tail_) head_ = tail_ = 0;
   Flush();
 }
 
@@ -412,18 +449,23 @@ void RoomClient::HandleTransportEvent(TransportEvent& event) {
       }
       pendingCause_ = cause;
       // Delivered in order after what arrived before it.
-      queue_.push_back({Channel::Reliable, Message{Op::Error, {Value(-1), Value("")}}});
+      PushIncoming(Channel::Reliable, Message{Op::Error, {Value(-1), Value("")}});
       transport_.reset();
       return;
     }
     case TransportEventType::Data: {
-      std::vector<Message> messages;
-      if (DecodePacket(event.bytes, limits_, messages)) {
+      decodedCount_ = 0;
+      if (DecodePacket(event.bytes, limits_, decoded_, decodedCount_)) {
+        // After the end of the link (same poll) there is nothing left to close.
+        if (!transport_) return;
         pendingCause_ = DisconnectCause::MalformedMessage;
         transport_->Disconnect();
         return;
       }
-      for (Message& m : messages) {
+      // A packet may follow the end of the link in the same poll; the transport is gone then.
+      if (transport_) transport_->Recycle(std::move(event.bytes));
+      for (size_t i = 0; i < decodedCount_; ++i) {
+        Message& m = decoded_[i];
         if (CheckSchema(m, Direction::ToClient)) continue;
         if (m.op == Op::Pong) {
           double now = Now();
@@ -435,7 +477,7 @@ void RoomClient::HandleTransportEvent(TransportEvent& event) {
         }
         if (m.op == Op::Error) pendingCause_ = CauseOf(static_cast<ErrorCode>(m.Int(0)));
         if (m.op == Op::Error) continue;
-        queue_.push_back({event.channel, std::move(m)});
+        PushIncoming(event.channel, std::move(m));
       }
       return;
     }
@@ -637,7 +679,7 @@ void RoomClient::OnStream(const Message& m) {
   NetworkObject* object = FindObject(m.Int(2));
   if (!object || object->isMine() || m.Double(1) < object->lastStreamTime) return;
   object->lastStreamTime = m.Double(1);
-  Stream stream(std::vector<Value>(m.args.begin() + 3, m.args.end()));
+  Stream stream = Stream::Over(std::span<const Value>(m.args).subspan(3));
   object->Serialize(stream, MessageInfo{m.Int(0), FindPlayer(m.Int(0)), m.Double(1), m.Int(2)});
 }
 
@@ -656,12 +698,16 @@ void RoomClient::SendStreams() {
   nextSendTime_ = std::max(nextSendTime_ + sendInterval_, now);
   for (auto& [id, object] : objects_) {
     if (!object->isMine() || !object->hasObservers()) continue;
-    Stream stream(true);
-    object->Serialize(stream, MessageInfo{actor_, localPlayer(), ServerTime(), id});
-    if (stream.Count() == 0) continue;
-    std::vector<Value> args{Value(id)};
-    args.insert(args.end(), stream.values().begin(), stream.values().end());
-    Send(Op::Stream, std::move(args), Channel::Unreliable);
+    outStream_.Reset();
+    object->Serialize(outStream_, MessageInfo{actor_, localPlayer(), ServerTime(), id});
+    if (outStream_.Count() == 0) continue;
+    PacketWriter* writer = Writer(Channel::Unreliable);
+    if (!writer) continue;
+    size_t start = writer->Begin(Op::Stream);
+    writer->PutInt(id);
+    for (const Value& value : outStream_.values()) writer->Put(value);
+    writer->End(start);
+    Written(Channel::Unreliable);
   }
   Flush();
 }
@@ -670,7 +716,7 @@ void RoomClient::SendStreams() {
 
 void RoomClient::Offline(Op op, const std::vector<Value>& args) {
   auto reply = [this](Op replyOp, std::vector<Value> replyArgs) {
-    queue_.push_back({Channel::Reliable, Message{replyOp, std::move(replyArgs)}});
+    PushIncoming(Channel::Reliable, Message{replyOp, std::move(replyArgs)});
   };
   switch (op) {
     case Op::CreateRoom:

@@ -191,16 +191,31 @@ class RoomClient {
                              Value data, bool roomObject);
   int32_t AllocateViewId(bool roomObject);
   Player PlayerFrom(const Table& t) const;
-  void Notify(const std::function<void(RoomCallbacks&)>& call);
+  template <class F>
+  void Notify(F&& call);
+  Incoming& PushIncoming(Channel channel, Message&& message);
+  // The writer of a channel, or null when nothing can be sent now (offline, not connected).
+  PacketWriter* Writer(Channel channel);
+  // Sends the channel's packet once it is full.
+  void Written(Channel channel);
   double Now() const;
 
   TransportFactory factory_;
   std::unique_ptr<ClientTransport> transport_;
   WireLimits limits_;
   PacketWriter out_[2];
+  // Received messages waiting for delivery: slots [head_, tail_). The slots are kept (a deque
+  // keeps references valid as it grows) so that their argument vectors are reused.
   std::deque<Incoming> queue_;
+  size_t head_ = 0, tail_ = 0;
+  int draining_ = 0;
   bool queueRunning_ = true;
+  std::vector<TransportEvent> events_;  // reused by Service
+  std::vector<Message> decoded_;        // decoding slots, reused
+  size_t decodedCount_ = 0;
+  Stream outStream_{true};              // reused by SendStreams
   std::vector<RoomCallbacks*> targets_;
+  std::vector<RoomCallbacks*> notifying_;  // Notify's snapshots of targets_
 
   ClientState state_ = ClientState::Disconnected;
   DisconnectCause lastCause_ = DisconnectCause::None;

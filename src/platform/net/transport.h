@@ -32,6 +32,11 @@ class ClientTransport {
   virtual void Poll(std::vector<TransportEvent>& events) = 0;
   // The transport's clock in seconds (the simulation clock for in-process, steady time for UDP).
   virtual double Now() const = 0;
+  // Buffer reuse, for carriers that hand packets over in memory: a cleared buffer to write the
+  // next packet into (empty when there is none), and the bytes of a received packet given back
+  // once read.
+  virtual std::vector<uint8_t> SpareBuffer() { return {}; }
+  virtual void Recycle(std::vector<uint8_t>&& bytes) { (void)bytes; }
 };
 
 // What a server front tells the server core.
@@ -53,6 +58,8 @@ class ServerLink {
   // Closes the peer's connection after the packets already sent to it.
   virtual void Disconnect(PeerId peer) = 0;
   virtual double Now() const = 0;
+  // A cleared buffer to write the next packet into (empty when there is none).
+  virtual std::vector<uint8_t> SpareBuffer() { return {}; }
 };
 
 }  // namespace net

@@ -13,10 +13,14 @@ const Value kNullValue;
 
 void PutU8(std::vector<uint8_t>& out, uint8_t v) { out.push_back(v); }
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                        static_cast<uint8_t>(v >> 24)};
+  out.insert(out.end(), b, b + 4);
 }
 void PutU64(std::vector<uint8_t>& out, uint64_t v) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  uint8_t b[8];
+  for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+  out.insert(out.end(), b, b + 8);
 }
 void PutF32(std::vector<uint8_t>& out, float v) { PutU32(out, std::bit_cast<uint32_t>(v)); }
 void PutString(std::vector<uint8_t>& out, const std::string& s) {
@@ -39,12 +43,12 @@ class Reader {
   }
 
   bool Need(size_t n) {
-    if (!ok()) return false;
-    if (bytes_.size() - pos_ < n) {
-      Fail("truncated: " + std::to_string(n) + " more bytes needed");
-      return false;
-    }
-    return true;
+    if (ok() && bytes_.size() - pos_ >= n) [[likely]] return true;
+    return Short(n);
+  }
+  [[gnu::noinline, gnu::cold]] bool Short(size_t n) {
+    if (ok()) Fail("truncated: " + std::to_string(n) + " more bytes needed");
+    return false;
   }
   uint8_t U8() {
     if (!Need(1)) return 0;
@@ -65,6 +69,15 @@ class Reader {
     return v;
   }
   float F32() { return std::bit_cast<float>(U32()); }
+  // Unchecked reads, for a value whose whole size has been checked.
+  size_t Remaining() const { return ok() ? bytes_.size() - pos_ : 0; }
+  uint32_t RawU32() {
+    uint32_t v = uint32_t(bytes_[pos_]) | uint32_t(bytes_[pos_ + 1]) << 8 | uint32_t(bytes_[pos_ + 2]) << 16 |
+                 uint32_t(bytes_[pos_ + 3]) << 24;
+    pos_ += 4;
+    return v;
+  }
+  float RawF32() { return std::bit_cast<float>(RawU32()); }
   uint32_t Count() {
     uint32_t n = U32();
     if (ok() && n > limits_.maxElements) Fail("element count " + std::to_string(n) + " over the limit");
@@ -82,6 +95,37 @@ class Reader {
   Value ReadValue(uint32_t depth) {
     uint8_t tag = U8();
     if (!ok()) return {};
+    // The fixed-size values, when all their bytes are there; otherwise the checked reads
+    // below say what is missing.
+    const size_t remaining = Remaining();
+    switch (static_cast<ValueType>(tag)) {
+      case ValueType::Int:
+        if (remaining >= 4) return Value(static_cast<int32_t>(RawU32()));
+        break;
+      case ValueType::Float:
+        if (remaining >= 4) return Value(RawF32());
+        break;
+      case ValueType::Vector3:
+        if (remaining >= 12) {
+          Vec3 v;
+          v.x = RawF32();
+          v.y = RawF32();
+          v.z = RawF32();
+          return Value(v);
+        }
+        break;
+      case ValueType::Quaternion:
+        if (remaining >= 16) {
+          Quat q;
+          q.x = RawF32();
+          q.y = RawF32();
+          q.z = RawF32();
+          q.w = RawF32();
+          return Value(q);
+        }
+        break;
+      default: break;
+    }
     switch (static_cast<ValueType>(tag)) {
       case ValueType::Null: return {};
       case ValueType::Bool: {
@@ -225,11 +269,16 @@ constexpr Schema kSchemas[] = {
     {Op::PropertiesSet, C, {kByte, kBool}, 2, false},
 };
 
+// Schema index by operation code (0: none, else index + 1), built once at compile time.
+constexpr std::array<uint8_t, 256> kSchemaIndex = [] {
+  std::array<uint8_t, 256> index{};
+  for (size_t i = 0; i < std::size(kSchemas); ++i) index[static_cast<uint8_t>(kSchemas[i].op)] = static_cast<uint8_t>(i + 1);
+  return index;
+}();
+
 const Schema* FindSchema(uint8_t op) {
-  for (const auto& s : kSchemas) {
-    if (static_cast<uint8_t>(s.op) == op) return &s;
-  }
-  return nullptr;
+  uint8_t i = kSchemaIndex[op];
+  return i ? &kSchemas[i - 1] : nullptr;
 }
 
 }  // namespace
@@ -320,20 +369,44 @@ void EncodeValue(const Value& value, std::vector<uint8_t>& out) {
   }
 }
 
-void PacketWriter::Add(Op op, std::span<const Value> args) {
+size_t PacketWriter::Begin(Op op) {
   size_t start = bytes_.size();
   PutU32(bytes_, 0);
   PutU8(bytes_, kProtocolVersion);
   PutU8(bytes_, static_cast<uint8_t>(op));
-  for (const auto& v : args) EncodeValue(v, bytes_);
+  return start;
+}
+
+void PacketWriter::PutInt(int32_t v) {
+  PutU8(bytes_, static_cast<uint8_t>(ValueType::Int));
+  PutU32(bytes_, static_cast<uint32_t>(v));
+}
+
+void PacketWriter::PutDouble(double v) {
+  PutU8(bytes_, static_cast<uint8_t>(ValueType::Double));
+  PutU64(bytes_, std::bit_cast<uint64_t>(v));
+}
+
+void PacketWriter::PutString(const std::string& v) {
+  PutU8(bytes_, static_cast<uint8_t>(ValueType::String));
+  net::PutString(bytes_, v);
+}
+
+void PacketWriter::End(size_t start) {
   uint32_t length = static_cast<uint32_t>(bytes_.size() - start - 4);
   for (int i = 0; i < 4; ++i) bytes_[start + i] = static_cast<uint8_t>(length >> (8 * i));
 }
 
-std::vector<uint8_t> PacketWriter::Take() {
-  std::vector<uint8_t> out;
-  out.swap(bytes_);
-  return out;
+void PacketWriter::Add(Op op, std::span<const Value> args) {
+  size_t start = Begin(op);
+  for (const auto& v : args) EncodeValue(v, bytes_);
+  End(start);
+}
+
+std::vector<uint8_t> PacketWriter::Take(std::vector<uint8_t> next) {
+  next.clear();
+  next.swap(bytes_);
+  return next;
 }
 
 std::vector<uint8_t> EncodeMessage(Op op, std::span<const Value> args) {
@@ -344,12 +417,22 @@ std::vector<uint8_t> EncodeMessage(Op op, std::span<const Value> args) {
 
 std::optional<DecodeError> DecodePacket(std::span<const uint8_t> packet, const WireLimits& limits,
                                         std::vector<Message>& out) {
+  size_t used = out.size();
+  auto error = DecodePacket(packet, limits, out, used);
+  out.resize(used);
+  return error;
+}
+
+std::optional<DecodeError> DecodePacket(std::span<const uint8_t> packet, const WireLimits& limits,
+                                        std::vector<Message>& slots, size_t& used,
+                                        std::vector<std::span<const uint8_t>>* encodedArgs) {
   if (packet.size() > limits.maxPacketBytes) {
     return DecodeError{"packet of " + std::to_string(packet.size()) + " bytes over the limit of " +
                        std::to_string(limits.maxPacketBytes)};
   }
   if (packet.empty()) return DecodeError{"empty packet"};
   Reader frames(packet, limits);
+  size_t next = used;
   while (!frames.atEnd()) {
     uint32_t length = frames.U32();
     if (!frames.ok()) return DecodeError{"message header: " + frames.error()};
@@ -359,7 +442,8 @@ std::optional<DecodeError> DecodePacket(std::span<const uint8_t> packet, const W
     }
     if (length < 2) return DecodeError{"message shorter than its header"};
     if (!frames.Need(length)) return DecodeError{"message body: " + frames.error()};
-    Reader body(frames.Take(length), limits);
+    std::span<const uint8_t> bodyBytes = frames.Take(length);
+    Reader body(bodyBytes, limits);
     uint8_t version = body.U8();
     uint8_t op = body.U8();
     if (version != kProtocolVersion) {
@@ -367,8 +451,10 @@ std::optional<DecodeError> DecodePacket(std::span<const uint8_t> packet, const W
                          std::to_string(kProtocolVersion)};
     }
     if (!FindSchema(op)) return DecodeError{"unknown operation code " + std::to_string(op)};
-    Message message;
+    if (next == slots.size()) slots.emplace_back();
+    Message& message = slots[next];
     message.op = static_cast<Op>(op);
+    message.args.clear();
     while (!body.atEnd() && body.ok()) {
       if (message.args.size() >= limits.maxArguments) {
         return DecodeError{std::string(OpName(op)) + ": more than " + std::to_string(limits.maxArguments) +
@@ -377,22 +463,27 @@ std::optional<DecodeError> DecodePacket(std::span<const uint8_t> packet, const W
       message.args.push_back(body.ReadValue(0));
     }
     if (!body.ok()) return DecodeError{std::string(OpName(op)) + ": " + body.error()};
-    out.push_back(std::move(message));
+    if (encodedArgs) {
+      if (encodedArgs->size() <= next) encodedArgs->resize(next + 1);
+      (*encodedArgs)[next] = bodyBytes.subspan(2);
+    }
+    ++next;
   }
+  used = next;
   return std::nullopt;
 }
 
 std::optional<std::string> CheckSchema(const Message& message, Direction direction) {
   const Schema* schema = FindSchema(static_cast<uint8_t>(message.op));
-  std::string name = OpName(static_cast<uint8_t>(message.op));
-  if (!schema || schema->direction != direction) return name + " is not accepted in this direction";
+  auto name = [&] { return std::string(OpName(static_cast<uint8_t>(message.op))); };
+  if (!schema || schema->direction != direction) return name() + " is not accepted in this direction";
   if (message.args.size() < schema->count || (!schema->variadic && message.args.size() > schema->count)) {
-    return name + ": " + std::to_string(message.args.size()) + " arguments, expected " +
+    return name() + ": " + std::to_string(message.args.size()) + " arguments, expected " +
            std::to_string(schema->count) + (schema->variadic ? " or more" : "");
   }
   for (size_t i = 0; i < schema->count; ++i) {
     if ((schema->args[i] & M(message.args[i].type())) == 0) {
-      return name + ": argument " + std::to_string(i) + " is a " + ValueTypeName(message.args[i].type());
+      return name() + ": argument " + std::to_string(i) + " is a " + ValueTypeName(message.args[i].type());
     }
   }
   return std::nullopt;

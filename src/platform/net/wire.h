@@ -38,21 +38,35 @@ struct Message {
   const Table& Tab(size_t i) const { return Arg(i).AsTable(); }
 };
 
-// Appends messages to one packet.
+void EncodeValue(const Value& value, std::vector<uint8_t>& out);
+
+// Appends messages to one packet. A message is either added whole (Add) or built value by
+// value between Begin and End, which spares the caller an argument vector.
 class PacketWriter {
  public:
   void Add(Op op, std::span<const Value> args);
   void Add(const Message& message) { Add(message.op, message.args); }
+  // Starts a message; returns its start for End.
+  size_t Begin(Op op);
+  void Put(const Value& value) { EncodeValue(value, bytes_); }
+  void PutInt(int32_t v);
+  void PutDouble(double v);
+  void PutString(const std::string& v);
+  void End(size_t start);
+  // Appends messages encoded elsewhere (whole messages, length prefixes included).
+  void Append(std::span<const uint8_t> encoded) { bytes_.insert(bytes_.end(), encoded.begin(), encoded.end()); }
+  // Forgets the content and keeps the buffer.
+  void Clear() { bytes_.clear(); }
   size_t size() const { return bytes_.size(); }
   bool empty() const { return bytes_.empty(); }
   const std::vector<uint8_t>& bytes() const { return bytes_; }
-  std::vector<uint8_t> Take();
+  // Hands the packet over; the writer goes on in `next` (a recycled buffer, or empty).
+  std::vector<uint8_t> Take(std::vector<uint8_t> next = {});
 
  private:
   std::vector<uint8_t> bytes_;
 };
 
-void EncodeValue(const Value& value, std::vector<uint8_t>& out);
 std::vector<uint8_t> EncodeMessage(Op op, std::span<const Value> args);
 
 struct DecodeError {
@@ -62,6 +76,13 @@ struct DecodeError {
 // Decodes a whole packet into messages. On error nothing of the packet should be acted on.
 std::optional<DecodeError> DecodePacket(std::span<const uint8_t> packet, const WireLimits& limits,
                                         std::vector<Message>& out);
+// The same into reused slots: the messages land in slots[used..] (slots grow as needed, and
+// the argument vectors of slots decoded before keep their capacity); `used` is advanced past
+// them, and left as it was on error. With encodedArgs, (*encodedArgs)[i] is set to the encoded
+// arguments of slots[i] within the packet (for relaying them unchanged while it lives).
+std::optional<DecodeError> DecodePacket(std::span<const uint8_t> packet, const WireLimits& limits,
+                                        std::vector<Message>& slots, size_t& used,
+                                        std::vector<std::span<const uint8_t>>* encodedArgs = nullptr);
 
 // Checks a decoded message against the argument schema of its operation for the given
 // direction; returns the reason when it does not fit.
