@@ -35,7 +35,7 @@ MatchOptions Short(const std::string& map, GameMode mode) {
   MatchOptions options;
   options.map = map;
   options.mode = mode;
-  options.roundSeconds = 20;
+  options.roundSeconds = 45;  // long enough that both sides score whatever course the seed gives
   options.maxKills = mode == GameMode::CTF ? 3 : 10;
   options.players = 8;
   options.bots = true;
