@@ -88,7 +88,8 @@ void vx_PlayerSync::OnPlayerEntered(const net::Player& /*player*/) {
 }
 
 int vx_PlayerSync::CurrentGunID() const {
-  const vx_GunManager* manager = GetComponentInChildren<vx_GunManager>(true);
+  if (!gunManager_) gunManager_ = GetComponentInChildren<vx_GunManager>(true);
+  const vx_GunManager* manager = gunManager_.get();
   return manager ? manager->GetCurrentGunID() : -1;
 }
 

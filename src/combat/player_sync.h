@@ -20,6 +20,7 @@ class vx_NetworkGun;
 class vx_PlayerAnimations;
 class vx_PlayerDamageManager;
 class vx_FirstPersonController;
+class vx_GunManager;
 
 class vx_PlayerSync : public vx_DrivenBehaviour, public net::Observed {
  public:
@@ -91,6 +92,7 @@ class vx_PlayerSync : public vx_DrivenBehaviour, public net::Observed {
 
   engine::Handle<net::NetworkView> view_;
   engine::Handle<vx_NetworkGun> currentGun_;
+  mutable engine::Handle<vx_GunManager> gunManager_;  // the local weapon manager, found on first use
   net::TransformView transformView_;
   Team remoteTeam_ = Team::None;
   bool isFriend_ = false;
