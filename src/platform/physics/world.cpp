@@ -6,7 +6,6 @@
 #include <cmath>
 #include <map>
 #include <set>
-#include <unordered_map>
 
 #include "platform/engine/device.h"
 #include "platform/engine/game_object.h"
@@ -25,8 +24,10 @@ constexpr float kMaxQueryDistance = 100000.0f;
 // Contact points closer than this count as touching.
 constexpr btScalar kTouchDistance = 0.001f;
 
-// What a Bullet collision object stands for, kept in its user index.
+// What a Bullet collision object stands for, kept in its user index; the second user index
+// marks a collider object that is a character body.
 enum ObjectKind : int { kColliderObject = 1, kBodyObject = 2 };
+constexpr int kCharacterMark = 1;
 
 using PairKey = std::pair<int, int>;
 PairKey KeyOf(const Collider& a, const Collider& b) {
@@ -47,8 +48,7 @@ bool IsTriggerObject(const btCollisionObject* object) {
 
 // True for objects that take part in contact events: rigid bodies and character bodies.
 bool IsActor(const btCollisionObject* object) {
-  return object->getUserIndex() == kBodyObject ||
-         dynamic_cast<const CharacterController*>(static_cast<const Collider*>(object->getUserPointer()));
+  return object->getUserIndex() == kBodyObject || object->getUserIndex2() == kCharacterMark;
 }
 
 Rigidbody* BodyOf(const btCollisionObject* object) {
@@ -66,14 +66,15 @@ Collider* ColliderOf(const btCollisionObject* object, int part) {
   return static_cast<Collider*>(compound->getChildShape(part)->getUserPointer());
 }
 
-// Every collider a Bullet object stands for: one, or the solid colliders of a rigid body.
-std::vector<const Collider*> CollidersOf(const btCollisionObject* object) {
-  if (object->getUserIndex() == kColliderObject) return {static_cast<const Collider*>(object->getUserPointer())};
-  std::vector<const Collider*> out;
+// Whether `pred` holds for some collider a Bullet object stands for: one, or the solid
+// colliders of a rigid body.
+template <class Pred>
+bool AnyColliderOf(const btCollisionObject* object, Pred&& pred) {
+  if (object->getUserIndex() == kColliderObject) return pred(static_cast<const Collider*>(object->getUserPointer()));
   const auto* compound = static_cast<const btCompoundShape*>(object->getCollisionShape());
   for (int i = 0; i < compound->getNumChildShapes(); ++i)
-    out.push_back(static_cast<const Collider*>(compound->getChildShape(i)->getUserPointer()));
-  return out;
+    if (pred(static_cast<const Collider*>(compound->getChildShape(i)->getUserPointer()))) return true;
+  return false;
 }
 
 bool PassesFilter(const btCollisionObject* object, const QueryFilter& filter) {
@@ -81,8 +82,6 @@ bool PassesFilter(const btCollisionObject* object, const QueryFilter& filter) {
   const int layer = LayerOf(object);
   return (filter.layerMask >> layer) & 1u;
 }
-
-engine::Vector3 VelocityOf(const Rigidbody* body) { return body ? body->velocity() : engine::Vector3::zero(); }
 
 struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
   ClosestRay(const btVector3& from, const btVector3& to, const QueryFilter& f)
@@ -361,10 +360,9 @@ struct PairFilter : btOverlapFilterCallback {
     const Rigidbody* bodyA = BodyOf(a);
     if (bodyA && bodyA == BodyOf(b)) return false;
     // Ignored unless some collider of one is not ignored with some collider of the other.
-    for (const Collider* ca : CollidersOf(a))
-      for (const Collider* cb : CollidersOf(b))
-        if (!world.IsIgnored(*ca, *cb)) return true;
-    return false;
+    return AnyColliderOf(a, [&](const Collider* ca) {
+      return AnyColliderOf(b, [&](const Collider* cb) { return !world.IsIgnored(*ca, *cb); });
+    });
   }
   const World& world;
 };
@@ -381,6 +379,7 @@ struct World::Impl {
     Collider* b;
     bool trigger;
     Collision seenByA, seenByB;
+    std::uint64_t seen = 0;  // the last step that found the pair touching
   };
 
   engine::Scene& scene;
@@ -395,7 +394,10 @@ struct World::Impl {
   std::map<int, Rigidbody*> bodies;
   std::set<PairKey> ignored;
   std::map<PairKey, Touch> touching;
-  std::unordered_map<const Rigidbody*, engine::Vector3> velocityBeforeStep;
+  // Scratch of each step: pairs that began touching, and pairs that ended.
+  std::vector<std::pair<PairKey, Touch>> fresh;
+  std::vector<PairKey> exits;
+  std::uint64_t stepStamp = 0;
   std::pair<int, std::uint64_t> lastSync{-1, 0};
   // Objects added since the broadphase trees were last rebuilt from scratch.
   int addedSinceOptimize = 0;
@@ -497,6 +499,7 @@ void World::Add(Collider& c) {
   auto object = std::make_unique<btCollisionObject>();
   object->setCollisionShape(c.shape_.get());
   object->setUserIndex(kColliderObject);
+  object->setUserIndex2(isCharacter ? kCharacterMark : 0);
   object->setUserPointer(&c);
   object->setRestitution(c.bounciness());
   object->setFriction(c.friction());
@@ -571,7 +574,6 @@ void World::Remove(Rigidbody& body) {
   impl_->dynamics.removeRigidBody(body.body_.get());
   body.body_.reset();
   body.shape_.reset();
-  impl_->velocityBeforeStep.erase(&body);
   for (Collider* c : riders) Add(*c);
 }
 
@@ -632,7 +634,7 @@ void World::SyncTransforms() {
 
 void World::FixedStep(float dt) {
   SyncTransforms();
-  for (auto& [id, body] : impl_->bodies) impl_->velocityBeforeStep[body] = body->velocity();
+  for (auto& [id, body] : impl_->bodies) body->velocityBeforeStep_ = body->velocity();
   impl_->dynamics.stepSimulation(dt, 0);
   // Moving bodies write their poses back.
   for (auto& [id, body] : impl_->bodies) {
@@ -646,8 +648,11 @@ void World::FixedStep(float dt) {
     if (c->object_ && c->body_ && c->transform().poseVersion() != c->syncedPoseVersion_) PoseChanged(*c);
   impl_->lastSync = impl_->ClockKey();
 
-  // What touches now, from Bullet's contact manifolds.
-  std::map<PairKey, Impl::Touch> now;
+  // What touches now, from Bullet's contact manifolds. Pairs already touching are only stamped;
+  // the callback data is built for new pairs alone.
+  const std::uint64_t stamp = ++impl_->stepStamp;
+  auto& fresh = impl_->fresh;
+  fresh.clear();
   btDispatcher& dispatcher = *impl_->dynamics.getDispatcher();
   for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
     const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(m);
@@ -666,9 +671,15 @@ void World::FixedStep(float dt) {
         if (!(ba && !ba->isKinematic()) && !(bb && !bb->isKinematic())) continue;
       }
       const PairKey key = KeyOf(*a, *b);
-      auto [it, fresh] = now.try_emplace(key);
+      if (auto held = impl_->touching.find(key); held != impl_->touching.end()) {
+        held->second.seen = stamp;
+        continue;
+      }
+      auto it = std::find_if(fresh.begin(), fresh.end(), [&](const auto& entry) { return entry.first == key; });
+      const bool isNew = it == fresh.end();
+      if (isNew) it = fresh.emplace(fresh.end(), key, Impl::Touch{});
       Impl::Touch& touch = it->second;
-      if (fresh) {
+      if (isNew) {
         if (a->GetInstanceID() > b->GetInstanceID()) std::swap(a, b), std::swap(objectA, objectB);
         touch.a = a;
         touch.b = b;
@@ -683,9 +694,8 @@ void World::FixedStep(float dt) {
         };
         touch.seenByA = seen(b);
         touch.seenByB = seen(a);
-        auto before = [&](const Rigidbody* body) {
-          auto v = impl_->velocityBeforeStep.find(body);
-          return v == impl_->velocityBeforeStep.end() ? VelocityOf(body) : v->second;
+        auto before = [](const Rigidbody* body) {
+          return body ? body->velocityBeforeStep_ : engine::Vector3::zero();
         };
         const engine::Vector3 va = before(a->attachedRigidbody()), vb = before(b->attachedRigidbody());
         touch.seenByA.relativeVelocity = vb - va;
@@ -703,27 +713,30 @@ void World::FixedStep(float dt) {
       touch.seenByB.impulse -= impulse;
     }
   }
-  // Pairs of two sleeping objects have no fresh contacts: they still touch.
+  // Pairs that were not seen end, except pairs of two sleeping objects: those have no fresh
+  // contacts but still touch.
+  auto& exits = impl_->exits;
+  exits.clear();
   for (auto& [key, touch] : impl_->touching) {
+    if (touch.seen == stamp) continue;
     auto awake = [](const Collider* c) {
       if (c->object_) return c->object_->isActive();
       return c->body_ && c->body_->body_ && c->body_->body_->isActive();
     };
-    if (!now.count(key) && !awake(touch.a) && !awake(touch.b)) now.emplace(key, touch);
+    if (!awake(touch.a) && !awake(touch.b)) {
+      touch.seen = stamp;
+      continue;
+    }
+    exits.push_back(key);
   }
-
-  std::vector<PairKey> exits, enters;
-  for (auto& [key, touch] : impl_->touching)
-    if (!now.count(key)) exits.push_back(key);
-  for (auto& [key, touch] : now)
-    if (!impl_->touching.count(key)) enters.push_back(key);
+  std::sort(fresh.begin(), fresh.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
 
   for (const PairKey& key : exits) impl_->End(key);
-  for (const PairKey& key : enters) {
-    Impl::Touch& fresh = now.at(key);
+  for (auto& [key, touch] : fresh) {
     // A callback may have removed either side meanwhile.
-    if (fresh.a->world_ != this || fresh.b->world_ != this) continue;
-    impl_->Begin(key, std::move(fresh));
+    if (touch.a->world_ != this || touch.b->world_ != this) continue;
+    touch.seen = stamp;
+    impl_->Begin(key, std::move(touch));
   }
 }
 
