@@ -580,9 +580,11 @@ void World::Remove(Rigidbody& body) {
 void World::PoseChanged(Collider& c) {
   if (!c.object_) return;
   const engine::Vector3 scale = c.transform().lossyScale();
-  c.object_->setWorldTransform(PoseOf(c.transform()) *
-                               btTransform(btQuaternion::getIdentity(), ToBt(engine::Vector3::Scale(c.center(), scale))));
+  const btTransform pose = PoseOf(c.transform()) *
+                           btTransform(btQuaternion::getIdentity(), ToBt(engine::Vector3::Scale(c.center(), scale)));
   c.syncedPoseVersion_ = c.transform().poseVersion();
+  if (pose == c.object_->getWorldTransform()) return;
+  c.object_->setWorldTransform(pose);
   impl_->dynamics.updateSingleAabb(c.object_.get());
 }
 
@@ -616,11 +618,16 @@ void World::SyncTransforms() {
   }
   for (auto& [id, body] : impl_->bodies) {
     if (body->transform().poseVersion() == body->syncedPoseVersion_) continue;
-    body->body_->setWorldTransform(PoseOf(body->transform()));
-    body->body_->setInterpolationWorldTransform(body->body_->getWorldTransform());
     body->syncedPoseVersion_ = body->transform().poseVersion();
-    body->body_->activate(true);
-    impl_->dynamics.updateSingleAabb(body->body_.get());
+    // A write that leaves the pose as it was (a parent re-set, the same position again) neither
+    // wakes the body nor touches the broadphase.
+    const btTransform pose = PoseOf(body->transform());
+    btRigidBody& rb = *body->body_;
+    if (pose == rb.getWorldTransform() && pose == rb.getInterpolationWorldTransform()) continue;
+    rb.setWorldTransform(pose);
+    rb.setInterpolationWorldTransform(pose);
+    rb.activate(true);
+    impl_->dynamics.updateSingleAabb(&rb);
   }
   for (auto& [id, c] : impl_->colliders) {
     if (!c->object_ || c->transform().poseVersion() == c->syncedPoseVersion_) continue;

@@ -146,6 +146,46 @@ TEST_F(Contacts, RestingBodySleepsAndStaysInContact) {
   EXPECT_TRUE(body->IsSleeping());
 }
 
+// A sleeping body stays asleep through writes that leave its pose as it was, and wakes when
+// code moves it or something hits it.
+TEST_F(Contacts, SleepingBodyWakesOnlyWhenMovedOrHit) {
+  Box({0, -0.5f, 0}, {20, 1, 20}, "floor");
+  GameObject& ball = Ball({0, 0.25f, 0}, 0.25f);
+  auto* body = ball.GetComponent<physics::Rigidbody>();
+  Steps(300);
+  ASSERT_TRUE(body->IsSleeping());
+  const Vector3 rest = ball.transform().position();
+  ball.transform().SetPosition(rest);
+  ball.transform().SetParent(nullptr, true);
+  Steps(5);
+  EXPECT_TRUE(body->IsSleeping()) << "woken by a write that did not move it";
+
+  ball.transform().SetPosition(rest + Vector3(0, 2, 0));
+  Steps(5);
+  EXPECT_FALSE(body->IsSleeping());
+  EXPECT_LT(ball.transform().position().y, rest.y + 2.0f) << "moved by code, it falls again";
+  Steps(300);
+  ASSERT_TRUE(body->IsSleeping());
+
+  GameObject& hitter = Ball({-3, 0.25f, 0}, 0.25f, "hitter");
+  hitter.GetComponent<physics::Rigidbody>()->SetVelocity({6, 0, 0});
+  Steps(50);
+  EXPECT_GT(ball.transform().position().x, rest.x + 0.1f) << "pushed by the other ball";
+}
+
+// A kinematic body moved by code is where queries look after the next step.
+TEST_F(Contacts, KinematicBodyMovedByCodeIsHitWhereItWent) {
+  GameObject& box = Mover({0, 0, 0});
+  Steps(200);
+  physics::RaycastHit hit;
+  box.transform().SetPosition({5, 0, 0});
+  Steps(1);
+  ASSERT_TRUE(physics::Physics::Raycast({5, 5, 0}, Vector3::down(), hit, 10.0f));
+  EXPECT_EQ(&hit.collider->gameObject(), &box);
+  EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
+  EXPECT_FALSE(physics::Physics::Raycast({0, 5, 0}, Vector3::down(), hit, 10.0f));
+}
+
 TEST_F(Contacts, IgnoredPairsAndLayersPassThrough) {
   GameObject& floor = Box({0, -0.5f, 0}, {20, 1, 20}, "floor");
   GameObject& ball = Ball({0, 1, 0}, 0.25f);
