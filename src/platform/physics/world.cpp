@@ -23,6 +23,8 @@ namespace {
 constexpr float kMaxQueryDistance = 100000.0f;
 // Contact points closer than this count as touching.
 constexpr btScalar kTouchDistance = 0.001f;
+// How long a body stays below the sleeping speeds before it sleeps, in seconds.
+constexpr btScalar kSleepDelay = 0.5f;
 
 // What a Bullet collision object stands for, kept in its user index; the second user index
 // marks a collider object that is a character body.
@@ -372,6 +374,9 @@ struct World::Impl {
     dynamics.setGravity(btVector3(0, -9.81f, 0));
     dynamics.setForceUpdateAllAabbs(false);
     dynamics.getPairCache()->setOverlapFilterCallback(&filter);
+    // Bodies below Bullet's sleeping speeds sleep after half a second instead of two: a heap
+    // of ragdoll parts stops costing solver and contact time soon after it settles.
+    gDeactivationTime = kSleepDelay;
   }
 
   struct Touch {

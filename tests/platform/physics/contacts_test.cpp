@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,25 @@ TEST_F(Contacts, SleepingBodyWakesOnlyWhenMovedOrHit) {
   hitter.GetComponent<physics::Rigidbody>()->SetVelocity({6, 0, 0});
   Steps(50);
   EXPECT_GT(ball.transform().position().x, rest.x + 0.1f) << "pushed by the other ball";
+}
+
+// Slow at the top of a short toss, a body does not fall asleep in the air; once it rests on
+// the floor it sleeps within about a second.
+TEST_F(Contacts, TossedBodyLandsBeforeItSleeps) {
+  Box({0, -0.5f, 0}, {20, 1, 20}, "floor");
+  GameObject& ball = Ball({0, 0.25f, 0}, 0.25f);
+  auto* body = ball.GetComponent<physics::Rigidbody>();
+  body->SetVelocity({0, 3, 0});
+  float top = 0;
+  int steps = 0;
+  while (!body->IsSleeping() && steps < 500) {
+    Steps(1);
+    ++steps;
+    top = std::max(top, ball.transform().position().y);
+  }
+  EXPECT_GT(top, 0.6f);
+  EXPECT_NEAR(ball.transform().position().y, 0.25f, 0.02f) << "asleep in the air";
+  EXPECT_LT(steps, 100) << "still awake long after landing";
 }
 
 // A kinematic body moved by code is where queries look after the next step.
