@@ -377,6 +377,10 @@ struct World::Impl {
     // Bodies below Bullet's sleeping speeds sleep after half a second instead of two: a heap
     // of ragdoll parts stops costing solver and contact time soon after it settles.
     gDeactivationTime = kSleepDelay;
+    // Bounds of a moving object in the broadphase tree reach a quarter of its size further
+    // in the direction it moves, so that walking bodies are re-inserted every few steps
+    // instead of every step.
+    broadphase.m_prediction = 0.5f;
   }
 
   struct Touch {
