@@ -408,8 +408,8 @@ struct World::Impl {
   std::vector<PairKey> exits;
   std::uint64_t stepStamp = 0;
   std::pair<int, std::uint64_t> lastSync{-1, 0};
-  // Objects added since the broadphase trees were last rebuilt from scratch.
-  int addedSinceOptimize = 0;
+  // Objects in the world when the broadphase trees were last rebuilt from scratch.
+  int objectsAtOptimize = 0;
 
   std::pair<int, std::uint64_t> ClockKey() const {
     const engine::Clock& clock = scene.device().clock();
@@ -524,7 +524,6 @@ void World::Add(Collider& c) {
   c.syncedPoseVersion_ = c.transform().poseVersion();
   const int group = isCharacter ? btBroadphaseProxy::CharacterFilter : btBroadphaseProxy::StaticFilter;
   impl_->dynamics.addCollisionObject(object.get(), group, btBroadphaseProxy::AllFilter);
-  ++impl_->addedSinceOptimize;
   c.object_ = std::move(object);
 }
 
@@ -620,10 +619,15 @@ bool World::MayTouch(const Collider& a, const Collider& b) const {
 
 void World::SyncTransforms() {
   impl_->lastSync = impl_->ClockKey();
-  // Trees grown one insertion at a time (a map being loaded) make slow queries: rebuild them.
-  if (impl_->addedSinceOptimize > 64) {
+  // Trees grown one insertion at a time (a map being loaded) make slow queries: rebuild them
+  // once the world has grown by more than 64 objects. Objects that come and go (players
+  // spawning, ragdolls) leave the count as it was; Bullet keeps refining those trees itself.
+  const int objects = impl_->dynamics.getNumCollisionObjects();
+  if (objects > impl_->objectsAtOptimize + 64) {
     impl_->broadphase.optimize();
-    impl_->addedSinceOptimize = 0;
+    impl_->objectsAtOptimize = objects;
+  } else if (objects < impl_->objectsAtOptimize) {
+    impl_->objectsAtOptimize = objects;
   }
   for (auto& [id, body] : impl_->bodies) {
     if (body->transform().poseVersion() == body->syncedPoseVersion_) continue;
