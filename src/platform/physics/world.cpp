@@ -369,6 +369,32 @@ struct PairFilter : btOverlapFilterCallback {
   const World& world;
 };
 
+// Objects by instance id (creation order) in one sorted array, so that the walks over them on
+// every step and query stay in cache.
+template <class T>
+class ById {
+ public:
+  void Put(int id, T* item) {
+    auto it = Find(id);
+    if (it != items_.end() && it->first == id) it->second = item;
+    else items_.insert(it, {id, item});
+  }
+  void Erase(int id) {
+    auto it = Find(id);
+    if (it != items_.end() && it->first == id) items_.erase(it);
+  }
+  std::size_t size() const { return items_.size(); }
+  T* at(std::size_t i) const { return items_[i].second; }
+  auto begin() { return items_.begin(); }
+  auto end() { return items_.end(); }
+
+ private:
+  typename std::vector<std::pair<int, T*>>::iterator Find(int id) {
+    return std::lower_bound(items_.begin(), items_.end(), id, [](const auto& e, int key) { return e.first < key; });
+  }
+  std::vector<std::pair<int, T*>> items_;
+};
+
 struct World::Impl {
   explicit Impl(World& w, engine::Scene& s) : scene(s), filter(w) {
     dynamics.setGravity(btVector3(0, -9.81f, 0));
@@ -399,8 +425,8 @@ struct World::Impl {
   btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
   PairFilter filter;
 
-  std::map<int, Collider*> colliders;  // by instance id: creation order
-  std::map<int, Rigidbody*> bodies;
+  ById<Collider> colliders;
+  ById<Rigidbody> bodies;
   std::set<PairKey> ignored;
   std::map<PairKey, Touch> touching;
   // Scratch of each step: pairs that began touching, and pairs that ended.
@@ -492,7 +518,7 @@ QueryFilter World::Filter(std::uint32_t layerMask, QueryTriggerInteraction trigg
 
 void World::Add(Collider& c) {
   c.world_ = this;
-  impl_->colliders[c.GetInstanceID()] = &c;
+  impl_->colliders.Put(c.GetInstanceID(), &c);
   Rigidbody* body = c.GetComponentInParent<Rigidbody>();
   if (body && !body->world_) body = nullptr;
   c.body_ = body;
@@ -534,7 +560,7 @@ void World::Remove(Collider& c) {
   for (auto& [key, touch] : impl_->touching)
     if (touch.a == &c || touch.b == &c) gone.push_back(key);
   for (const PairKey& key : gone) impl_->End(key);
-  impl_->colliders.erase(c.GetInstanceID());
+  impl_->colliders.Erase(c.GetInstanceID());
   if (c.object_) {
     impl_->dynamics.removeCollisionObject(c.object_.get());
     c.object_.reset();
@@ -553,7 +579,7 @@ void World::Forget(const Collider& c) {
 
 void World::Add(Rigidbody& body) {
   body.world_ = this;
-  impl_->bodies[body.GetInstanceID()] = &body;
+  impl_->bodies.Put(body.GetInstanceID(), &body);
   body.shape_ = std::make_unique<btCompoundShape>();
   btRigidBody::btRigidBodyConstructionInfo info(body.mass(), nullptr, body.shape_.get());
   body.body_ = std::make_unique<btRigidBody>(info);
@@ -573,7 +599,7 @@ void World::Add(Rigidbody& body) {
 
 void World::Remove(Rigidbody& body) {
   if (body.world_ != this) return;
-  impl_->bodies.erase(body.GetInstanceID());
+  impl_->bodies.Erase(body.GetInstanceID());
   body.world_ = nullptr;  // colliders re-added below no longer find it
   std::vector<Collider*> riders;
   for (auto& [id, c] : impl_->colliders)
@@ -642,7 +668,9 @@ void World::SyncTransforms() {
     rb.activate(true);
     impl_->dynamics.updateSingleAabb(&rb);
   }
-  for (auto& [id, c] : impl_->colliders) {
+  // By index: a collider whose scale changed is rebuilt, leaving and re-entering the list.
+  for (std::size_t i = 0; i < impl_->colliders.size(); ++i) {
+    Collider* c = impl_->colliders.at(i);
     if (!c->object_ || c->transform().poseVersion() == c->syncedPoseVersion_) continue;
     if (c->transform().lossyScale() != c->builtScale_) {
       c->ShapeChanged();
