@@ -1,8 +1,12 @@
 // Costs of the physics and navigation platform: ray casts on a map of 2,000 colliders, character
-// moves, navigation mesh builds of the test map and path queries on it.
+// moves, physics steps with moving hit boxes and ragdolls, navigation mesh builds of the test map
+// and path queries on it.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "platform/engine/device.h"
 #include "platform/engine/game_object.h"
@@ -12,6 +16,7 @@
 #include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/rigidbody.h"
 
 namespace {
 
@@ -72,6 +77,49 @@ void BM_CharacterMove(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CharacterMove)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// One physics step of a device in a busy match: eight players walk in circles carrying seven
+// kinematic hit boxes each, and a seven-box ragdoll is dropped every three seconds and
+// removed ten seconds later, on the crowded map.
+void BM_MatchStepWithPlayersAndRagdolls(benchmark::State& state) {
+  engine::Device device;
+  CrowdedMap(device);
+  engine::DeviceScope scope(device);
+  constexpr Vector3 kParts[][2] = {{{0, 1.65f, 0}, {0.25f, 0.28f, 0.25f}},  {{0, 1.2f, 0}, {0.45f, 0.6f, 0.3f}},
+                                   {{0, 0.85f, 0}, {0.4f, 0.2f, 0.28f}},    {{-0.32f, 1.2f, 0}, {0.14f, 0.6f, 0.14f}},
+                                   {{0.32f, 1.2f, 0}, {0.14f, 0.6f, 0.14f}}, {{-0.12f, 0.4f, 0}, {0.18f, 0.8f, 0.18f}},
+                                   {{0.12f, 0.4f, 0}, {0.18f, 0.8f, 0.18f}}};
+  auto figure = [&](Vector3 at, bool kinematic) -> engine::GameObject& {
+    engine::GameObject& root = engine::GameObject::Create(kinematic ? "player" : "ragdoll");
+    root.transform().SetPosition(at);
+    for (const auto& [offset, size] : kParts) {
+      engine::GameObject& box = engine::GameObject::Create("part");
+      box.transform().SetParent(&root.transform(), false);
+      box.transform().SetLocalPosition(offset);
+      box.AddComponent<physics::BoxCollider>().SetSize(size);
+      box.AddComponent<physics::Rigidbody>().SetKinematic(kinematic);
+    }
+    return root;
+  };
+  std::vector<engine::GameObject*> players;
+  for (int i = 0; i < 8; ++i) players.push_back(&figure({0, 0, 0}, true));
+  std::vector<std::pair<int, engine::GameObject*>> ragdolls;
+  int step = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 8; ++i) {
+      const float a = static_cast<float>(step) * 0.02f + static_cast<float>(i) * 0.785f;
+      players[static_cast<std::size_t>(i)]->transform().SetPosition({std::cos(a) * 10.0f, 0, std::sin(a) * 10.0f});
+    }
+    if (step % 150 == 0) ragdolls.emplace_back(step, &figure({static_cast<float>(step % 40) - 20.0f, 0.2f, -60.0f}, false));
+    if (!ragdolls.empty() && step - ragdolls.front().first >= 500) {
+      engine::Destroy(*ragdolls.front().second);
+      ragdolls.erase(ragdolls.begin());
+    }
+    device.Step(0.02f);
+    ++step;
+  }
+}
+BENCHMARK(BM_MatchStepWithPlayersAndRagdolls)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 map::MapData TestArena(engine::Device& device) {
   engine::DeviceScope scope(device);

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <map>
 #include <set>
-#include <unordered_map>
 
 #include "platform/engine/device.h"
 #include "platform/engine/game_object.h"
@@ -24,9 +23,13 @@ namespace {
 constexpr float kMaxQueryDistance = 100000.0f;
 // Contact points closer than this count as touching.
 constexpr btScalar kTouchDistance = 0.001f;
+// How long a body stays below the sleeping speeds before it sleeps, in seconds.
+constexpr btScalar kSleepDelay = 0.5f;
 
-// What a Bullet collision object stands for, kept in its user index.
+// What a Bullet collision object stands for, kept in its user index; the second user index
+// marks a collider object that is a character body.
 enum ObjectKind : int { kColliderObject = 1, kBodyObject = 2 };
+constexpr int kCharacterMark = 1;
 
 using PairKey = std::pair<int, int>;
 PairKey KeyOf(const Collider& a, const Collider& b) {
@@ -47,8 +50,7 @@ bool IsTriggerObject(const btCollisionObject* object) {
 
 // True for objects that take part in contact events: rigid bodies and character bodies.
 bool IsActor(const btCollisionObject* object) {
-  return object->getUserIndex() == kBodyObject ||
-         dynamic_cast<const CharacterController*>(static_cast<const Collider*>(object->getUserPointer()));
+  return object->getUserIndex() == kBodyObject || object->getUserIndex2() == kCharacterMark;
 }
 
 Rigidbody* BodyOf(const btCollisionObject* object) {
@@ -66,14 +68,15 @@ Collider* ColliderOf(const btCollisionObject* object, int part) {
   return static_cast<Collider*>(compound->getChildShape(part)->getUserPointer());
 }
 
-// Every collider a Bullet object stands for: one, or the solid colliders of a rigid body.
-std::vector<const Collider*> CollidersOf(const btCollisionObject* object) {
-  if (object->getUserIndex() == kColliderObject) return {static_cast<const Collider*>(object->getUserPointer())};
-  std::vector<const Collider*> out;
+// Whether `pred` holds for some collider a Bullet object stands for: one, or the solid
+// colliders of a rigid body.
+template <class Pred>
+bool AnyColliderOf(const btCollisionObject* object, Pred&& pred) {
+  if (object->getUserIndex() == kColliderObject) return pred(static_cast<const Collider*>(object->getUserPointer()));
   const auto* compound = static_cast<const btCompoundShape*>(object->getCollisionShape());
   for (int i = 0; i < compound->getNumChildShapes(); ++i)
-    out.push_back(static_cast<const Collider*>(compound->getChildShape(i)->getUserPointer()));
-  return out;
+    if (pred(static_cast<const Collider*>(compound->getChildShape(i)->getUserPointer()))) return true;
+  return false;
 }
 
 bool PassesFilter(const btCollisionObject* object, const QueryFilter& filter) {
@@ -81,8 +84,6 @@ bool PassesFilter(const btCollisionObject* object, const QueryFilter& filter) {
   const int layer = LayerOf(object);
   return (filter.layerMask >> layer) & 1u;
 }
-
-engine::Vector3 VelocityOf(const Rigidbody* body) { return body ? body->velocity() : engine::Vector3::zero(); }
 
 struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
   ClosestRay(const btVector3& from, const btVector3& to, const QueryFilter& f)
@@ -361,12 +362,37 @@ struct PairFilter : btOverlapFilterCallback {
     const Rigidbody* bodyA = BodyOf(a);
     if (bodyA && bodyA == BodyOf(b)) return false;
     // Ignored unless some collider of one is not ignored with some collider of the other.
-    for (const Collider* ca : CollidersOf(a))
-      for (const Collider* cb : CollidersOf(b))
-        if (!world.IsIgnored(*ca, *cb)) return true;
-    return false;
+    return AnyColliderOf(a, [&](const Collider* ca) {
+      return AnyColliderOf(b, [&](const Collider* cb) { return !world.IsIgnored(*ca, *cb); });
+    });
   }
   const World& world;
+};
+
+// Objects by instance id (creation order) in one sorted array, so that the walks over them on
+// every step and query stay in cache.
+template <class T>
+class ById {
+ public:
+  void Put(int id, T* item) {
+    auto it = Find(id);
+    if (it != items_.end() && it->first == id) it->second = item;
+    else items_.insert(it, {id, item});
+  }
+  void Erase(int id) {
+    auto it = Find(id);
+    if (it != items_.end() && it->first == id) items_.erase(it);
+  }
+  std::size_t size() const { return items_.size(); }
+  T* at(std::size_t i) const { return items_[i].second; }
+  auto begin() { return items_.begin(); }
+  auto end() { return items_.end(); }
+
+ private:
+  typename std::vector<std::pair<int, T*>>::iterator Find(int id) {
+    return std::lower_bound(items_.begin(), items_.end(), id, [](const auto& e, int key) { return e.first < key; });
+  }
+  std::vector<std::pair<int, T*>> items_;
 };
 
 struct World::Impl {
@@ -374,6 +400,13 @@ struct World::Impl {
     dynamics.setGravity(btVector3(0, -9.81f, 0));
     dynamics.setForceUpdateAllAabbs(false);
     dynamics.getPairCache()->setOverlapFilterCallback(&filter);
+    // Bodies below Bullet's sleeping speeds sleep after half a second instead of two: a heap
+    // of ragdoll parts stops costing solver and contact time soon after it settles.
+    gDeactivationTime = kSleepDelay;
+    // Bounds of a moving object in the broadphase tree reach a quarter of its size further
+    // in the direction it moves, so that walking bodies are re-inserted every few steps
+    // instead of every step.
+    broadphase.m_prediction = 0.5f;
   }
 
   struct Touch {
@@ -381,6 +414,7 @@ struct World::Impl {
     Collider* b;
     bool trigger;
     Collision seenByA, seenByB;
+    std::uint64_t seen = 0;  // the last step that found the pair touching
   };
 
   engine::Scene& scene;
@@ -391,14 +425,17 @@ struct World::Impl {
   btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
   PairFilter filter;
 
-  std::map<int, Collider*> colliders;  // by instance id: creation order
-  std::map<int, Rigidbody*> bodies;
+  ById<Collider> colliders;
+  ById<Rigidbody> bodies;
   std::set<PairKey> ignored;
   std::map<PairKey, Touch> touching;
-  std::unordered_map<const Rigidbody*, engine::Vector3> velocityBeforeStep;
+  // Scratch of each step: pairs that began touching, and pairs that ended.
+  std::vector<std::pair<PairKey, Touch>> fresh;
+  std::vector<PairKey> exits;
+  std::uint64_t stepStamp = 0;
   std::pair<int, std::uint64_t> lastSync{-1, 0};
-  // Objects added since the broadphase trees were last rebuilt from scratch.
-  int addedSinceOptimize = 0;
+  // Objects in the world when the broadphase trees were last rebuilt from scratch.
+  int objectsAtOptimize = 0;
 
   std::pair<int, std::uint64_t> ClockKey() const {
     const engine::Clock& clock = scene.device().clock();
@@ -481,7 +518,7 @@ QueryFilter World::Filter(std::uint32_t layerMask, QueryTriggerInteraction trigg
 
 void World::Add(Collider& c) {
   c.world_ = this;
-  impl_->colliders[c.GetInstanceID()] = &c;
+  impl_->colliders.Put(c.GetInstanceID(), &c);
   Rigidbody* body = c.GetComponentInParent<Rigidbody>();
   if (body && !body->world_) body = nullptr;
   c.body_ = body;
@@ -497,6 +534,7 @@ void World::Add(Collider& c) {
   auto object = std::make_unique<btCollisionObject>();
   object->setCollisionShape(c.shape_.get());
   object->setUserIndex(kColliderObject);
+  object->setUserIndex2(isCharacter ? kCharacterMark : 0);
   object->setUserPointer(&c);
   object->setRestitution(c.bounciness());
   object->setFriction(c.friction());
@@ -512,7 +550,6 @@ void World::Add(Collider& c) {
   c.syncedPoseVersion_ = c.transform().poseVersion();
   const int group = isCharacter ? btBroadphaseProxy::CharacterFilter : btBroadphaseProxy::StaticFilter;
   impl_->dynamics.addCollisionObject(object.get(), group, btBroadphaseProxy::AllFilter);
-  ++impl_->addedSinceOptimize;
   c.object_ = std::move(object);
 }
 
@@ -523,7 +560,7 @@ void World::Remove(Collider& c) {
   for (auto& [key, touch] : impl_->touching)
     if (touch.a == &c || touch.b == &c) gone.push_back(key);
   for (const PairKey& key : gone) impl_->End(key);
-  impl_->colliders.erase(c.GetInstanceID());
+  impl_->colliders.Erase(c.GetInstanceID());
   if (c.object_) {
     impl_->dynamics.removeCollisionObject(c.object_.get());
     c.object_.reset();
@@ -542,7 +579,7 @@ void World::Forget(const Collider& c) {
 
 void World::Add(Rigidbody& body) {
   body.world_ = this;
-  impl_->bodies[body.GetInstanceID()] = &body;
+  impl_->bodies.Put(body.GetInstanceID(), &body);
   body.shape_ = std::make_unique<btCompoundShape>();
   btRigidBody::btRigidBodyConstructionInfo info(body.mass(), nullptr, body.shape_.get());
   body.body_ = std::make_unique<btRigidBody>(info);
@@ -562,7 +599,7 @@ void World::Add(Rigidbody& body) {
 
 void World::Remove(Rigidbody& body) {
   if (body.world_ != this) return;
-  impl_->bodies.erase(body.GetInstanceID());
+  impl_->bodies.Erase(body.GetInstanceID());
   body.world_ = nullptr;  // colliders re-added below no longer find it
   std::vector<Collider*> riders;
   for (auto& [id, c] : impl_->colliders)
@@ -571,16 +608,17 @@ void World::Remove(Rigidbody& body) {
   impl_->dynamics.removeRigidBody(body.body_.get());
   body.body_.reset();
   body.shape_.reset();
-  impl_->velocityBeforeStep.erase(&body);
   for (Collider* c : riders) Add(*c);
 }
 
 void World::PoseChanged(Collider& c) {
   if (!c.object_) return;
   const engine::Vector3 scale = c.transform().lossyScale();
-  c.object_->setWorldTransform(PoseOf(c.transform()) *
-                               btTransform(btQuaternion::getIdentity(), ToBt(engine::Vector3::Scale(c.center(), scale))));
+  const btTransform pose = PoseOf(c.transform()) *
+                           btTransform(btQuaternion::getIdentity(), ToBt(engine::Vector3::Scale(c.center(), scale)));
   c.syncedPoseVersion_ = c.transform().poseVersion();
+  if (pose == c.object_->getWorldTransform()) return;
+  c.object_->setWorldTransform(pose);
   impl_->dynamics.updateSingleAabb(c.object_.get());
 }
 
@@ -607,20 +645,32 @@ bool World::MayTouch(const Collider& a, const Collider& b) const {
 
 void World::SyncTransforms() {
   impl_->lastSync = impl_->ClockKey();
-  // Trees grown one insertion at a time (a map being loaded) make slow queries: rebuild them.
-  if (impl_->addedSinceOptimize > 64) {
+  // Trees grown one insertion at a time (a map being loaded) make slow queries: rebuild them
+  // once the world has grown by more than 64 objects. Objects that come and go (players
+  // spawning, ragdolls) leave the count as it was; Bullet keeps refining those trees itself.
+  const int objects = impl_->dynamics.getNumCollisionObjects();
+  if (objects > impl_->objectsAtOptimize + 64) {
     impl_->broadphase.optimize();
-    impl_->addedSinceOptimize = 0;
+    impl_->objectsAtOptimize = objects;
+  } else if (objects < impl_->objectsAtOptimize) {
+    impl_->objectsAtOptimize = objects;
   }
   for (auto& [id, body] : impl_->bodies) {
     if (body->transform().poseVersion() == body->syncedPoseVersion_) continue;
-    body->body_->setWorldTransform(PoseOf(body->transform()));
-    body->body_->setInterpolationWorldTransform(body->body_->getWorldTransform());
     body->syncedPoseVersion_ = body->transform().poseVersion();
-    body->body_->activate(true);
-    impl_->dynamics.updateSingleAabb(body->body_.get());
+    // A write that leaves the pose as it was (a parent re-set, the same position again) neither
+    // wakes the body nor touches the broadphase.
+    const btTransform pose = PoseOf(body->transform());
+    btRigidBody& rb = *body->body_;
+    if (pose == rb.getWorldTransform() && pose == rb.getInterpolationWorldTransform()) continue;
+    rb.setWorldTransform(pose);
+    rb.setInterpolationWorldTransform(pose);
+    rb.activate(true);
+    impl_->dynamics.updateSingleAabb(&rb);
   }
-  for (auto& [id, c] : impl_->colliders) {
+  // By index: a collider whose scale changed is rebuilt, leaving and re-entering the list.
+  for (std::size_t i = 0; i < impl_->colliders.size(); ++i) {
+    Collider* c = impl_->colliders.at(i);
     if (!c->object_ || c->transform().poseVersion() == c->syncedPoseVersion_) continue;
     if (c->transform().lossyScale() != c->builtScale_) {
       c->ShapeChanged();
@@ -632,7 +682,7 @@ void World::SyncTransforms() {
 
 void World::FixedStep(float dt) {
   SyncTransforms();
-  for (auto& [id, body] : impl_->bodies) impl_->velocityBeforeStep[body] = body->velocity();
+  for (auto& [id, body] : impl_->bodies) body->velocityBeforeStep_ = body->velocity();
   impl_->dynamics.stepSimulation(dt, 0);
   // Moving bodies write their poses back.
   for (auto& [id, body] : impl_->bodies) {
@@ -646,8 +696,11 @@ void World::FixedStep(float dt) {
     if (c->object_ && c->body_ && c->transform().poseVersion() != c->syncedPoseVersion_) PoseChanged(*c);
   impl_->lastSync = impl_->ClockKey();
 
-  // What touches now, from Bullet's contact manifolds.
-  std::map<PairKey, Impl::Touch> now;
+  // What touches now, from Bullet's contact manifolds. Pairs already touching are only stamped;
+  // the callback data is built for new pairs alone.
+  const std::uint64_t stamp = ++impl_->stepStamp;
+  auto& fresh = impl_->fresh;
+  fresh.clear();
   btDispatcher& dispatcher = *impl_->dynamics.getDispatcher();
   for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
     const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(m);
@@ -666,9 +719,15 @@ void World::FixedStep(float dt) {
         if (!(ba && !ba->isKinematic()) && !(bb && !bb->isKinematic())) continue;
       }
       const PairKey key = KeyOf(*a, *b);
-      auto [it, fresh] = now.try_emplace(key);
+      if (auto held = impl_->touching.find(key); held != impl_->touching.end()) {
+        held->second.seen = stamp;
+        continue;
+      }
+      auto it = std::find_if(fresh.begin(), fresh.end(), [&](const auto& entry) { return entry.first == key; });
+      const bool isNew = it == fresh.end();
+      if (isNew) it = fresh.emplace(fresh.end(), key, Impl::Touch{});
       Impl::Touch& touch = it->second;
-      if (fresh) {
+      if (isNew) {
         if (a->GetInstanceID() > b->GetInstanceID()) std::swap(a, b), std::swap(objectA, objectB);
         touch.a = a;
         touch.b = b;
@@ -683,9 +742,8 @@ void World::FixedStep(float dt) {
         };
         touch.seenByA = seen(b);
         touch.seenByB = seen(a);
-        auto before = [&](const Rigidbody* body) {
-          auto v = impl_->velocityBeforeStep.find(body);
-          return v == impl_->velocityBeforeStep.end() ? VelocityOf(body) : v->second;
+        auto before = [](const Rigidbody* body) {
+          return body ? body->velocityBeforeStep_ : engine::Vector3::zero();
         };
         const engine::Vector3 va = before(a->attachedRigidbody()), vb = before(b->attachedRigidbody());
         touch.seenByA.relativeVelocity = vb - va;
@@ -703,27 +761,30 @@ void World::FixedStep(float dt) {
       touch.seenByB.impulse -= impulse;
     }
   }
-  // Pairs of two sleeping objects have no fresh contacts: they still touch.
+  // Pairs that were not seen end, except pairs of two sleeping objects: those have no fresh
+  // contacts but still touch.
+  auto& exits = impl_->exits;
+  exits.clear();
   for (auto& [key, touch] : impl_->touching) {
+    if (touch.seen == stamp) continue;
     auto awake = [](const Collider* c) {
       if (c->object_) return c->object_->isActive();
       return c->body_ && c->body_->body_ && c->body_->body_->isActive();
     };
-    if (!now.count(key) && !awake(touch.a) && !awake(touch.b)) now.emplace(key, touch);
+    if (!awake(touch.a) && !awake(touch.b)) {
+      touch.seen = stamp;
+      continue;
+    }
+    exits.push_back(key);
   }
-
-  std::vector<PairKey> exits, enters;
-  for (auto& [key, touch] : impl_->touching)
-    if (!now.count(key)) exits.push_back(key);
-  for (auto& [key, touch] : now)
-    if (!impl_->touching.count(key)) enters.push_back(key);
+  std::sort(fresh.begin(), fresh.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
 
   for (const PairKey& key : exits) impl_->End(key);
-  for (const PairKey& key : enters) {
-    Impl::Touch& fresh = now.at(key);
+  for (auto& [key, touch] : fresh) {
     // A callback may have removed either side meanwhile.
-    if (fresh.a->world_ != this || fresh.b->world_ != this) continue;
-    impl_->Begin(key, std::move(fresh));
+    if (touch.a->world_ != this || touch.b->world_ != this) continue;
+    touch.seen = stamp;
+    impl_->Begin(key, std::move(touch));
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,65 @@ TEST_F(Contacts, RestingBodySleepsAndStaysInContact) {
   EXPECT_FALSE(body->IsSleeping());
   body->Sleep();
   EXPECT_TRUE(body->IsSleeping());
+}
+
+// A sleeping body stays asleep through writes that leave its pose as it was, and wakes when
+// code moves it or something hits it.
+TEST_F(Contacts, SleepingBodyWakesOnlyWhenMovedOrHit) {
+  Box({0, -0.5f, 0}, {20, 1, 20}, "floor");
+  GameObject& ball = Ball({0, 0.25f, 0}, 0.25f);
+  auto* body = ball.GetComponent<physics::Rigidbody>();
+  Steps(300);
+  ASSERT_TRUE(body->IsSleeping());
+  const Vector3 rest = ball.transform().position();
+  ball.transform().SetPosition(rest);
+  ball.transform().SetParent(nullptr, true);
+  Steps(5);
+  EXPECT_TRUE(body->IsSleeping()) << "woken by a write that did not move it";
+
+  ball.transform().SetPosition(rest + Vector3(0, 2, 0));
+  Steps(5);
+  EXPECT_FALSE(body->IsSleeping());
+  EXPECT_LT(ball.transform().position().y, rest.y + 2.0f) << "moved by code, it falls again";
+  Steps(300);
+  ASSERT_TRUE(body->IsSleeping());
+
+  GameObject& hitter = Ball({-3, 0.25f, 0}, 0.25f, "hitter");
+  hitter.GetComponent<physics::Rigidbody>()->SetVelocity({6, 0, 0});
+  Steps(50);
+  EXPECT_GT(ball.transform().position().x, rest.x + 0.1f) << "pushed by the other ball";
+}
+
+// Slow at the top of a short toss, a body does not fall asleep in the air; once it rests on
+// the floor it sleeps within about a second.
+TEST_F(Contacts, TossedBodyLandsBeforeItSleeps) {
+  Box({0, -0.5f, 0}, {20, 1, 20}, "floor");
+  GameObject& ball = Ball({0, 0.25f, 0}, 0.25f);
+  auto* body = ball.GetComponent<physics::Rigidbody>();
+  body->SetVelocity({0, 3, 0});
+  float top = 0;
+  int steps = 0;
+  while (!body->IsSleeping() && steps < 500) {
+    Steps(1);
+    ++steps;
+    top = std::max(top, ball.transform().position().y);
+  }
+  EXPECT_GT(top, 0.6f);
+  EXPECT_NEAR(ball.transform().position().y, 0.25f, 0.02f) << "asleep in the air";
+  EXPECT_LT(steps, 100) << "still awake long after landing";
+}
+
+// A kinematic body moved by code is where queries look after the next step.
+TEST_F(Contacts, KinematicBodyMovedByCodeIsHitWhereItWent) {
+  GameObject& box = Mover({0, 0, 0});
+  Steps(200);
+  physics::RaycastHit hit;
+  box.transform().SetPosition({5, 0, 0});
+  Steps(1);
+  ASSERT_TRUE(physics::Physics::Raycast({5, 5, 0}, Vector3::down(), hit, 10.0f));
+  EXPECT_EQ(&hit.collider->gameObject(), &box);
+  EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
+  EXPECT_FALSE(physics::Physics::Raycast({0, 5, 0}, Vector3::down(), hit, 10.0f));
 }
 
 TEST_F(Contacts, IgnoredPairsAndLayersPassThrough) {

@@ -121,6 +121,23 @@ TEST_F(Queries, MovedDisabledAndDestroyedCollidersAreSeenAtOnce) {
   EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
 }
 
+// A collider whose scale changed is rebuilt during the sync; the colliders after it are still
+// brought up to date by the same sync.
+TEST_F(Queries, ScaledAndMovedCollidersAreSeenAfterOneSync) {
+  GameObject& grown = Box({0, 0, 5}, {1, 1, 1}, "grown");
+  GameObject& moved = Box({10, 0, 5}, {1, 1, 1}, "moved");
+  Steps(1);
+  grown.transform().SetLocalScale({4, 4, 4});
+  moved.transform().SetPosition({20, 0, 5});
+  Physics::SyncTransforms();
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_NEAR(hit.distance, 3.0f, 1e-3f);
+  ASSERT_TRUE(Physics::Raycast({20, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_EQ(&hit.collider->gameObject(), &moved);
+  EXPECT_FALSE(Physics::Raycast({10, 0, 0}, {0, 0, 1}, hit, 20.0f));
+}
+
 TEST_F(Queries, MeshColliderReportsTriangle) {
   GameObject& go = GameObject::Create("mesh");
   auto& mesh = go.AddComponent<physics::MeshCollider>();
