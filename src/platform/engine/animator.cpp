@@ -16,6 +16,13 @@ bool Animator::GetBool(std::string_view name) const { return Lookup(bools_, name
 bool Animator::GetTrigger(std::string_view name) const { return Lookup(triggers_, name, false); }
 float Animator::GetStateLength(std::string_view state) const { return Lookup(lengths_, state, 0.0f); }
 
+std::vector<std::string> Animator::setHistory() const {
+  std::vector<std::string> out;
+  out.reserve(setHistory_.size());
+  for (const ParameterSet& set : setHistory_) out.push_back(std::string(set.kind) + ":" + *set.name);
+  return out;
+}
+
 bool Animator::ConsumeTrigger(const std::string& name) {
   auto it = triggers_.find(name);
   if (it == triggers_.end() || !it->second) return false;

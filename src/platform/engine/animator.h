@@ -25,8 +25,9 @@ class Animator : public Behaviour {
   void SetInteger(std::string_view name, int value) { Set(ints_, "int", name, value); }
   void SetBool(std::string_view name, bool value) { Set(bools_, "bool", name, value); }
   void SetTrigger(std::string_view name) {
-    Slot(triggers_, name) = true;
-    Note("trigger", name);
+    auto slot = Slot(triggers_, name);
+    slot->second = true;
+    Note("trigger", slot->first);
   }
   void ResetTrigger(const std::string& name) { triggers_[name] = false; }
   float GetFloat(std::string_view name) const;
@@ -57,7 +58,7 @@ class Animator : public Behaviour {
   // The latest states played, in order, and the latest parameter names set (as "kind:name").
   static constexpr std::size_t kHistory = 64;
   const std::deque<Played>& played() const { return played_; }
-  const std::deque<std::string>& setHistory() const { return setHistory_; }
+  std::vector<std::string> setHistory() const;
 
  private:
   template <class T>
@@ -66,25 +67,25 @@ class Animator : public Behaviour {
     history.push_back(std::move(entry));
   }
   template <class Map>
-  static typename Map::mapped_type& Slot(Map& map, std::string_view name) {
+  static typename Map::iterator Slot(Map& map, std::string_view name) {
     auto it = map.find(name);
     if (it == map.end()) it = map.emplace(std::string(name), typename Map::mapped_type{}).first;
-    return it->second;
+    return it;
   }
   template <class Map, class T>
   void Set(Map& map, const char* kind, std::string_view name, T value) {
     const auto before = map.size();
-    T& slot = Slot(map, name);
-    if (map.size() == before && slot == value) return;
-    slot = value;
-    Note(kind, name);
+    auto slot = Slot(map, name);
+    if (map.size() == before && slot->second == value) return;
+    slot->second = value;
+    Note(kind, slot->first);
   }
-  void Note(const char* kind, std::string_view name) {
-    std::string entry(kind);
-    entry += ':';
-    entry += name;
-    Keep(setHistory_, std::move(entry));
-  }
+  // A set is kept as its kind and the parameter's name in the map (map keys never move).
+  struct ParameterSet {
+    const char* kind;
+    const std::string* name;
+  };
+  void Note(const char* kind, const std::string& name) { Keep(setHistory_, ParameterSet{kind, &name}); }
   std::map<std::string, float, std::less<>> floats_;
   std::map<std::string, int, std::less<>> ints_;
   std::map<std::string, bool, std::less<>> bools_;
@@ -92,7 +93,7 @@ class Animator : public Behaviour {
   std::map<std::string, float, std::less<>> lengths_;
   std::map<int, std::string> layers_;
   std::deque<Played> played_;
-  std::deque<std::string> setHistory_;
+  std::deque<ParameterSet> setHistory_;
 };
 
 }  // namespace engine

@@ -1,8 +1,6 @@
 // Audio, animator and camera: what they record and compute.
 #include <gtest/gtest.h>
 
-#include <deque>
-
 #include "platform/engine/animator.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/camera.h"
@@ -55,7 +53,7 @@ TEST_F(Media, AnimatorKeepsParametersStatesAndLengths) {
   EXPECT_EQ(animator.currentState(0), "Reload");
   EXPECT_EQ(animator.GetStateLength("Reload"), 2.5f);
   EXPECT_EQ(animator.GetStateLength("Unknown"), 0.0f);
-  EXPECT_EQ(animator.setHistory(), (std::deque<std::string>{"float:Speed", "bool:Aim", "trigger:Fire"}));
+  EXPECT_EQ(animator.setHistory(), (std::vector<std::string>{"float:Speed", "bool:Aim", "trigger:Fire"}));
   for (int i = 0; i < 1000; ++i) animator.SetFloat("Speed", static_cast<float>(i));
   EXPECT_EQ(animator.setHistory().size(), Animator::kHistory) << "a long match keeps only the latest sets";
 }
