@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/component.h"
@@ -86,10 +87,17 @@ class Animator : public Behaviour {
     const std::string* name;
   };
   void Note(const char* kind, const std::string& name) { Keep(setHistory_, ParameterSet{kind, &name}); }
-  std::map<std::string, float, std::less<>> floats_;
-  std::map<std::string, int, std::less<>> ints_;
-  std::map<std::string, bool, std::less<>> bools_;
-  std::map<std::string, bool, std::less<>> triggers_;
+  // Parameters by name, set several times a frame: hashed, and nodes that never move.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  template <class T>
+  using Parameters = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
+  Parameters<float> floats_;
+  Parameters<int> ints_;
+  Parameters<bool> bools_;
+  Parameters<bool> triggers_;
   std::map<std::string, float, std::less<>> lengths_;
   std::map<int, std::string> layers_;
   std::deque<Played> played_;
