@@ -132,15 +132,20 @@ void vx_PlayerSync::OnUpdate() {
   if (m_ReceivedNetworkUpdate) {
     const net::TransformPose pose = transformView_.Sample(net::ServerTime());
     if (pose.valid) {
-      if (SyncPosition) transform().SetLocalPosition(pose.position);
-      if (SyncRotation) transform().SetLocalRotation(pose.rotation);
+      if (SyncPosition && SyncRotation)
+        transform().SetLocalPositionAndRotation(pose.position, pose.rotation);
+      else if (SyncPosition)
+        transform().SetLocalPosition(pose.position);
+      else if (SyncRotation)
+        transform().SetLocalRotation(pose.rotation);
       if (const net::TransformState* newest = transformView_.newest())
         EstimatedPositionError = engine::Vector3::Distance(newest->position, pose.position);
     }
   }
   if (engine::Transform* head = HeatTarget.get()) {
-    head->SetPosition(engine::Vector3::Lerp(head->position(), Received.HeadPos, engine::Time::deltaTime() * SmoothingDelay));
-    head->SetRotation(Received.HeadRot);
+    head->SetPositionAndRotation(
+        engine::Vector3::Lerp(head->position(), Received.HeadPos, engine::Time::deltaTime() * SmoothingDelay),
+        Received.HeadRot);
   }
   if (vx_PlayerAnimations* animation = m_PlayerAnimation.get())
     animation->UpdateAnimation(Received.m_state, Received.m_grounded, Received.velocity, Received.FPState);

@@ -22,6 +22,11 @@ void Transform::SetLocalRotation(Quaternion q) {
   localRotation_ = Quaternion::Normalize(q);
   PoseChanged();
 }
+void Transform::SetLocalPositionAndRotation(Vector3 p, Quaternion q) {
+  localPosition_ = p;
+  localRotation_ = Quaternion::Normalize(q);
+  PoseChanged();
+}
 void Transform::SetLocalScale(Vector3 s) {
   localScale_ = s;
   PoseChanged();

@@ -22,6 +22,8 @@ class Transform final : public Component {
   void SetLocalPosition(Vector3 p);
   void SetLocalRotation(Quaternion q);
   void SetLocalScale(Vector3 s);
+  // Both in one pose change (one pass over the descendants).
+  void SetLocalPositionAndRotation(Vector3 p, Quaternion q);
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
   void SetLocalEulerAngles(Vector3 deg) { SetLocalRotation(Quaternion::Euler(deg)); }
 
