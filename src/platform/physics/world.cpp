@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -369,6 +370,68 @@ struct PairFilter : btOverlapFilterCallback {
   const World& world;
 };
 
+// Bit-for-bit equality of two rotations (their 3x3 entries; the padding lanes are ignored).
+bool SameBasis(const btMatrix3x3& a, const btMatrix3x3& b) {
+  for (int r = 0; r < 3; ++r)
+    if (std::memcmp(&a[r][0], &b[r][0], 3 * sizeof(btScalar)) != 0) return false;
+  return true;
+}
+
+bool SameTransform(const btTransform& a, const btTransform& b) {
+  return SameBasis(a.getBasis(), b.getBasis()) &&
+         std::memcmp(&a.getOrigin()[0], &b.getOrigin()[0], 3 * sizeof(btScalar)) == 0;
+}
+
+// Bullet's world with two per-step walks over kinematic objects cut short, giving the same
+// results:
+// - updateAabbs skips a static or kinematic object whose bounds World set from its current
+//   pose since the last step (SyncTransforms, character moves): Bullet would set the same
+//   bounds again.
+// - saveKinematicState derives a kinematic body's velocity from how far it moved since the last
+//   step. World writes both of Bullet's poses when it moves a body, so that velocity is a
+//   function of the body's rotation alone; bodies sharing a rotation (a player's hit boxes)
+//   take the result computed for the previous one instead of computing it again.
+class Dynamics final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+  // Records that the object's broadphase bounds match its current pose.
+  void BoundsSet(btCollisionObject& object) const { object.setUserIndex3(boundsEpoch_); }
+
+  void updateAabbs() override {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* object = m_collisionObjects[i];
+      if (!m_forceUpdateAllAabbs && !object->isActive()) continue;
+      if (object->isStaticOrKinematicObject() && object->getUserIndex3() == boundsEpoch_) continue;
+      updateSingleAabb(object);
+    }
+    ++boundsEpoch_;
+  }
+
+  void saveKinematicState(btScalar timeStep) override {
+    if (timeStep == btScalar(0)) return;  // Bullet leaves bodies alone then
+    const btRigidBody* previous = nullptr;  // the last body whose pose had not changed
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (!body->isKinematicObject() || body->getActivationState() == ISLAND_SLEEPING) continue;
+      const btTransform& pose = body->getWorldTransform();
+      const bool still = SameTransform(pose, body->getInterpolationWorldTransform());
+      if (still && previous && SameBasis(pose.getBasis(), previous->getWorldTransform().getBasis())) {
+        body->setLinearVelocity(previous->getLinearVelocity());
+        body->setAngularVelocity(previous->getAngularVelocity());
+        body->setInterpolationLinearVelocity(previous->getInterpolationLinearVelocity());
+        body->setInterpolationAngularVelocity(previous->getInterpolationAngularVelocity());
+        continue;
+      }
+      body->saveKinematicState(timeStep);
+      if (still) previous = body;
+    }
+  }
+
+ private:
+  int boundsEpoch_ = 0;
+};
+
 // Objects by instance id (creation order) in one sorted array, so that the walks over them on
 // every step and query stay in cache.
 template <class T>
@@ -422,7 +485,7 @@ struct World::Impl {
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
+  Dynamics dynamics{&dispatcher, &broadphase, &solver, &configuration};
   PairFilter filter;
 
   ById<Collider> colliders;
@@ -620,6 +683,7 @@ void World::PoseChanged(Collider& c) {
   if (pose == c.object_->getWorldTransform()) return;
   c.object_->setWorldTransform(pose);
   impl_->dynamics.updateSingleAabb(c.object_.get());
+  impl_->dynamics.BoundsSet(*c.object_);
 }
 
 void World::IgnoreCollision(const Collider& a, const Collider& b, bool ignore) {
@@ -667,6 +731,7 @@ void World::SyncTransforms() {
     rb.setInterpolationWorldTransform(pose);
     rb.activate(true);
     impl_->dynamics.updateSingleAabb(&rb);
+    impl_->dynamics.BoundsSet(rb);
   }
   // By index: a collider whose scale changed is rebuilt, leaving and re-entering the list.
   for (std::size_t i = 0; i < impl_->colliders.size(); ++i) {
