@@ -446,6 +446,10 @@ class ById {
     auto it = Find(id);
     if (it != items_.end() && it->first == id) items_.erase(it);
   }
+  T* Get(int id) {
+    auto it = Find(id);
+    return it != items_.end() && it->first == id ? it->second : nullptr;
+  }
   std::size_t size() const { return items_.size(); }
   T* at(std::size_t i) const { return items_[i].second; }
   auto begin() { return items_.begin(); }
@@ -636,8 +640,17 @@ void World::Remove(Collider& c) {
 }
 
 void World::Forget(const Collider& c) {
+  if (c.ignoredPairs_ == 0) return;
   const int id = c.GetInstanceID();
-  std::erase_if(impl_->ignored, [id](const PairKey& k) { return k.first == id || k.second == id; });
+  std::erase_if(impl_->ignored, [&](const PairKey& k) {
+    if (k.first != id && k.second != id) return false;
+    // The other side's count drops when it is still in the world; one left too high only
+    // costs it a look-up.
+    if (Collider* other = impl_->colliders.Get(k.first == id ? k.second : k.first))
+      if (other->ignoredPairs_ > 0) --other->ignoredPairs_;
+    return true;
+  });
+  c.ignoredPairs_ = 0;
 }
 
 void World::Add(Rigidbody& body) {
@@ -688,8 +701,8 @@ void World::PoseChanged(Collider& c) {
 
 void World::IgnoreCollision(const Collider& a, const Collider& b, bool ignore) {
   const PairKey key = KeyOf(a, b);
-  if (ignore) impl_->ignored.insert(key);
-  else impl_->ignored.erase(key);
+  const int change = ignore ? (impl_->ignored.insert(key).second ? 1 : 0) : -static_cast<int>(impl_->ignored.erase(key));
+  for (const Collider* c : {&a, &b}) c->ignoredPairs_ = std::max(0, c->ignoredPairs_ + change);
   // Let the broadphase look at the pair again.
   for (const Collider* c : {&a, &b})
     if (c->object_)
@@ -698,7 +711,7 @@ void World::IgnoreCollision(const Collider& a, const Collider& b, bool ignore) {
 }
 
 bool World::IsIgnored(const Collider& a, const Collider& b) const {
-  return !impl_->ignored.empty() && impl_->ignored.count(KeyOf(a, b)) > 0;
+  return a.ignoredPairs_ > 0 && b.ignoredPairs_ > 0 && impl_->ignored.count(KeyOf(a, b)) > 0;
 }
 
 bool World::MayTouch(const Collider& a, const Collider& b) const {

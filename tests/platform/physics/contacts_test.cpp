@@ -223,6 +223,32 @@ TEST_F(Contacts, IgnoredPairsAndLayersPassThrough) {
   EXPECT_LT(other.transform().position().y, -1.0f);
 }
 
+// An ignored pair stays ignored while the other pairs of its colliders change: repeated or
+// lifted ignores, lifting a pair that was never ignored, a partner destroyed.
+TEST_F(Contacts, IgnoredPairStaysIgnoredWhileTheOthersChange) {
+  GameObject& floor = Box({0, -0.5f, 0}, {20, 1, 20}, "floor");
+  GameObject& ball = Ball({0, 1, 0}, 0.25f);
+  GameObject& crate = Box({5, 0.5f, 0}, {1, 1, 1}, "crate");
+  GameObject& post = Box({-5, 0.5f, 0}, {1, 1, 1}, "post");
+  auto* f = floor.GetComponent<physics::Collider>();
+  auto* b = ball.GetComponent<physics::Collider>();
+  auto* c = crate.GetComponent<physics::Collider>();
+  auto* p = post.GetComponent<physics::Collider>();
+  physics::Physics::IgnoreCollision(*b, *f);
+  physics::Physics::IgnoreCollision(*f, *b);
+  physics::Physics::IgnoreCollision(*b, *c);
+  physics::Physics::IgnoreCollision(*c, *b, false);
+  physics::Physics::IgnoreCollision(*c, *b, false);
+  physics::Physics::IgnoreCollision(*f, *p, false);
+  physics::Physics::IgnoreCollision(*p, *b);
+  engine::Destroy(post);
+  Steps(1);
+  EXPECT_TRUE(physics::Physics::GetIgnoreCollision(*b, *f));
+  EXPECT_FALSE(physics::Physics::GetIgnoreCollision(*b, *c));
+  Steps(50);
+  EXPECT_LT(ball.transform().position().y, -1.0f) << "fell through the ignored floor";
+}
+
 TEST_F(Contacts, GravityAndKinematicSwitches) {
   GameObject& ball = Ball({0, 10, 0}, 0.25f);
   auto* body = ball.GetComponent<physics::Rigidbody>();
