@@ -470,10 +470,11 @@ struct World::Impl {
     // Bodies below Bullet's sleeping speeds sleep after half a second instead of two: a heap
     // of ragdoll parts stops costing solver and contact time soon after it settles.
     gDeactivationTime = kSleepDelay;
-    // Bounds of a moving object in the broadphase tree reach a quarter of its size further
-    // in the direction it moves, so that walking bodies are re-inserted every few steps
-    // instead of every step.
-    broadphase.m_prediction = 0.5f;
+    // Bounds of a moving object in the broadphase tree reach three quarters of its size
+    // further in the direction it moves, so that a running player's hit boxes (a few tenths of
+    // a metre, moving a tenth of a metre a step) are re-inserted, and their pairs looked for
+    // again, every few steps instead of nearly every step.
+    broadphase.m_prediction = 1.5f;
   }
 
   struct Touch {
