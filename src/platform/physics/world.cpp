@@ -390,7 +390,7 @@ bool SameTransform(const btTransform& a, const btTransform& b) {
 // - saveKinematicState derives a kinematic body's velocity from how far it moved since the last
 //   step. World writes both of Bullet's poses when it moves a body, so that velocity is a
 //   function of the body's rotation alone; bodies sharing a rotation (a player's hit boxes)
-//   take the result computed for the previous one instead of computing it again.
+//   take the result computed for an earlier one of the same step instead of computing it again.
 class Dynamics final : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -410,21 +410,35 @@ class Dynamics final : public btDiscreteDynamicsWorld {
 
   void saveKinematicState(btScalar timeStep) override {
     if (timeStep == btScalar(0)) return;  // Bullet leaves bodies alone then
-    const btRigidBody* previous = nullptr;  // the last body whose pose had not changed
+    // The last few bodies of this step whose pose had not changed, each with its own rotation.
+    // Bullet keeps bodies in no particular order, so a player's hit boxes need not be adjacent.
+    constexpr int kRecent = 8;
+    const btRigidBody* recent[kRecent] = {};
+    int next = 0;
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
       btRigidBody* body = m_nonStaticRigidBodies[i];
       if (!body->isKinematicObject() || body->getActivationState() == ISLAND_SLEEPING) continue;
       const btTransform& pose = body->getWorldTransform();
       const bool still = SameTransform(pose, body->getInterpolationWorldTransform());
-      if (still && previous && SameBasis(pose.getBasis(), previous->getWorldTransform().getBasis())) {
-        body->setLinearVelocity(previous->getLinearVelocity());
-        body->setAngularVelocity(previous->getAngularVelocity());
-        body->setInterpolationLinearVelocity(previous->getInterpolationLinearVelocity());
-        body->setInterpolationAngularVelocity(previous->getInterpolationAngularVelocity());
+      const btRigidBody* same = nullptr;
+      if (still)
+        for (const btRigidBody* seen : recent)
+          if (seen && SameBasis(pose.getBasis(), seen->getWorldTransform().getBasis())) {
+            same = seen;
+            break;
+          }
+      if (same) {
+        body->setLinearVelocity(same->getLinearVelocity());
+        body->setAngularVelocity(same->getAngularVelocity());
+        body->setInterpolationLinearVelocity(same->getInterpolationLinearVelocity());
+        body->setInterpolationAngularVelocity(same->getInterpolationAngularVelocity());
         continue;
       }
       body->saveKinematicState(timeStep);
-      if (still) previous = body;
+      if (still) {
+        recent[next] = body;
+        next = (next + 1) % kRecent;
+      }
     }
   }
 
