@@ -10,7 +10,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "platform/physics/collider.h"
-#include "platform/physics/physics.h"
+#include "platform/physics/world.h"
 #include "platform/physics/rigidbody.h"
 
 DamageData vx_BodyPart::MakeDamage(float damage, const std::string& t_from, DamageCause cause,
@@ -58,7 +58,7 @@ void vx_BodyPartManager::Ragdolled(engine::Vector3 /*hitPos*/, bool autoDestroy)
   for (std::size_t i = 0; i < HitBoxs.size(); ++i)
     for (std::size_t j = i + 1; j < HitBoxs.size(); ++j)
       if (physics::Collider *a = HitBoxs[i].m_Collider.get(), *b = HitBoxs[j].m_Collider.get(); a && b)
-        physics::Physics::IgnoreCollision(*a, *b);
+        a->gameObject().scene().System<physics::World>().IgnoreCollision(*a, *b, true);
   for (auto& handle : mRigidBody) {
     physics::Rigidbody* body = handle.get();
     if (!body) continue;
