@@ -10,6 +10,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/world.h"
 #include "platform/physics/rigidbody.h"
 
 DamageData vx_BodyPart::MakeDamage(float damage, const std::string& t_from, DamageCause cause,
@@ -52,6 +53,12 @@ void vx_BodyPartManager::Ragdolled(engine::Vector3 /*hitPos*/, bool autoDestroy)
     if (const vx_PlayerSync* sync = player.gameObject().GetComponent<vx_PlayerSync>()) Velocity = sync->Received.velocity;
   if (vx_PlayerAnimations* animation = PlayerAnimation.get()) engine::Destroy(*animation);
   transform().SetParent(nullptr, true);
+  // The parts have no joints between them: left to collide, hit boxes that overlap would push
+  // each other apart and keep the whole heap awake for seconds. Each falls and rests on its own.
+  for (std::size_t i = 0; i < HitBoxs.size(); ++i)
+    for (std::size_t j = i + 1; j < HitBoxs.size(); ++j)
+      if (physics::Collider *a = HitBoxs[i].m_Collider.get(), *b = HitBoxs[j].m_Collider.get(); a && b)
+        a->gameObject().scene().System<physics::World>().IgnoreCollision(*a, *b, true);
   for (auto& handle : mRigidBody) {
     physics::Rigidbody* body = handle.get();
     if (!body) continue;

@@ -63,6 +63,9 @@ class Collider : public engine::Behaviour {
   // Own collision object when the collider does not move with a rigid body.
   std::unique_ptr<btCollisionObject> object_;
   std::uint32_t syncedPoseVersion_ = 0;
+  // Ignored pairs this collider is in (World::IgnoreCollision); never below the true count, so
+  // that zero on either side answers "not ignored" without a look-up.
+  mutable int ignoredPairs_ = 0;
   engine::Vector3 builtScale_ = engine::Vector3::one();
   engine::Vector3 center_;
   float bounciness_ = 0.0f;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -369,6 +370,82 @@ struct PairFilter : btOverlapFilterCallback {
   const World& world;
 };
 
+// Bit-for-bit equality of two rotations (their 3x3 entries; the padding lanes are ignored).
+bool SameBasis(const btMatrix3x3& a, const btMatrix3x3& b) {
+  for (int r = 0; r < 3; ++r)
+    if (std::memcmp(&a[r][0], &b[r][0], 3 * sizeof(btScalar)) != 0) return false;
+  return true;
+}
+
+bool SameTransform(const btTransform& a, const btTransform& b) {
+  return SameBasis(a.getBasis(), b.getBasis()) &&
+         std::memcmp(&a.getOrigin()[0], &b.getOrigin()[0], 3 * sizeof(btScalar)) == 0;
+}
+
+// Bullet's world with two per-step walks over kinematic objects cut short, giving the same
+// results:
+// - updateAabbs skips a static or kinematic object whose bounds World set from its current
+//   pose since the last step (SyncTransforms, character moves): Bullet would set the same
+//   bounds again.
+// - saveKinematicState derives a kinematic body's velocity from how far it moved since the last
+//   step. World writes both of Bullet's poses when it moves a body, so that velocity is a
+//   function of the body's rotation alone; bodies sharing a rotation (a player's hit boxes)
+//   take the result computed for an earlier one of the same step instead of computing it again.
+class Dynamics final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+  // Records that the object's broadphase bounds match its current pose.
+  void BoundsSet(btCollisionObject& object) const { object.setUserIndex3(boundsEpoch_); }
+
+  void updateAabbs() override {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* object = m_collisionObjects[i];
+      if (!m_forceUpdateAllAabbs && !object->isActive()) continue;
+      if (object->isStaticOrKinematicObject() && object->getUserIndex3() == boundsEpoch_) continue;
+      updateSingleAabb(object);
+    }
+    ++boundsEpoch_;
+  }
+
+  void saveKinematicState(btScalar timeStep) override {
+    if (timeStep == btScalar(0)) return;  // Bullet leaves bodies alone then
+    // The last few bodies of this step whose pose had not changed, each with its own rotation.
+    // Bullet keeps bodies in no particular order, so a player's hit boxes need not be adjacent.
+    constexpr int kRecent = 8;
+    const btRigidBody* recent[kRecent] = {};
+    int next = 0;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (!body->isKinematicObject() || body->getActivationState() == ISLAND_SLEEPING) continue;
+      const btTransform& pose = body->getWorldTransform();
+      const bool still = SameTransform(pose, body->getInterpolationWorldTransform());
+      const btRigidBody* same = nullptr;
+      if (still)
+        for (const btRigidBody* seen : recent)
+          if (seen && SameBasis(pose.getBasis(), seen->getWorldTransform().getBasis())) {
+            same = seen;
+            break;
+          }
+      if (same) {
+        body->setLinearVelocity(same->getLinearVelocity());
+        body->setAngularVelocity(same->getAngularVelocity());
+        body->setInterpolationLinearVelocity(same->getInterpolationLinearVelocity());
+        body->setInterpolationAngularVelocity(same->getInterpolationAngularVelocity());
+        continue;
+      }
+      body->saveKinematicState(timeStep);
+      if (still) {
+        recent[next] = body;
+        next = (next + 1) % kRecent;
+      }
+    }
+  }
+
+ private:
+  int boundsEpoch_ = 0;
+};
+
 // Objects by instance id (creation order) in one sorted array, so that the walks over them on
 // every step and query stay in cache.
 template <class T>
@@ -382,6 +459,10 @@ class ById {
   void Erase(int id) {
     auto it = Find(id);
     if (it != items_.end() && it->first == id) items_.erase(it);
+  }
+  T* Get(int id) {
+    auto it = Find(id);
+    return it != items_.end() && it->first == id ? it->second : nullptr;
   }
   std::size_t size() const { return items_.size(); }
   T* at(std::size_t i) const { return items_[i].second; }
@@ -403,10 +484,11 @@ struct World::Impl {
     // Bodies below Bullet's sleeping speeds sleep after half a second instead of two: a heap
     // of ragdoll parts stops costing solver and contact time soon after it settles.
     gDeactivationTime = kSleepDelay;
-    // Bounds of a moving object in the broadphase tree reach a quarter of its size further
-    // in the direction it moves, so that walking bodies are re-inserted every few steps
-    // instead of every step.
-    broadphase.m_prediction = 0.5f;
+    // Bounds of a moving object in the broadphase tree reach three quarters of its size
+    // further in the direction it moves, so that a running player's hit boxes (a few tenths of
+    // a metre, moving a tenth of a metre a step) are re-inserted, and their pairs looked for
+    // again, every few steps instead of nearly every step.
+    broadphase.m_prediction = 1.5f;
   }
 
   struct Touch {
@@ -422,7 +504,7 @@ struct World::Impl {
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
+  Dynamics dynamics{&dispatcher, &broadphase, &solver, &configuration};
   PairFilter filter;
 
   ById<Collider> colliders;
@@ -573,8 +655,17 @@ void World::Remove(Collider& c) {
 }
 
 void World::Forget(const Collider& c) {
+  if (c.ignoredPairs_ == 0) return;
   const int id = c.GetInstanceID();
-  std::erase_if(impl_->ignored, [id](const PairKey& k) { return k.first == id || k.second == id; });
+  std::erase_if(impl_->ignored, [&](const PairKey& k) {
+    if (k.first != id && k.second != id) return false;
+    // The other side's count drops when it is still in the world; one left too high only
+    // costs it a look-up.
+    if (Collider* other = impl_->colliders.Get(k.first == id ? k.second : k.first))
+      if (other->ignoredPairs_ > 0) --other->ignoredPairs_;
+    return true;
+  });
+  c.ignoredPairs_ = 0;
 }
 
 void World::Add(Rigidbody& body) {
@@ -620,12 +711,13 @@ void World::PoseChanged(Collider& c) {
   if (pose == c.object_->getWorldTransform()) return;
   c.object_->setWorldTransform(pose);
   impl_->dynamics.updateSingleAabb(c.object_.get());
+  impl_->dynamics.BoundsSet(*c.object_);
 }
 
 void World::IgnoreCollision(const Collider& a, const Collider& b, bool ignore) {
   const PairKey key = KeyOf(a, b);
-  if (ignore) impl_->ignored.insert(key);
-  else impl_->ignored.erase(key);
+  const int change = ignore ? (impl_->ignored.insert(key).second ? 1 : 0) : -static_cast<int>(impl_->ignored.erase(key));
+  for (const Collider* c : {&a, &b}) c->ignoredPairs_ = std::max(0, c->ignoredPairs_ + change);
   // Let the broadphase look at the pair again.
   for (const Collider* c : {&a, &b})
     if (c->object_)
@@ -634,7 +726,7 @@ void World::IgnoreCollision(const Collider& a, const Collider& b, bool ignore) {
 }
 
 bool World::IsIgnored(const Collider& a, const Collider& b) const {
-  return !impl_->ignored.empty() && impl_->ignored.count(KeyOf(a, b)) > 0;
+  return a.ignoredPairs_ > 0 && b.ignoredPairs_ > 0 && impl_->ignored.count(KeyOf(a, b)) > 0;
 }
 
 bool World::MayTouch(const Collider& a, const Collider& b) const {
@@ -667,6 +759,7 @@ void World::SyncTransforms() {
     rb.setInterpolationWorldTransform(pose);
     rb.activate(true);
     impl_->dynamics.updateSingleAabb(&rb);
+    impl_->dynamics.BoundsSet(rb);
   }
   // By index: a collider whose scale changed is rebuilt, leaving and re-entering the list.
   for (std::size_t i = 0; i < impl_->colliders.size(); ++i) {

@@ -223,6 +223,67 @@ TEST_F(Contacts, IgnoredPairsAndLayersPassThrough) {
   EXPECT_LT(other.transform().position().y, -1.0f);
 }
 
+// An ignored pair stays ignored while the other pairs of its colliders change: repeated or
+// lifted ignores, lifting a pair that was never ignored, a partner destroyed.
+TEST_F(Contacts, IgnoredPairStaysIgnoredWhileTheOthersChange) {
+  GameObject& floor = Box({0, -0.5f, 0}, {20, 1, 20}, "floor");
+  GameObject& ball = Ball({0, 1, 0}, 0.25f);
+  GameObject& crate = Box({5, 0.5f, 0}, {1, 1, 1}, "crate");
+  GameObject& post = Box({-5, 0.5f, 0}, {1, 1, 1}, "post");
+  auto* f = floor.GetComponent<physics::Collider>();
+  auto* b = ball.GetComponent<physics::Collider>();
+  auto* c = crate.GetComponent<physics::Collider>();
+  auto* p = post.GetComponent<physics::Collider>();
+  physics::Physics::IgnoreCollision(*b, *f);
+  physics::Physics::IgnoreCollision(*f, *b);
+  physics::Physics::IgnoreCollision(*b, *c);
+  physics::Physics::IgnoreCollision(*c, *b, false);
+  physics::Physics::IgnoreCollision(*c, *b, false);
+  physics::Physics::IgnoreCollision(*f, *p, false);
+  physics::Physics::IgnoreCollision(*p, *b);
+  engine::Destroy(post);
+  Steps(1);
+  EXPECT_TRUE(physics::Physics::GetIgnoreCollision(*b, *f));
+  EXPECT_FALSE(physics::Physics::GetIgnoreCollision(*b, *c));
+  Steps(50);
+  EXPECT_LT(ball.transform().position().y, -1.0f) << "fell through the ignored floor";
+}
+
+// A jointless ragdoll: overlapping kinematic hit boxes under one parent turn dynamic with every
+// pair of them ignored. Nothing pushes them apart; each drops straight onto the floor and sleeps.
+TEST_F(Contacts, RagdollPartsIgnoringEachOtherFallOntoTheFloorAndSleep) {
+  Box({0, -0.5f, 0}, {20, 1, 20}, "floor");
+  GameObject& root = GameObject::Create("ragdoll");
+  root.transform().SetPosition({0, 1, 0});
+  const Vector3 sizes[] = {{0.5f, 0.7f, 0.3f}, {0.5f, 0.4f, 0.3f}, {0.3f, 0.3f, 0.3f}};
+  const float heights[] = {0.5f, 0.0f, 0.9f};
+  std::vector<physics::Rigidbody*> parts;
+  std::vector<physics::Collider*> boxes;
+  for (int i = 0; i < 3; ++i) {
+    GameObject& part = GameObject::Create("part");
+    part.transform().SetParent(&root.transform(), false);
+    part.transform().SetLocalPosition({0, heights[i], 0});
+    auto& box = part.AddComponent<physics::BoxCollider>();
+    box.SetSize(sizes[i]);
+    boxes.push_back(&box);
+    parts.push_back(&part.AddComponent<physics::Rigidbody>());
+    parts.back()->SetKinematic(true);
+  }
+  Steps(5);
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    for (std::size_t j = i + 1; j < boxes.size(); ++j) physics::Physics::IgnoreCollision(*boxes[i], *boxes[j]);
+  root.transform().SetParent(nullptr, true);
+  for (physics::Rigidbody* body : parts) body->SetKinematic(false);
+  Steps(150);
+  for (int i = 0; i < 3; ++i) {
+    const Vector3 at = parts[static_cast<std::size_t>(i)]->transform().position();
+    EXPECT_NEAR(at.y, sizes[i].y * 0.5f, 0.05f) << "part " << i;
+    EXPECT_NEAR(at.x, 0.0f, 0.05f) << "part " << i;
+    EXPECT_NEAR(at.z, 0.0f, 0.05f) << "part " << i;
+    EXPECT_TRUE(parts[static_cast<std::size_t>(i)]->IsSleeping()) << "part " << i;
+  }
+}
+
 TEST_F(Contacts, GravityAndKinematicSwitches) {
   GameObject& ball = Ball({0, 10, 0}, 0.25f);
   auto* body = ball.GetComponent<physics::Rigidbody>();
