@@ -26,6 +26,17 @@ class BotRoster : public MatchFixture {
     return room;
   }
   vx_AIMananger& Roster(engine::Device& d) { return *Find<vx_AIMananger>(d); }
+  // Ann opens a team room with bots; Bob joins once the bots are in and has their table.
+  void AnnWithBotsThenBob() {
+    ann_ = &AddDevice("Ann");
+    bob_ = &AddDevice("Bob");
+    Enter(*ann_, BotRoom("TDM"));
+    Step(5);
+    Enter(*bob_);
+    ASSERT_TRUE(Until([&] { return Roster(*bob_).hasMasterInfo; }));
+  }
+  engine::Device* ann_ = nullptr;
+  engine::Device* bob_ = nullptr;
   int LinesOf(engine::Device& d, Team team) {
     const auto& lines = Roster(d).BotsStatistics;
     return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const BotsStats& s) { return s.Team == team; }));
@@ -134,12 +145,9 @@ TEST_F(BotRoster, LateJoinerGetsTheWholeTableAndAHumanTakesADeltaBotsSeatOnEvery
 }
 
 TEST_F(BotRoster, BotKilledTwiceKeepsOneLineWithTwoDeathsAndANewBodyEachTime) {
-  engine::Device& ann = AddDevice("Ann");
-  engine::Device& bob = AddDevice("Bob");
-  Enter(ann, BotRoom("TDM"));
-  Step(5);
-  Enter(bob);
-  ASSERT_TRUE(Until([&] { return Roster(bob).hasMasterInfo; }));
+  ASSERT_NO_FATAL_FAILURE(AnnWithBotsThenBob());
+  engine::Device& ann = *ann_;
+  engine::Device& bob = *bob_;
   const BotsStats victim = Roster(ann).BotsStatistics.front();
   const BotsStats killer = Roster(ann).BotsStatistics.back();
   ASSERT_NE(victim.Team, killer.Team);
@@ -184,12 +192,9 @@ TEST_F(BotRoster, BotKilledTwiceKeepsOneLineWithTwoDeathsAndANewBodyEachTime) {
 }
 
 TEST_F(BotRoster, PlayersAndBotsCreditTheirKillsOnceAcrossDevices) {
-  engine::Device& ann = AddDevice("Ann");
-  engine::Device& bob = AddDevice("Bob");
-  Enter(ann, BotRoom("TDM"));
-  Step(5);
-  Enter(bob);
-  ASSERT_TRUE(Until([&] { return Roster(bob).hasMasterInfo; }));
+  ASSERT_NO_FATAL_FAILURE(AnnWithBotsThenBob());
+  engine::Device& ann = *ann_;
+  engine::Device& bob = *bob_;
   JoinTeam(bob, 1);
   Seconds(4);  // Bob spawns; the bots' spawn protection is over
   const BotsStats target = *std::find_if(Roster(ann).BotsStatistics.begin(), Roster(ann).BotsStatistics.end(),
@@ -223,12 +228,9 @@ TEST_F(BotRoster, PlayersAndBotsCreditTheirKillsOnceAcrossDevices) {
 }
 
 TEST_F(BotRoster, NewMasterTakesTheRosterOverAndRespawnsItsBots) {
-  engine::Device& ann = AddDevice("Ann");
-  engine::Device& bob = AddDevice("Bob");
-  Enter(ann, BotRoom("TDM"));
-  Step(5);
-  Enter(bob);
-  ASSERT_TRUE(Until([&] { return Roster(bob).hasMasterInfo; }));
+  ASSERT_NO_FATAL_FAILURE(AnnWithBotsThenBob());
+  engine::Device& ann = *ann_;
+  engine::Device& bob = *bob_;
   Seconds(4);
   On(ann, [&] { Client(ann).LeaveRoom(); });
   ASSERT_TRUE(Until([&] { return Client(bob).isMasterClient(); }));
