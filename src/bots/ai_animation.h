@@ -23,10 +23,4 @@ class vx_AIAnimation : public engine::Behaviour {
   void OnDeath();
 
   engine::Handle<engine::Animator> Animator;
-
- private:
-  // The parameter values last written, and to which animator.
-  engine::Handle<engine::Animator> written_;
-  bool hasWritten_ = false;
-  float last_[3] = {};
 };

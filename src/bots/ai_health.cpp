@@ -40,11 +40,7 @@ void vx_AIHealth::OnEnable() {
   protectedUntil_ = engine::Time::time() + SpawnProtectedTime;
 }
 
-vx_AIShooterAgent* vx_AIHealth::Agent() const {
-  // Weapons ask every hit box's team on every shot: the brain is found once.
-  if (!agent_) agent_ = GetComponent<vx_AIShooterAgent>();
-  return agent_.get();
-}
+vx_AIShooterAgent* vx_AIHealth::Agent() const { return GetComponent<vx_AIShooterAgent>(); }
 
 Team vx_AIHealth::BotTeam() const {
   const vx_AIShooterAgent* agent = Agent();

@@ -74,5 +74,4 @@ class vx_AIHealth : public vx_NetworkHelper, public vx_BotHitReceiver, public vx
 
   float protectedUntil_ = 0;
   AIHit burn_;
-  mutable engine::Handle<vx_AIShooterAgent> agent_;
 };

@@ -165,7 +165,7 @@ void vx_AIShooterAgent::OnUpdate() {
     StopFire();
     return;
   }
-  if (Target && isDeadBody(Target.get())) KillTheTarget(Target.get());
+  if (Target && isDeadTarget(Target.get())) KillTheTarget(Target.get());
   if (Target) {
     agent->updateRotation = false;
     if (AgentState == AIAgentState::Covering)
@@ -282,46 +282,6 @@ bool vx_AIShooterAgent::isDeadTarget(const engine::Transform* target) {
   return health && health->health() <= 0;
 }
 
-const vx_AIShooterAgent::BodyInfo& vx_AIShooterAgent::BodyOf(const engine::Transform& t) const {
-  for (auto it = bodies_.begin(); it != bodies_.end();) {
-    const engine::Transform* known = it->transform.get();
-    if (!known) {
-      it = bodies_.erase(it);
-      continue;
-    }
-    // A health component gone on its own is looked up again.
-    if (known == &t) {
-      if (!it->health || it->healthOwner) return *it;
-      it = bodies_.erase(it);
-      break;
-    }
-    ++it;
-  }
-  BodyInfo info;
-  info.transform = const_cast<engine::Transform*>(&t);
-  const engine::GameObject& root = RootOf(t).gameObject();
-  info.isBot = root.GetComponent<vx_AIShooterAgent>() != nullptr;
-  for (engine::Component* c : root.GetComponents<engine::Component>())
-    if (const auto* health = dynamic_cast<const vx_HealthSource*>(c)) {
-      info.health = health;
-      info.healthOwner = c;
-      break;
-    }
-  bodies_.push_back(std::move(info));
-  return bodies_.back();
-}
-
-Vector3 vx_AIShooterAgent::CachedAimPointOf(const engine::Transform& target) const {
-  if (BodyOf(target).isBot) return target.position();
-  return target.position() + Vector3::up() * kChestHeight;
-}
-
-bool vx_AIShooterAgent::isDeadBody(const engine::Transform* target) const {
-  if (!engine::IsAlive(target) || HasDeadMark(*target)) return true;
-  const vx_HealthSource* health = BodyOf(*target).health;
-  return health && health->health() <= 0;
-}
-
 bool vx_AIShooterAgent::isEnemy(const engine::Transform& candidate) const {
   const engine::Transform& root = RootOf(candidate);
   if (&root == &transform()) return false;
@@ -345,7 +305,7 @@ void vx_AIShooterAgent::SearchPlayers() {
 }
 
 void vx_AIShooterAgent::GetTarget(engine::Transform* t) {
-  if (!t || isDeadBody(t)) return;
+  if (!t || isDeadTarget(t)) return;
   if (Target.get() != t) personal = false;
   Target = t;
   blockedSince_ = -1;
@@ -378,14 +338,14 @@ void vx_AIShooterAgent::KillTheTarget(engine::Transform* t) {
 }
 
 void vx_AIShooterAgent::CheckTargets() {
-  if (Target && isDeadBody(Target.get())) KillTheTarget(Target.get());
+  if (Target && isDeadTarget(Target.get())) KillTheTarget(Target.get());
   UpdateList();
 }
 
 void vx_AIShooterAgent::OnGetHit(Vector3 position, engine::Transform* attacker) {
   LastHitDirection = position;
   if (attacker && Target.get() == attacker) personal = true;
-  if (!Target && attacker && !isDeadBody(attacker) && isEnemy(*attacker)) {
+  if (!Target && attacker && !isDeadTarget(attacker) && isEnemy(*attacker)) {
     GetTarget(attacker);
     personal = true;
   } else if (!Target) {
@@ -402,7 +362,7 @@ void vx_AIShooterAgent::CheckEnemysDistances() {
   float nearestDistance = current - kSwitchMargin;
   for (const auto& candidate : PlayersInRoom) {
     engine::Transform* t = candidate.get();
-    if (!t || t == Target.get() || isDeadBody(t) || !isEnemy(*t)) continue;
+    if (!t || t == Target.get() || isDeadTarget(t) || !isEnemy(*t)) continue;
     const float d = Vector3::Distance(transform().position(), t->position());
     if (d < LookRange && d < nearestDistance) {
       nearestDistance = d;
@@ -410,7 +370,7 @@ void vx_AIShooterAgent::CheckEnemysDistances() {
     }
   }
   const Vector3 from = AIWeapon ? AIWeapon->FirePosition() : AimTarget->position();
-  if (nearest && !physics::Physics::Linecast(from, CachedAimPointOf(*nearest), kWorldLayers, physics::QueryTriggerInteraction::Ignore))
+  if (nearest && !physics::Physics::Linecast(from, AimPointOf(*nearest), kWorldLayers, physics::QueryTriggerInteraction::Ignore))
     GetTarget(nearest);
 }
 
@@ -418,7 +378,7 @@ void vx_AIShooterAgent::CalculateAngle() {
   engine::Transform* target = Target.get();
   if (!target) return;
   const Vector3 from = AIWeapon ? AIWeapon->FirePosition() : AimTarget->position();
-  const Vector3 to = CachedAimPointOf(*target);
+  const Vector3 to = AimPointOf(*target);
   ObstacleBetweenTarget = false;
   for (const physics::RaycastHit& hit : physics::Physics::RaycastAll(from, to - from, Vector3::Distance(from, to), kSightLayers,
                                                                      physics::QueryTriggerInteraction::Ignore)) {
@@ -469,7 +429,7 @@ void vx_AIShooterAgent::MoveTo(Vector3 point, float stoppingDistance) {
 
 void vx_AIShooterAgent::FaceTarget() {
   if (!Target) return;
-  const Vector3 towards = Flat(CachedAimPointOf(*Target) - transform().position());
+  const Vector3 towards = Flat(AimPointOf(*Target) - transform().position());
   if (towards.sqrMagnitude() < 0.01f) return;
   transform().SetRotation(
       engine::Quaternion::Slerp(transform().rotation(), engine::Quaternion::LookRotation(towards), delta * RotationLerp));
@@ -487,7 +447,7 @@ void vx_AIShooterAgent::Fire(FireReason reason) {
     return;
   }
   SetUpperState(vx_AIAnimation::kUpperAiming);
-  weapon->Fire(reason, CachedAimPointOf(*target), vel.magnitude() > 0.5f, Crouching());
+  weapon->Fire(reason, AimPointOf(*target), vel.magnitude() > 0.5f, Crouching());
 }
 
 void vx_AIShooterAgent::StopFire() {

@@ -15,7 +15,6 @@
 
 namespace engine {
 class Animator;
-class Component;
 class AudioSource;
 class Transform;
 }  // namespace engine
@@ -29,7 +28,6 @@ class vx_AINameTag;
 class vx_AIWeapon;
 class vx_CoverPoint;
 class vx_CoverPointManager;
-class vx_HealthSource;
 class vx_RoundTime;
 
 enum class AIAgentState : std::int32_t { Idle = 0, Patroling = 1, Following = 2, Covering = 3, Looking = 4, Searching = 5 };
@@ -85,7 +83,6 @@ class vx_AIShooterAgent : public vx_NetworkHelper, public net::Observed {
   static engine::Vector3 AimPointOf(const engine::Transform& target);
   // Whether `target` is gone or dead.
   static bool isDeadTarget(const engine::Transform* target);
-  // (A bot's own decisions answer both from what it keeps of each body: see BodyOf.)
   engine::Vector3 TargetPosition() const;
   bool Crouching() const;
 
@@ -163,20 +160,6 @@ class vx_AIShooterAgent : public vx_NetworkHelper, public net::Observed {
   void UpdateNameTag();
   bool isEnemy(const engine::Transform& candidate) const;
   void ClearTarget();
-
-  // What the bot needs of a body it aims at, found once per body rather than every frame.
-  struct BodyInfo {
-    engine::Handle<engine::Transform> transform;
-    // The root carries a bot's brain: a bot's aim target is its own point, a player's the chest.
-    bool isBot = false;
-    // The root's health, when it has one (the component keeps the handle's life).
-    engine::Handle<engine::Component> healthOwner;
-    const vx_HealthSource* health = nullptr;
-  };
-  const BodyInfo& BodyOf(const engine::Transform& t) const;
-  engine::Vector3 CachedAimPointOf(const engine::Transform& target) const;
-  bool isDeadBody(const engine::Transform* target) const;
-  mutable std::vector<BodyInfo> bodies_;
 
   float requestedSpeed_ = 0;
   float blockedSince_ = -1;

@@ -37,10 +37,7 @@ void vx_AIWeapon::OnEnable() {
   nextGrenade_ = engine::Time::time() + engine::Random::Range(GrenadePauseMin * 0.5f, GrenadePauseMax);
 }
 
-vx_AIShooterAgent* vx_AIWeapon::Agent() const {
-  if (!agent_) agent_ = GetComponentInParent<vx_AIShooterAgent>();
-  return agent_.get();
-}
+vx_AIShooterAgent* vx_AIWeapon::Agent() const { return GetComponentInParent<vx_AIShooterAgent>(); }
 
 bool vx_AIWeapon::isFiring() const { return wantsFire_ && engine::Time::time() - lastShot_ < kFiringShowTime; }
 

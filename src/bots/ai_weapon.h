@@ -85,7 +85,6 @@ class vx_AIWeapon : public engine::Behaviour {
   void StartReload();
 
   std::vector<engine::Handle<engine::GameObject>> bullets_;
-  mutable engine::Handle<vx_AIShooterAgent> agent_;
   bool wantsFire_ = false;
   float nextShot_ = 0;
   float lastShot_ = -10;
