@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <set>
 
@@ -14,6 +13,7 @@
 #include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/collision.h"
+#include "platform/physics/dynamics.h"
 #include "platform/physics/rigidbody.h"
 
 namespace physics {
@@ -368,82 +368,6 @@ struct PairFilter : btOverlapFilterCallback {
     });
   }
   const World& world;
-};
-
-// Bit-for-bit equality of two rotations (their 3x3 entries; the padding lanes are ignored).
-bool SameBasis(const btMatrix3x3& a, const btMatrix3x3& b) {
-  for (int r = 0; r < 3; ++r)
-    if (std::memcmp(&a[r][0], &b[r][0], 3 * sizeof(btScalar)) != 0) return false;
-  return true;
-}
-
-bool SameTransform(const btTransform& a, const btTransform& b) {
-  return SameBasis(a.getBasis(), b.getBasis()) &&
-         std::memcmp(&a.getOrigin()[0], &b.getOrigin()[0], 3 * sizeof(btScalar)) == 0;
-}
-
-// Bullet's world with two per-step walks over kinematic objects cut short, giving the same
-// results:
-// - updateAabbs skips a static or kinematic object whose bounds World set from its current
-//   pose since the last step (SyncTransforms, character moves): Bullet would set the same
-//   bounds again.
-// - saveKinematicState derives a kinematic body's velocity from how far it moved since the last
-//   step. World writes both of Bullet's poses when it moves a body, so that velocity is a
-//   function of the body's rotation alone; bodies sharing a rotation (a player's hit boxes)
-//   take the result computed for an earlier one of the same step instead of computing it again.
-class Dynamics final : public btDiscreteDynamicsWorld {
- public:
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
-
-  // Records that the object's broadphase bounds match its current pose.
-  void BoundsSet(btCollisionObject& object) const { object.setUserIndex3(boundsEpoch_); }
-
-  void updateAabbs() override {
-    for (int i = 0; i < m_collisionObjects.size(); ++i) {
-      btCollisionObject* object = m_collisionObjects[i];
-      if (!m_forceUpdateAllAabbs && !object->isActive()) continue;
-      if (object->isStaticOrKinematicObject() && object->getUserIndex3() == boundsEpoch_) continue;
-      updateSingleAabb(object);
-    }
-    ++boundsEpoch_;
-  }
-
-  void saveKinematicState(btScalar timeStep) override {
-    if (timeStep == btScalar(0)) return;  // Bullet leaves bodies alone then
-    // The last few bodies of this step whose pose had not changed, each with its own rotation.
-    // Bullet keeps bodies in no particular order, so a player's hit boxes need not be adjacent.
-    constexpr int kRecent = 8;
-    const btRigidBody* recent[kRecent] = {};
-    int next = 0;
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-      btRigidBody* body = m_nonStaticRigidBodies[i];
-      if (!body->isKinematicObject() || body->getActivationState() == ISLAND_SLEEPING) continue;
-      const btTransform& pose = body->getWorldTransform();
-      const bool still = SameTransform(pose, body->getInterpolationWorldTransform());
-      const btRigidBody* same = nullptr;
-      if (still)
-        for (const btRigidBody* seen : recent)
-          if (seen && SameBasis(pose.getBasis(), seen->getWorldTransform().getBasis())) {
-            same = seen;
-            break;
-          }
-      if (same) {
-        body->setLinearVelocity(same->getLinearVelocity());
-        body->setAngularVelocity(same->getAngularVelocity());
-        body->setInterpolationLinearVelocity(same->getInterpolationLinearVelocity());
-        body->setInterpolationAngularVelocity(same->getInterpolationAngularVelocity());
-        continue;
-      }
-      body->saveKinematicState(timeStep);
-      if (still) {
-        recent[next] = body;
-        next = (next + 1) % kRecent;
-      }
-    }
-  }
-
- private:
-  int boundsEpoch_ = 0;
 };
 
 // Objects by instance id (creation order) in one sorted array, so that the walks over them on

@@ -1,0 +1,30 @@
+// Bullet's dynamics world with two per-step walks over kinematic objects cut short, giving the
+// same results:
+// - updateAabbs skips a static or kinematic object whose bounds the physics world set from its
+//   current pose since the last step (transform sync, character moves): Bullet would set the
+//   same bounds again.
+// - saveKinematicState derives a kinematic body's velocity from how far it moved since the last
+//   step. The physics world writes both of Bullet's poses when it moves a body, so that velocity
+//   is a function of the body's rotation alone; bodies sharing a rotation (a player's hit boxes)
+//   take the result computed for an earlier one of the same step instead of computing it again.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+namespace physics {
+
+class Dynamics final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+  // Records that the object's broadphase bounds match its current pose.
+  void BoundsSet(btCollisionObject& object) const { object.setUserIndex3(boundsEpoch_); }
+
+  void updateAabbs() override;
+  void saveKinematicState(btScalar timeStep) override;
+
+ private:
+  int boundsEpoch_ = 0;
+};
+
+}  // namespace physics
