@@ -60,8 +60,7 @@ void Autopilot::Update(float dt) {
   vx_UIReferences* hud = vx_UIReferences::Instance();
   vx_GameManager* manager = vx_GameManager::Instance();
   if (!hud || !manager) return;
-  const vx_RoundTime* clock = vx_RoundTime::Instance();
-  if (clock && clock->isFinish()) {
+  if (vx_RoundTime::RoundIsOver()) {
     ReleaseTrigger();
     Input::SetStick(Vector2::zero());
     return;

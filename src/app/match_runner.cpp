@@ -219,10 +219,7 @@ class Runner {
     while (time_ - start < giveUp) {
       StepAll();
       Observe();
-      const bool finished = On([] {
-        const vx_RoundTime* clock = vx_RoundTime::Instance();
-        return clock && clock->isFinish();
-      });
+      const bool finished = On([] { return vx_RoundTime::RoundIsOver(); });
       if (finished && !wasFinished) {
         ++roundsDone;
         ReportRoundEnd(roundsDone);

@@ -160,7 +160,7 @@ void vx_AIShooterAgent::OnUpdate() {
   if (!agent) return;
   vel = agent->velocity();
   if (vx_AIAnimation* animation = AIAnimation.get()) animation->SetVelocity(vel);
-  if (RoundFinished()) {
+  if (vx_RoundTime::RoundIsOver()) {
     if (agent->isOnNavMesh()) agent->Stop();
     StopFire();
     return;
@@ -185,7 +185,7 @@ void vx_AIShooterAgent::OnUpdate() {
 }
 
 void vx_AIShooterAgent::OnSlowUpdate() {
-  if (death || !net::IsMasterClient() || RoundFinished()) return;
+  if (death || !net::IsMasterClient() || vx_RoundTime::RoundIsOver()) return;
   if (!Target) {
     SearchPlayers();
     if (!Target) RandomPatrol(m_GameMode == GameMode::TDM);
@@ -227,11 +227,6 @@ void vx_AIShooterAgent::SyncNavigationAuthority(bool master) {
     agent->Warp(transform().position());
     Init();
   }
-}
-
-bool vx_AIShooterAgent::RoundFinished() const {
-  const vx_RoundTime* clock = vx_RoundTime::Instance();
-  return clock && clock->isFinish();
 }
 
 void vx_AIShooterAgent::UpdateNameTag() {

@@ -28,7 +28,6 @@ class vx_AINameTag;
 class vx_AIWeapon;
 class vx_CoverPoint;
 class vx_CoverPointManager;
-class vx_RoundTime;
 
 enum class AIAgentState : std::int32_t { Idle = 0, Patroling = 1, Following = 2, Covering = 3, Looking = 4, Searching = 5 };
 
@@ -140,7 +139,6 @@ class vx_AIShooterAgent : public vx_NetworkHelper, public net::Observed {
  private:
   vx_AIMananger* Roster() const;
   vx_CoverPointManager* Covers() const;
-  bool RoundFinished() const;
   float DistanceToTarget() const;
   void SetCrouch(bool crouch);
   void SetSpeed(float speed);
