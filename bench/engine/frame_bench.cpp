@@ -1,6 +1,7 @@
 // The dispatcher's frame pass over 10,000 driven components and a whole device frame of 1,000
 // objects with a behaviour each. Allocations are counted by a replaced global operator new and
-// reported per iteration: the dispatcher's pass must not allocate.
+// reported per iteration (a pass, or a frame): the dispatcher's pass must not allocate. Both
+// benchmarks report the same counters, so that every output format (csv too) can show them.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -48,9 +49,9 @@ void DispatcherFramePass(benchmark::State& state) {
   device.Step(0.02f);  // starts the dispatcher
   const std::uint64_t before = allocations.load();
   for (auto _ : state) manager.Update();
-  state.counters["allocs_per_pass"] =
+  state.counters["allocs_per_iteration"] =
       benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
-  state.counters["ns_per_component"] = benchmark::Counter(
+  state.counters["ns_per_item"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(DispatcherFramePass)->Arg(10000);
@@ -64,9 +65,9 @@ void DeviceFrame(benchmark::State& state) {
   const std::uint64_t before = allocations.load();
   // One frame of 1/60 s: a physics step in most frames, updates, routines, late updates.
   for (auto _ : state) device.Step(1.0f / 60.0f);
-  state.counters["allocs_per_frame"] =
+  state.counters["allocs_per_iteration"] =
       benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
-  state.counters["ns_per_object"] = benchmark::Counter(
+  state.counters["ns_per_item"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(DeviceFrame)->Arg(1000);
