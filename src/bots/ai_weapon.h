@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "combat/gun_info.h"
+#include "match/gun_info.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "combat/gun_info.h"
+#include "match/gun_info.h"
 #include "foundation/driven_behaviour.h"
 #include "platform/engine/object.h"
 #include "platform/physics/layers.h"

@@ -2,7 +2,7 @@
 // the weapon manager, the sync and the HUD read.
 #pragma once
 
-#include "combat/gun_info.h"
+#include "match/gun_info.h"
 #include "match/network_helper.h"
 
 class vx_GunBase : public vx_NetworkHelper {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "combat/gun_info.h"
+#include "match/gun_info.h"
 #include "combat/weapon_links.h"
 #include "foundation/driven_behaviour.h"
 #include "platform/engine/math.h"

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "combat/gun_info.h"
+#include "match/gun_info.h"
 #include "platform/engine/math.h"
 
 // The weapon state sent to other devices.

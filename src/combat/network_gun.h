@@ -6,7 +6,7 @@
 #include <string>
 
 #include "combat/bullet_data.h"
-#include "combat/gun_info.h"
+#include "match/gun_info.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"

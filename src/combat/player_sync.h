@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "combat/gun_info.h"
+#include "match/gun_info.h"
 #include "combat/player_sync_record.h"
 #include "foundation/driven_behaviour.h"
 #include "match/match_types.h"

@@ -3,7 +3,7 @@
 // to vx_PlayerSync.
 #pragma once
 
-#include "combat/gun_info.h"
+#include "match/gun_info.h"
 #include "combat/weapon_links.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "combat/gun_info.h"
+#include "match/gun_info.h"
 #include "match/match_types.h"
 #include "platform/engine/device.h"
 #include "platform/engine/math.h"

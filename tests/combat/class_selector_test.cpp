@@ -3,7 +3,7 @@
 // weapons; the class screen's stored "ClassID" is left alone.
 #include <gtest/gtest.h>
 
-#include "app/templates/combat/weapon_models.h"
+#include "app/templates/weapon_models.h"
 #include "app/templates/player_combat.h"
 #include "combat/class_selector.h"
 #include "combat/gun.h"

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "app/templates/combat/weapon_models.h"
+#include "app/templates/weapon_models.h"
 #include "app/templates/player_combat.h"
 #include "combat/body_part.h"
 #include "combat/combat_services.h"

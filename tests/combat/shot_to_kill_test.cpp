@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/templates/combat/weapon_models.h"
+#include "app/templates/weapon_models.h"
 #include "app/templates/player_combat.h"
 #include "combat/gun.h"
 #include "combat/death_zone.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/templates/combat/weapon_models.h"
+#include "app/templates/weapon_models.h"
 #include "app/templates/player_combat.h"
 #include "combat/gun.h"
 #include "combat/gun_manager.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/templates/combat/weapon_models.h"
+#include "app/templates/weapon_models.h"
 
 #include "combat/ammo_kit.h"
 #include "combat/blast.h"

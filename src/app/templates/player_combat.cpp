@@ -1,6 +1,6 @@
 #include "app/templates/player_combat.h"
 
-#include "app/templates/combat/weapon_models.h"
+#include "app/templates/weapon_models.h"
 #include "combat/body_part.h"
 #include "combat/damage_indicator.h"
 #include "combat/gun_manager.h"

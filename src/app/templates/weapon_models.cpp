@@ -1,4 +1,4 @@
-#include "app/templates/combat/weapon_models.h"
+#include "app/templates/weapon_models.h"
 
 #include "combat/bullet.h"
 #include "combat/death_icon.h"

@@ -1,4 +1,4 @@
-#include "combat/gun_info.h"
+#include "match/gun_info.h"
 
 #include <array>
 #include <stdexcept>
