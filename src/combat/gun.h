@@ -185,8 +185,6 @@ class vx_Gun : public vx_GunBase {
   engine::Routine BurstRoutine();
   engine::Routine KnifeReset();
   engine::Routine ThrowRoutine(bool fastFire);
-  // ThrowByAnimation: the throw clip releases the grenade at its release mark.
-  engine::Routine AnimatedThrow(bool fastFire);
   // Seconds from the start of a throw to the grenade leaving the hand.
   float ReleaseDelay(bool fastFire) const;
   // The grenade leaves the hand: one projectile, one round less, the report to other devices.

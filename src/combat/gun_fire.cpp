@@ -241,24 +241,14 @@ void vx_Gun::GrenadeFire(bool fastFire) {
     return;
   }
   isFiring = grenadeFired = true;
-  if (!ThrowByAnimation) {
-    StartCoroutine(ThrowRoutine(fastFire));
-    return;
-  }
-  nextFireTime = Time::time() + Info.FireRate;
-  StartCoroutine(AnimatedThrow(fastFire));
+  StartCoroutine(ThrowRoutine(fastFire));
 }
 
 float vx_Gun::ReleaseDelay(bool fastFire) const {
+  // With ThrowByAnimation the throw clip lets the grenade go at its release mark; otherwise the
+  // hand lets go after DelayFire.
   const float release = ThrowByAnimation ? AnimationLength(vx_GunAnimations::ThrowRelease) : DelayFire;
   return release + (fastFire ? AnimationLength(vx_GunAnimations::Draw) : 0.0f);
-}
-
-engine::Routine vx_Gun::AnimatedThrow(bool fastFire) {
-  // The throw clip lets the grenade go at its release mark; a holster cuts the clip and the throw.
-  PlayAnimation(fastFire ? vx_GunAnimations::QuickThrow : vx_GunAnimations::Throw);
-  if (const float release = ReleaseDelay(fastFire); release > 0) co_await engine::WaitForSeconds(release);
-  ReleaseGrenade();
 }
 
 void vx_Gun::ReleaseGrenade() {
@@ -279,10 +269,11 @@ void vx_Gun::ReleaseGrenade() {
 engine::Routine vx_Gun::ThrowRoutine(bool fastFire) {
   nextFireTime = Time::time() + Info.FireRate;
   const float length = PlayAnimation(fastFire ? vx_GunAnimations::QuickThrow : vx_GunAnimations::Throw);
-  co_await engine::WaitForSeconds(ReleaseDelay(fastFire));
+  const float release = ReleaseDelay(fastFire);
+  if (release > 0) co_await engine::WaitForSeconds(release);
   ReleaseGrenade();
   if (fastFire || bulletsLeft_ > 0 || numberOfClips <= 0 || !AutoReload) co_return;
-  if (length > DelayFire) co_await engine::WaitForSeconds(length - DelayFire);
+  if (length > release) co_await engine::WaitForSeconds(length - release);
   Reload(0);
 }
 
