@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "combat/gun.h"
+#include "combat/gun_manager.h"
+#include "combat/weapon_mobile_switcher.h"
 #include "combat/weapon_links.h"
 #include "match/find_interface.h"
 #include "match/game_manager.h"
@@ -15,6 +17,8 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
 #include "platform/engine/random.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/ui.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/physics/layers.h"
 #include "platform/physics/physics.h"
@@ -173,7 +177,18 @@ void Autopilot::Roam(engine::Transform& body, float dt) {
   LookAt(body, path_.front() + Vector3::up() * kEyeHeight, dt);
   Steer(body, {toCorner.x, 0, toCorner.z}, 0);
   if (Chance(0.1f, dt)) Input::TapButton("Reload");
-  if (Chance(0.05f, dt)) Input::TapKey(Random::value() < 0.5f ? "1" : "2");
+  SwitchWeapon(body, dt);
+}
+
+void Autopilot::SwitchWeapon(const engine::Transform& body, float dt) {
+  // Now and then the thumb taps the weapon button, from the primary weapon to the secondary
+  // and back; from the grenade or the knife it goes on round to the primary.
+  if (!Chance(0.05f, dt)) return;
+  vx_WeaponMobileSwitcher* switcher = engine::FindObjectOfType<vx_WeaponMobileSwitcher>();
+  const vx_GunManager* weapons = body.gameObject().GetComponentInChildren<vx_GunManager>();
+  if (!switcher || !weapons) return;
+  engine::Button* button = weapons->m_Current == 1 ? switcher->PreviousButton() : switcher->NextButton();
+  if (button) button->Click();
 }
 
 void Autopilot::Engage(engine::Transform& body, engine::Transform& target, float dt) {

@@ -25,6 +25,8 @@ class Autopilot {
   void Drive(engine::Transform& body, float dt);
   engine::Transform* FindTarget(const engine::Transform& body, Team ownTeam);
   void Roam(engine::Transform& body, float dt);
+  // The touch weapon button, tapped now and then.
+  void SwitchWeapon(const engine::Transform& body, float dt);
   void Engage(engine::Transform& body, engine::Transform& target, float dt);
   void UseControls(engine::Transform& body, float distanceToTarget, float dt);
   void Steer(const engine::Transform& body, engine::Vector3 worldDirection, float strafe);

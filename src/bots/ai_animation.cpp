@@ -1,20 +1,36 @@
 #include "bots/ai_animation.h"
 
 #include "platform/engine/animator.h"
+#include "platform/engine/audio.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/time.h"
 #include "platform/engine/transform.h"
 
 void vx_AIAnimation::Awake() {
   if (!Animator) Animator = GetComponent<engine::Animator>();
+  if (!FootSteps) FootSteps = GetComponent<engine::AudioSource>();
 }
 
 void vx_AIAnimation::SetVelocity(engine::Vector3 velocity) {
+  const float speed = velocity.magnitude();
+  PlayFootSteps(speed);
   engine::Animator* animator = Animator.get();
   if (!animator) return;
   const engine::Vector3 local = transform().InverseTransformDirection(velocity);
-  animator->SetFloat("Speed", velocity.magnitude());
+  animator->SetFloat("Speed", speed);
   animator->SetFloat("Vertical", local.z);
   animator->SetFloat("Horizontal", local.x);
+}
+
+void vx_AIAnimation::PlayFootSteps(float speed) {
+  if (speed < kStepSpeed || FootStepClips.empty()) return;
+  const float now = engine::Time::time();
+  if (now - stepTime_ <= (speed > kRunSpeed ? kRunPace : kWalkPace)) return;
+  stepTime_ = now;
+  // The clips take turns: a sound choice draws nothing from the device's seeded generator.
+  nextClip_ %= FootStepClips.size();
+  if (engine::AudioSource* source = FootSteps.get()) source->PlayOneShot(FootStepClips[nextClip_]);
+  ++nextClip_;
 }
 
 void vx_AIAnimation::OnDeath() {

@@ -161,6 +161,8 @@ void vx_AIMananger::DeleteBot(const std::string& name) {
     if (!bot || bot->AIName() != name) continue;
     AllBots.erase(AllBots.begin() + static_cast<std::ptrdiff_t>(i));
     AllBotsTransforms.erase(AllBotsTransforms.begin() + static_cast<std::ptrdiff_t>(i));
+    // The actor registry learns that the bot left before its body goes.
+    vx_EventHandler::OnRemoteActorChange(&bot->transform(), false, false);
     if (net::NetworkView* view = net::NetworkView::Get(*bot)) net::Destroy(*view);
     break;
   }

@@ -65,7 +65,6 @@ void vx_AIShooterAgent::Awake() {
   AIWeapon = GetComponentInChildren<vx_AIWeapon>(true);
   AIHealth = GetComponent<vx_AIHealth>();
   NameTag = GetComponentInChildren<vx_AINameTag>(true);
-  FootSteps = GetComponent<engine::AudioSource>();
   if (!AimTarget) AimTarget = transform().Find("AimTarget");
   if (!AimTarget) AimTarget = &transform();
   if (Agent) defaultSpeed = Agent->speed();
@@ -195,7 +194,6 @@ void vx_AIShooterAgent::OnSlowUpdate() {
     if (vx_AIWeapon* weapon = AIWeapon.get(); weapon && !ObstacleBetweenTarget && AgentState != AIAgentState::Following)
       weapon->TryThrowGrenade(TargetPosition());
   }
-  PlayFootSteps();
 }
 
 void vx_AIShooterAgent::OnSerializeView(net::Stream& stream, const net::MessageInfo&) {
@@ -237,16 +235,6 @@ void vx_AIShooterAgent::UpdateNameTag() {
   const bool mate = teams && manager && manager->OurPlayer && !death && AITeam == manager->LocalPlayerTeam();
   tag->SetTeamMate(mate);
   tag->SetVisible(!death);
-}
-
-void vx_AIShooterAgent::PlayFootSteps() {
-  const float speed = vel.magnitude();
-  if (speed < 1.0f || FootStepClips.empty()) return;
-  const float pause = speed > 5.0f ? 0.45f : 0.6f;
-  if (time - stepTime <= pause) return;
-  stepTime = time;
-  if (engine::AudioSource* source = FootSteps.get())
-    source->PlayOneShot(FootStepClips[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(FootStepClips.size())))]);
 }
 
 // ---------------------------------------------------------------- candidates and targets

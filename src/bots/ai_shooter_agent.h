@@ -118,7 +118,6 @@ class vx_AIShooterAgent : public vx_NetworkHelper, public net::Observed {
   float strafingTime = 0;
   engine::Vector2 strafingPosition;
   bool AllOrNothing = false;
-  float stepTime = 0;
   GameMode m_GameMode = GameMode::FFA;
   float time = 0;
   float delta = 0;
@@ -131,8 +130,6 @@ class vx_AIShooterAgent : public vx_NetworkHelper, public net::Observed {
   engine::Handle<vx_AIWeapon> AIWeapon;
   engine::Handle<vx_AIHealth> AIHealth;
   engine::Handle<vx_AINameTag> NameTag;
-  engine::Handle<engine::AudioSource> FootSteps;
-  std::vector<engine::AudioClip> FootStepClips;
   // The cover the bot holds or walks to.
   engine::Handle<vx_CoverPoint> CurrentCover;
 
@@ -154,7 +151,6 @@ class vx_AIShooterAgent : public vx_NetworkHelper, public net::Observed {
   void ReleaseCover();
   void SmoothTowardsStream();
   void SyncNavigationAuthority(bool master);
-  void PlayFootSteps();
   void UpdateNameTag();
   bool isEnemy(const engine::Transform& candidate) const;
   void ClearTarget();

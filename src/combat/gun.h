@@ -43,6 +43,8 @@ struct vx_GunAnimations {
   static constexpr const char* QuickKnife = "QuickKnife";
   static constexpr const char* Throw = "Throw";
   static constexpr const char* QuickThrow = "QuickThrow";
+  // Not a state: the time into the throw clips at which the hand lets the grenade go.
+  static constexpr const char* ThrowRelease = "ThrowRelease";
 };
 
 class vx_Gun : public vx_GunBase {
@@ -183,6 +185,10 @@ class vx_Gun : public vx_GunBase {
   engine::Routine BurstRoutine();
   engine::Routine KnifeReset();
   engine::Routine ThrowRoutine(bool fastFire);
+  // Seconds from the start of a throw to the grenade leaving the hand.
+  float ReleaseDelay(bool fastFire) const;
+  // The grenade leaves the hand: one projectile, one round less, the report to other devices.
+  void ReleaseGrenade();
   engine::Routine FastKnifeRoutine(std::function<void()> callback);
   engine::Routine FastGrenadeRoutine(std::function<void()> callback);
   engine::Routine SecondFireSound();

@@ -241,14 +241,17 @@ void vx_Gun::GrenadeFire(bool fastFire) {
     return;
   }
   isFiring = grenadeFired = true;
-  // Without animation events the throw animation's release point is the routine's delay.
   StartCoroutine(ThrowRoutine(fastFire));
 }
 
-engine::Routine vx_Gun::ThrowRoutine(bool fastFire) {
-  nextFireTime = Time::time() + Info.FireRate;
-  const float length = PlayAnimation(fastFire ? vx_GunAnimations::QuickThrow : vx_GunAnimations::Throw);
-  co_await engine::WaitForSeconds(DelayFire + (fastFire ? AnimationLength(vx_GunAnimations::Draw) : 0.0f));
+float vx_Gun::ReleaseDelay(bool fastFire) const {
+  // With ThrowByAnimation the throw clip lets the grenade go at its release mark; otherwise the
+  // hand lets go after DelayFire.
+  const float release = ThrowByAnimation ? AnimationLength(vx_GunAnimations::ThrowRelease) : DelayFire;
+  return release + (fastFire ? AnimationLength(vx_GunAnimations::Draw) : 0.0f);
+}
+
+void vx_Gun::ReleaseGrenade() {
   const Vector3 angular = engine::Random::onUnitSphere() * 10.0f;
   FireOneProjectile(angular);
   bulletsLeft_ -= 1;
@@ -261,8 +264,16 @@ engine::Routine vx_Gun::ThrowRoutine(bool fastFire) {
   }
   PlayFireSound();
   isFiring = false;
+}
+
+engine::Routine vx_Gun::ThrowRoutine(bool fastFire) {
+  nextFireTime = Time::time() + Info.FireRate;
+  const float length = PlayAnimation(fastFire ? vx_GunAnimations::QuickThrow : vx_GunAnimations::Throw);
+  const float release = ReleaseDelay(fastFire);
+  if (release > 0) co_await engine::WaitForSeconds(release);
+  ReleaseGrenade();
   if (fastFire || bulletsLeft_ > 0 || numberOfClips <= 0 || !AutoReload) co_return;
-  if (length > DelayFire) co_await engine::WaitForSeconds(length - DelayFire);
+  if (length > release) co_await engine::WaitForSeconds(length - release);
   Reload(0);
 }
 
@@ -283,7 +294,7 @@ void vx_Gun::FireOneProjectile(Vector3 angular) {
 engine::Routine vx_Gun::FastGrenadeRoutine(std::function<void()> callback) {
   const float draw = AnimationLength(vx_GunAnimations::Draw);
   // Long enough for the throw to leave the hand.
-  const float wait = std::max(AnimationLength(vx_GunAnimations::QuickThrow) + draw, DelayFire + draw + 0.05f);
+  const float wait = std::max(AnimationLength(vx_GunAnimations::QuickThrow) + draw, ReleaseDelay(true) + 0.05f);
   GrenadeFire(true);
   co_await engine::WaitForSeconds(wait);
   if (numberOfClips > 0) {

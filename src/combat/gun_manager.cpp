@@ -197,6 +197,11 @@ vx_GunThrower* vx_GunManager::PickUpManager() const {
   return pickUpManager_ ? dynamic_cast<vx_GunThrower*>(pickUpManager_.get()) : nullptr;
 }
 
+ThrownAmmo vx_GunManager::ThrownRecord(const vx_Gun& gun) {
+  const GunAmmo ammo{gun.bulletsLeft(), gun.numberOfClips};
+  return {ReserveInClips(ammo, gun.AmmoType, gun.bulletsPerClip), ammo.bulletsLeft};
+}
+
 void vx_GunManager::PickUpGun(const vx_OnPickUpInfo& e) {
   if (!PickUpManager()) {
     engine::Debug::LogError("Need a 'Pick Up Manager' in scene!");
@@ -207,9 +212,7 @@ void vx_GunManager::PickUpGun(const vx_OnPickUpInfo& e) {
       gun->OnPickUpAmmo(e.Bullets, e.Clips, 1);
       return;
     }
-  vx_Gun* current = Usable(m_Current) ? PlayerEquip[m_Current] : nullptr;
-  const int oldID = current ? current->GunID : -1;
-  const ThrownAmmo old = current ? ThrownAmmo{current->numberOfClips, current->bulletsLeft()} : ThrownAmmo{};
+  vx_Gun* current = GetCurrentWeapon();
   vx_Gun* next = GetGunOnListById(e.ID);
   if (!next) return;
   int slot = m_Current;
@@ -221,24 +224,32 @@ void vx_GunManager::PickUpGun(const vx_OnPickUpInfo& e) {
       break;
     }
   PlayerEquip[slot] = next;
+  // The filled slot becomes the one in hand, so the stream, the change event and a throw at
+  // death all name the weapon the player now holds.
+  m_Current = slot;
   next->Initialize();
-  next->numberOfClips = e.Clips;
+  // A dropped weapon's reserve is counted in whole magazines; in Bullets mode the reserve in
+  // hand is counted in rounds, as the set-up counts it.
+  next->numberOfClips = InitialReserve(e.Clips, next->bulletsPerClip, next->AmmoType);
   next->SetBulletsLeft(e.Bullets);
   next->UpdateUI();
   RefreshStrip();
-  StartCoroutine(PickUpRoutine(next, oldID, old, replacing));
+  StartCoroutine(PickUpRoutine(current, next, replacing));
 }
 
-engine::Routine vx_GunManager::PickUpRoutine(vx_Gun* next, int oldID, ThrownAmmo old, bool replacing) {
+engine::Routine vx_GunManager::PickUpRoutine(vx_Gun* previous, vx_Gun* next, bool replacing) {
   canSwich_ = false;
   if (HeadAnimator) HeadAnimator->Play("TakeGun");
-  if (vx_Gun* current = GetCurrentWeapon(); current && current != next) current->DisableWeapon(false);
+  // The weapon in hand is put away for the wait: it neither fires nor reloads meanwhile.
+  engine::Handle<vx_Gun> old(previous && previous != next ? previous : nullptr);
+  if (old) old->DisableWeapon(false);
   co_await engine::WaitForSeconds(PickUpTime);
   DeactivateAll();
   TakeWeapon(*next);
-  if (replacing && oldID >= 0)
+  if (replacing && old)
     if (vx_GunThrower* thrower = PickUpManager())
-      thrower->TrownGun(oldID, TrowPoint ? TrowPoint->position() : transform().position(), old, false);
+      thrower->TrownGun(old->GunID, TrowPoint ? TrowPoint->position() : transform().position(), ThrownRecord(*old),
+                        false);
   if (Usable(m_Current)) vx_EventHandler::ChangeWeaponEvent(PlayerEquip[m_Current]->GunID);
 }
 
@@ -246,9 +257,8 @@ void vx_GunManager::ThrwoCurrent(bool AutoDestroy) {
   vx_Gun* current = GetCurrentWeapon();
   vx_GunThrower* thrower = PickUpManager();
   if (!current || !thrower) return;
-  const GunAmmo ammo{current->bulletsLeft(), current->numberOfClips};
-  const ThrownAmmo record{ReserveInClips(ammo, current->AmmoType, current->bulletsPerClip), ammo.bulletsLeft};
-  thrower->TrownGun(current->GunID, TrowPoint ? TrowPoint->position() : transform().position(), record, AutoDestroy);
+  thrower->TrownGun(current->GunID, TrowPoint ? TrowPoint->position() : transform().position(), ThrownRecord(*current),
+                    AutoDestroy);
 }
 
 // ---------------------------------------------------------------- blocking

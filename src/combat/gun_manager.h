@@ -86,7 +86,9 @@ class vx_GunManager : public vx_DrivenBehaviour {
   void RefreshStrip();
   vx_GunThrower* PickUpManager() const;
   engine::Routine ChangeGun(int IDfrom, vx_Gun* next, int newID);
-  engine::Routine PickUpRoutine(vx_Gun* next, int oldID, ThrownAmmo old, bool replacing);
+  engine::Routine PickUpRoutine(vx_Gun* previous, vx_Gun* next, bool replacing);
+  // What a dropped weapon carries: the reserve in whole magazines and the rounds loaded.
+  static ThrownAmmo ThrownRecord(const vx_Gun& gun);
 
   bool canSwich_ = false;
   bool local_ = true;

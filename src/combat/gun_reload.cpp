@@ -80,7 +80,8 @@ void vx_Gun::OnPickUpAmmo(int bullets, int t_clips, int projectiles) {
   GunAmmo ammo = Ammo();
   const int added = PickUpAmmo(ammo, AmmoType, Info.Type, bulletsPerClip, maxNumberOfClips, bullets, t_clips, projectiles);
   SetAmmo(ammo);
-  if (AmmoType == AmmunitionType::Bullets && added > 0)
+  // In Bullets mode every weapon that takes ammunition says what the kit gave, also nothing.
+  if (AmmoType == AmmunitionType::Bullets && Info.Type != GunType::Knife)
     Notice = "+" + std::to_string(added) + " " + Info.Name + (Info.Type == GunType::Grenade ? "" : " Bullets");
   UpdateUI();
 }

@@ -270,7 +270,7 @@ void vx_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
   }
   AddDeath();
   if (vx_BodyPartManager* body = BodyManager.get()) body->gameObject().SetName("YOU");
-  SpawnKillCamera(sender, cause, killer);
+  SpawnKillCamera(sender, cause, killer, gunID);
   if (killer == local) {
     const std::string_view text =
         cause == DamageCause::FallDamage ? vx_GameTexts::DeathByFall : vx_GameTexts::CommittedSuicide;
@@ -293,7 +293,8 @@ void vx_PlayerDamageManager::ShowDeathIcon() {
     icon->Show(DeathIcon, DeathIconShowTime, 20);
 }
 
-void vx_PlayerDamageManager::SpawnKillCamera(net::PlayerRef sender, DamageCause cause, const std::string& killer) {
+void vx_PlayerDamageManager::SpawnKillCamera(net::PlayerRef sender, DamageCause cause, const std::string& killer,
+                                             int gunID) {
   vx_BodyPartManager* body = BodyManager.get();
   if (!KillCameraTemplate.empty()) {
     if (engine::GameObject* camera =
@@ -303,8 +304,8 @@ void vx_PlayerDamageManager::SpawnKillCamera(net::PlayerRef sender, DamageCause 
       if (body) body->KillCameraCache = camera;
     }
   }
-  // The HUD panel names the killer; the weapon shows in the kill feed.
-  if (vx_UIReferences* hud = vx_UIReferences::Instance()) hud->OnKillCam(true, killer);
+  // The HUD panel names the killer and the weapon.
+  if (vx_UIReferences* hud = vx_UIReferences::Instance()) hud->OnKillCam(true, killer, gunID);
 }
 
 void vx_PlayerDamageManager::PlayHurtSound(DamageCause cause) {

@@ -101,7 +101,7 @@ class vx_PlayerDamageManager : public vx_NetworkHelper {
   void Unsubscribe();
   void PlayHurtSound(DamageCause cause);
   void ShowDeathIcon();
-  void SpawnKillCamera(net::PlayerRef sender, DamageCause cause, const std::string& killer);
+  void SpawnKillCamera(net::PlayerRef sender, DamageCause cause, const std::string& killer, int gunID);
   void OnProtectCount();
   void OnGetHit();
   void MakeDamageRepeting();

@@ -179,15 +179,23 @@ void vx_PlayerSync::IgnoreLocalPlayerCollisions() {
 }
 
 void vx_PlayerSync::ShowCurrentGun() {
+  vx_NetworkGun* shownGun = nullptr;
   for (const auto& gun : NetworkGuns) {
     if (!gun) continue;
     const bool shown = gun->GetWeaponID() == Received.CurNetGun;
     if (gun->gameObject().activeSelf() != shown) gun->gameObject().SetActive(shown);
-    if (!shown || currentGun_ == gun.get()) continue;
-    currentGun_ = gun.get();
-    if (const vx_GunInfo* info = gun->Info(); info && m_PlayerAnimation)
-      m_PlayerAnimation->SetGunType(static_cast<int>(info->Type));
+    if (shown) shownGun = gun.get();
   }
+  // An owner who holds nothing shows nothing: no weapon stays current from before.
+  if (currentGun_.get() == shownGun) return;
+  currentGun_ = shownGun;
+  if (const vx_GunInfo* info = shownGun ? shownGun->Info() : nullptr; info && m_PlayerAnimation)
+    m_PlayerAnimation->SetGunType(static_cast<int>(info->Type));
+}
+
+vx_NetworkGun* vx_PlayerSync::ShownGun() const {
+  vx_NetworkGun* gun = currentGun_.get();
+  return gun && gun->gameObject().activeInHierarchy() ? gun : nullptr;
 }
 
 engine::Transform* vx_PlayerSync::NetGunsRoot() {
@@ -223,7 +231,8 @@ void vx_PlayerSync::SetWeaponBlocked(bool blocked) {
 // ---- handlers
 
 void vx_PlayerSync::FireSync(int type, engine::Vector3 hitPosition) {
-  vx_NetworkGun* gun = currentGun_.get();
+  // Shots are replayed only on a weapon model this copy shows.
+  vx_NetworkGun* gun = ShownGun();
   if (!gun) return;
   switch (static_cast<GunType>(type)) {
     case GunType::Shotgun:
@@ -247,7 +256,7 @@ void vx_PlayerSync::FireSync(int type, engine::Vector3 hitPosition) {
 
 void vx_PlayerSync::FireGrenadeRpc(float spread, engine::Vector3 position, engine::Quaternion rotation,
                                    engine::Vector3 angular) {
-  if (vx_NetworkGun* gun = currentGun_.get()) gun->FireGrenade(spread, position, rotation, angular);
+  if (vx_NetworkGun* gun = ShownGun()) gun->FireGrenade(spread, position, rotation, angular);
 }
 
 void vx_PlayerSync::SyncOffAmmoGrenade(bool active) {

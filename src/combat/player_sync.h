@@ -52,6 +52,8 @@ class vx_PlayerSync : public vx_DrivenBehaviour, public net::Observed {
   Team RemoteTeam() const { return remoteTeam_; }
   bool isFriend() const { return isFriend_; }
   vx_NetworkGun* CurrenGun() const { return currentGun_.get(); }
+  // The current weapon model while it is shown (none while hidden, e.g. blocked).
+  vx_NetworkGun* ShownGun() const;
   bool isOwner() const { return owner_; }
   // The weapon id the owner streams: the inventory's current weapon, −1 without one.
   int CurrentGunID() const;

@@ -192,9 +192,10 @@ void vx_UIReferences::ResetRound() {
   TeamButtonsInteractable = true;
 }
 
-void vx_UIReferences::OnKillCam(bool active, const std::string& killer) {
+void vx_UIReferences::OnKillCam(bool active, const std::string& killer, int gunID) {
   KillCamActive = active;
   KillCamKiller = killer;
+  KillCamGunID = gunID;
 }
 
 void vx_UIReferences::JoinTeam(int id) {

@@ -46,7 +46,8 @@ class vx_UIReferences : public vx_NetworkHelper {
   void SetFinalText(RoundStyle style, const std::string& winner);
   // Hides the final panel and sets up the match-start menus again.
   void ResetRound();
-  void OnKillCam(bool active, const std::string& killer);
+  // The kill-camera panel: who made the kill and with which weapon id (-1 when none is known).
+  void OnKillCam(bool active, const std::string& killer, int gunID = -1);
 
   // ---- team menu: the buttons call JoinTeam with 1 (Delta), 2 (Recon) or 0 (free-for-all).
   void JoinTeam(int id);
@@ -83,6 +84,7 @@ class vx_UIReferences : public vx_NetworkHelper {
   std::string FinalWinnerText;
   bool KillCamActive = false;
   std::string KillCamKiller;
+  int KillCamGunID = -1;
   bool TeamScoresVisible = false;
   bool FreeForAllVisible = false;
   bool MaxKillsVisible = true;

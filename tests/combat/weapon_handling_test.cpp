@@ -99,10 +99,11 @@ TEST_F(WeaponHandling, ANewWeaponWithEverySlotFilledThrowsTheCurrentOne) {
   ASSERT_EQ(thrower->thrown.size(), 1u);
   EXPECT_EQ(thrower->thrown[0].gunID, 0);
   EXPECT_EQ(thrower->thrown[0].ammo.magazine, 12);
-  EXPECT_EQ(thrower->thrown[0].ammo.reserve, rifle->numberOfClips);
+  EXPECT_EQ(thrower->thrown[0].ammo.reserve, rifle->numberOfClips / rifle->bulletsPerClip);  // whole magazines
   EXPECT_FALSE(thrower->thrown[0].autoDestroy);
   EXPECT_EQ(weapons->GetCurrentGunID(), 7);
   EXPECT_EQ(weapons->GetCurrentWeapon()->bulletsLeft(), 5);
+  EXPECT_EQ(weapons->GetCurrentWeapon()->numberOfClips, 3 * weapons->GetCurrentWeapon()->bulletsPerClip);
   EXPECT_TRUE(weapons->CanSwich());
 }
 

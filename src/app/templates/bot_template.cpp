@@ -60,7 +60,8 @@ void BuildBot(engine::GameObject& root, int gunID) {
   agent.angularSpeed = 360.0f;
   root.AddComponent<engine::Animator>();
   root.AddComponent<engine::AudioSource>();
-  root.AddComponent<vx_AIAnimation>();
+  auto& animation = root.AddComponent<vx_AIAnimation>();
+  animation.FootStepClips = {{"footstep_concrete_1", 0.3f}, {"footstep_concrete_2", 0.3f}, {"footstep_concrete_3", 0.3f}};
   auto& health = root.AddComponent<vx_AIHealth>();
 
   engine::GameObject& boxes = Child(root, "HitBoxes", engine::Vector3::zero());
@@ -85,7 +86,6 @@ void BuildBot(engine::GameObject& root, int gunID) {
 
   auto& brain = root.AddComponent<vx_AIShooterAgent>();
   brain.AimTarget = &aim.transform();
-  brain.FootStepClips = {{"footstep_concrete_1", 0.3f}, {"footstep_concrete_2", 0.3f}, {"footstep_concrete_3", 0.3f}};
 }
 
 }  // namespace

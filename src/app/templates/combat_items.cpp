@@ -16,6 +16,7 @@
 #include "combat/medical_kit.h"
 #include "combat/projectile.h"
 #include "combat/smoke_cloud.h"
+#include "combat/weapon_mobile_switcher.h"
 #include "match/game_data.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/resources.h"
@@ -205,6 +206,9 @@ void AddCombatSceneObjects(engine::Scene& scene, const map::MapData& map) {
   dispatcher.DropDeliveryPrefab = DropDelivery;
   // By the class's kit id: 0 health, 1 ammunition.
   dispatcher.AvailableDrops = {{"Health", MedicalKit}, {"Ammo", AmmoKit}};
+
+  // The phone's weapon button on the HUD.
+  scene.CreateGameObject("WeaponMobileSwitcher").AddComponent<vx_WeaponMobileSwitcher>();
 
   for (const map::Ladder& ladder : map.ladders) AddLadder(scene, ladder);
   for (const map::JumpPad& pad : map.jumpPads) AddZone(scene, "JumpPad", pad.zone).AddComponent<vx_JumpPlatform>().JumpForce = pad.force;

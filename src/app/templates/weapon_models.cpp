@@ -60,11 +60,15 @@ void SetAnimationLengths(engine::Animator& animator, const vx_GunInfo& info) {
   animator.SetStateLength(vx_GunAnimations::QuickKnife, 0.5f);
   animator.SetStateLength(vx_GunAnimations::Throw, 1.2f);
   animator.SetStateLength(vx_GunAnimations::QuickThrow, 1.0f);
+  animator.SetStateLength(vx_GunAnimations::ThrowRelease, 0.7f);
 }
 
 template <class T>
 void Override(const nlohmann::json& data, const char* key, T& value) {
   if (auto it = data.find(key); it != data.end() && it->is_number()) value = it->get<T>();
+}
+void Override(const nlohmann::json& data, const char* key, bool& value) {
+  if (auto it = data.find(key); it != data.end() && it->is_boolean()) value = it->get<bool>();
 }
 
 void BuildWeapon(engine::GameObject& root, const nlohmann::json& data, int gunID) {
@@ -106,6 +110,7 @@ void BuildWeapon(engine::GameObject& root, const nlohmann::json& data, int gunID
     Override(data, "baseSpread", gun.baseSpread);
     Override(data, "maxSpread", gun.maxSpread);
     Override(data, "bulletSpeed", gun.bulletSpeed);
+    Override(data, "ThrowByAnimation", gun.ThrowByAnimation);
   }
 }
 
