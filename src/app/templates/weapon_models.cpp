@@ -14,39 +14,6 @@
 
 namespace {
 
-struct WeaponModel {
-  int bulletsPerClip;
-  int numberOfClips;
-  int maxNumberOfClips;
-  float baseSpread;
-  float maxSpread;
-  int pelletsPerShot = 10;
-  int roundsPerBurst = 3;
-  float lagBetweenShots = 0.5f;
-  const char* grenade = "";  // projectile template
-};
-
-// By catalogue id: the rifles and machine guns, shotgun, snipers, pistols, knife, grenades.
-WeaponModel ModelOf(GunType type, int gunID) {
-  switch (gunID) {
-    case 6: return {100, 2, 4, 1.5f, 5};
-    case 2: return {25, 4, 8, 0.8f, 3, 10, 3, 0.08f};
-    case 8: return {5, 3, 6, 0.5f, 3};
-    case 12: return {1, 2, 4, 0, 0, 10, 3, 0.5f, "FragGrenade"};
-    case 13: return {1, 2, 4, 0, 0, 10, 3, 0.5f, "SmokeGrenade"};
-    case 14: return {1, 2, 4, 0, 0, 10, 3, 0.5f, "Molotov"};
-    default: break;
-  }
-  switch (type) {
-    case GunType::Shotgun: return {7, 4, 8, 3, 6, 8};
-    case GunType::Sniper: return {5, 4, 8, 0.5f, 3};
-    case GunType::Pistol: return {gunID == 10 ? 7 : 17, 4, 8, 1, 3};
-    case GunType::Knife: return {1, 0, 0, 0, 0};
-    case GunType::Grenade: return {1, 2, 4, 0, 0};
-    default: return {30, 4, 8, 1, 4};
-  }
-}
-
 void SetAnimationLengths(engine::Animator& animator, const vx_GunInfo& info) {
   animator.SetStateLength(vx_GunAnimations::Draw, 0.5f);
   animator.SetStateLength(vx_GunAnimations::Hide, 0.3f);
@@ -70,11 +37,13 @@ void Override(const nlohmann::json& data, const char* key, T& value) {
 void Override(const nlohmann::json& data, const char* key, bool& value) {
   if (auto it = data.find(key); it != data.end() && it->is_boolean()) value = it->get<bool>();
 }
+void Override(const nlohmann::json& data, const char* key, std::string& value) {
+  if (auto it = data.find(key); it != data.end() && it->is_string()) value = it->get<std::string>();
+}
 
 void BuildWeapon(engine::GameObject& root, const nlohmann::json& data, int gunID) {
   const vx_GameData* catalogue = vx_GameData::Instance();
   const vx_GunInfo info = catalogue ? catalogue->GetWeapon(gunID) : vx_GunInfo{};
-  const WeaponModel model = ModelOf(info.Type, gunID);
   // Built inactive, so the weapon sets itself up only once it sits under its manager.
   root.SetActive(false);
   root.transform().SetLocalPosition({0.2f, -0.2f, 0.4f});
@@ -91,15 +60,6 @@ void BuildWeapon(engine::GameObject& root, const nlohmann::json& data, int gunID
   gun.Info = info;
   gun.muzzlePoint = &muzzle.transform();
   gun.AimPosition = {0, -0.15f, 0.3f};
-  gun.bulletsPerClip = model.bulletsPerClip;
-  gun.numberOfClips = model.numberOfClips;
-  gun.maxNumberOfClips = model.maxNumberOfClips;
-  gun.baseSpread = model.baseSpread;
-  gun.maxSpread = model.maxSpread;
-  gun.pelletsPerShot = model.pelletsPerShot;
-  gun.roundsPerBurst = model.roundsPerBurst;
-  gun.lagBetweenShots = model.lagBetweenShots;
-  gun.grenade = model.grenade;
   gun.FireSound = {info.Name + "_fire", 0.3f};
   gun.DryFireSound = {"dry_fire", 0.2f};
   gun.ReloadSound = {info.Name + "_reload", info.ReloadTime};
@@ -109,6 +69,10 @@ void BuildWeapon(engine::GameObject& root, const nlohmann::json& data, int gunID
     Override(data, "maxNumberOfClips", gun.maxNumberOfClips);
     Override(data, "baseSpread", gun.baseSpread);
     Override(data, "maxSpread", gun.maxSpread);
+    Override(data, "pelletsPerShot", gun.pelletsPerShot);
+    Override(data, "roundsPerBurst", gun.roundsPerBurst);
+    Override(data, "lagBetweenShots", gun.lagBetweenShots);
+    Override(data, "grenade", gun.grenade);
     Override(data, "bulletSpeed", gun.bulletSpeed);
     Override(data, "ThrowByAnimation", gun.ThrowByAnimation);
   }

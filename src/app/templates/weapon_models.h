@@ -1,8 +1,8 @@
 // The weapon models of the player templates, one per catalogue weapon, and the pooled objects
 // the weapons use (bullets, decals, blood, death icons). Each model's editor values (magazine,
-// reserve, spread, burst, pellets) and its animation lengths are set here; a weapon template's
-// data file (data/templates/Weapon_<id>.json, {"states": {"Reload": 2.4, ...}, "bulletsPerClip": 30})
-// overrides them.
+// reserve, spread, burst, pellets, projectile, bullet speed) come from its template's data file,
+// data/templates/Weapon_<id>.json; the animation lengths are set here, and the file's "states"
+// override them ({"states": {"Reload": 2.4}}).
 #pragma once
 
 #include <string>
