@@ -56,7 +56,7 @@ void BM_RaycastOn2000Colliders(benchmark::State& state) {
   std::size_t i = 0, hits = 0;
   for (auto _ : state) {
     const auto& [origin, direction] = rays[i++ & 1023];
-    hits += physics::Physics::Raycast(origin, direction, hit, 100.0f);
+    hits += physics::Physics::Of(engine::ActiveScene()).Raycast(origin, direction, hit, 100.0f);
   }
   state.counters["hit_ratio"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }

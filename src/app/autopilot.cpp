@@ -142,7 +142,9 @@ engine::Transform* Autopilot::FindTarget(const engine::Transform& body, Team own
       const Vector3 chest = other->transform().position() + Vector3::up() * kChestHeight;
       const float distance = Vector3::Distance(eye, chest);
       if (distance >= bestDistance) continue;
-      if (physics::Physics::Linecast(eye, chest, kSightBlockers, physics::QueryTriggerInteraction::Ignore)) continue;
+      if (physics::Physics::Of(body.gameObject())
+              .Linecast(eye, chest, kSightBlockers, physics::QueryTriggerInteraction::Ignore))
+        continue;
       best = &other->transform();
       bestDistance = distance;
     }

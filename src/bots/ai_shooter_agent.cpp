@@ -353,7 +353,8 @@ void vx_AIShooterAgent::CheckEnemysDistances() {
     }
   }
   const Vector3 from = AIWeapon ? AIWeapon->FirePosition() : AimTarget->position();
-  if (nearest && !physics::Physics::Linecast(from, AimPointOf(*nearest), kWorldLayers, physics::QueryTriggerInteraction::Ignore))
+  if (nearest && !physics::Physics::Of(*this).Linecast(from, AimPointOf(*nearest), kWorldLayers,
+                                                       physics::QueryTriggerInteraction::Ignore))
     GetTarget(nearest);
 }
 
@@ -363,8 +364,8 @@ void vx_AIShooterAgent::CalculateAngle() {
   const Vector3 from = AIWeapon ? AIWeapon->FirePosition() : AimTarget->position();
   const Vector3 to = AimPointOf(*target);
   ObstacleBetweenTarget = false;
-  for (const physics::RaycastHit& hit : physics::Physics::RaycastAll(from, to - from, Vector3::Distance(from, to), kSightLayers,
-                                                                     physics::QueryTriggerInteraction::Ignore)) {
+  for (const physics::RaycastHit& hit : physics::Physics::Of(*this).RaycastAll(
+           from, to - from, Vector3::Distance(from, to), kSightLayers, physics::QueryTriggerInteraction::Ignore)) {
     const engine::Transform* root = hit.root();
     if (root == &transform()) continue;
     ObstacleBetweenTarget = root != &target->root();

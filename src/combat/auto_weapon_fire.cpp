@@ -51,8 +51,8 @@ bool vx_AutoWeaponFire::OverEnemy(float range) const {
   engine::Camera* camera = PlayerCamera ? PlayerCamera.get() : engine::Camera::main();
   if (!camera) return false;
   physics::RaycastHit hit;
-  if (!physics::Physics::Raycast(camera->transform().position(), camera->transform().forward(), hit, range, layerMask,
-                                 physics::QueryTriggerInteraction::Ignore))
+  if (!physics::Physics::Of(*this).Raycast(camera->transform().position(), camera->transform().forward(), hit, range,
+                                           layerMask, physics::QueryTriggerInteraction::Ignore))
     return false;
   const engine::GameObject* target = hit.gameObject();
   const net::Player* local = CurrentRoomClient().localPlayer();

@@ -97,7 +97,8 @@ void vx_Blast::DoDamage() {
 void vx_Blast::DamageBotsAndVehicles() {
   std::set<std::string> handledRoots;
   const Team team = isFromBot ? AITeam : GetTeamEnum(net::LocalPlayer());
-  for (physics::Collider* collider : physics::Physics::OverlapSphere(transform().position(), explosionRadius)) {
+  for (physics::Collider* collider :
+       physics::Physics::Of(*this).OverlapSphere(transform().position(), explosionRadius)) {
     engine::Transform& root = collider->transform().root();
     const bool bot = collider->CompareTag("AI");
     const bool vehicle = collider->CompareTag("Vehicle");

@@ -89,8 +89,8 @@ void vx_Bullet::OnUpdate() {
   newPos += (velocity + direction) * engine::Time::deltaTime();
   const Vector3 travel = newPos - oldPos;
   physics::RaycastHit hit;
-  if (physics::Physics::Raycast(oldPos, travel, hit, travel.magnitude(), HittableLayers,
-                                physics::QueryTriggerInteraction::Ignore)) {
+  if (physics::Physics::Of(*this).Raycast(oldPos, travel, hit, travel.magnitude(), HittableLayers,
+                                          physics::QueryTriggerInteraction::Ignore)) {
     newPos = hit.point;
     OnHit(hit);
     hasHit = true;

@@ -106,8 +106,9 @@ void vx_FirstPersonController::OnFixedUpdate() {
   // The ground under the player: not his own body or hit boxes, which the cast starts inside.
   constexpr std::uint32_t kGroundLayers =
       physics::kAllLayers & ~(1u << physics::kPlayerLayer) & ~(1u << physics::kBodyPartLayer);
-  if (physics::Physics::SphereCast(t.position() + body_->center(), body_->radius() * 0.5f, Vector3::down(), hit,
-                                   body_->height() * 0.5f, kGroundLayers, physics::QueryTriggerInteraction::Ignore)) {
+  if (physics::Physics::Of(*this).SphereCast(t.position() + body_->center(), body_->radius() * 0.5f, Vector3::down(),
+                                             hit, body_->height() * 0.5f, kGroundLayers,
+                                             physics::QueryTriggerInteraction::Ignore)) {
     desiredMove = Vector3::ProjectOnPlane(desiredMove, hit.normal);
   }
   m_MoveDir.x = desiredMove.x * speed_;
@@ -126,7 +127,7 @@ void vx_FirstPersonController::OnFixedUpdate() {
       lastJumpTime = engine::Time::time();
     }
   } else {
-    m_MoveDir.y += physics::Physics::gravity().y * m_GravityMultiplier * dt;
+    m_MoveDir.y += physics::Physics::Of(*this).gravity().y * m_GravityMultiplier * dt;
     m_MoveDir.x = AirControlMultiplier * desiredMove.x * speed_;
     m_MoveDir.z = AirControlMultiplier * desiredMove.z * speed_;
   }
@@ -300,9 +301,9 @@ void vx_FirstPersonController::PlayFootStepAudio(bool /*b*/) {
   std::vector<engine::AudioClip>* clips = &FootStepLibrary.MetalStepSounds;
   if (!isClimbing) {
     std::string surface = "none";
-    for (const physics::RaycastHit& hit :
-         physics::Physics::RaycastAll(transform().position(), Vector3::down(), 5.0f, physics::kDefaultRaycastLayers,
-                                      physics::QueryTriggerInteraction::Ignore)) {
+    for (const physics::RaycastHit& hit : physics::Physics::Of(*this).RaycastAll(
+             transform().position(), Vector3::down(), 5.0f, physics::kDefaultRaycastLayers,
+             physics::QueryTriggerInteraction::Ignore)) {
       if (hit.collider == body_.get()) continue;
       surface = hit.tag();
       break;

@@ -158,8 +158,8 @@ Vector3 vx_Gun::GetBulletPosition(Vector3& position, Quaternion& rotation) const
   const engine::Transform* eye = playerCamera_ ? &playerCamera_->transform() : &transform();
   std::optional<Vector3> cameraHit;
   physics::RaycastHit hit;
-  if (physics::Physics::Raycast(eye->position(), eye->forward(), hit, engine::Mathf::Infinity, kShotLayers,
-                                physics::QueryTriggerInteraction::Ignore))
+  if (physics::Physics::Of(*this).Raycast(eye->position(), eye->forward(), hit, engine::Mathf::Infinity, kShotLayers,
+                                          physics::QueryTriggerInteraction::Ignore))
     cameraHit = hit.point;
   const AimSolution aim = SolveAim(eye->position(), eye->forward(), parentRotation, muzzle, cameraHit);
   position = aim.position;
@@ -189,8 +189,8 @@ float vx_Gun::KnifeFire(bool quickFire) {
   StartCoroutine(KnifeReset());
   const engine::Transform* eye = playerCamera_ ? &playerCamera_->transform() : &transform();
   physics::RaycastHit hit;
-  if (physics::Physics::Raycast(eye->position(), eye->forward(), hit, static_cast<float>(Info.Range), kShotLayers,
-                                physics::QueryTriggerInteraction::Ignore)) {
+  if (physics::Physics::Of(*this).Raycast(eye->position(), eye->forward(), hit, static_cast<float>(Info.Range),
+                                          kShotLayers, physics::QueryTriggerInteraction::Ignore)) {
     engine::GameObject* target = hit.gameObject();
     if (hit.tag() == "BodyPart") {
       if (vx_BodyPart* part = target->GetComponent<vx_BodyPart>())

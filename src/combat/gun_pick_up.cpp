@@ -149,7 +149,7 @@ void vx_PickGunManager::TrowGunRPC(int id, engine::Vector3 point, const std::str
   if (thrower)
     for (physics::Collider* own : thrower->gameObject().GetComponentsInChildren<physics::Collider>(true))
       for (physics::Collider* pick : made->GetComponentsInChildren<physics::Collider>(true))
-        physics::Physics::IgnoreCollision(*own, *pick);
+        physics::Physics::Of(*this).IgnoreCollision(*own, *pick);
   if (auto* body = made->GetComponent<physics::Rigidbody>(); body && thrower)
     body->AddForce(thrower->transform().forward() * ForceImpulse);
   if (auto* pickUp = made->GetComponent<vx_GunPickUp>()) {
@@ -212,8 +212,8 @@ void vx_CameraRay::Update() {
 void vx_CameraRay::Check() {
   physics::RaycastHit hit;
   vx_GunPickUp* hitPickUp = nullptr;
-  if (physics::Physics::Raycast(transform().position(), transform().forward(), hit, DistanceCheck, DetectLayers,
-                                physics::QueryTriggerInteraction::Ignore))
+  if (physics::Physics::Of(*this).Raycast(transform().position(), transform().forward(), hit, DistanceCheck,
+                                          DetectLayers, physics::QueryTriggerInteraction::Ignore))
     hitPickUp = hit.collider ? hit.collider->GetComponentInParent<vx_GunPickUp>() : nullptr;
   if (hitPickUp) {
     if (gunPickup && gunPickup != hitPickUp) gunPickup->FocusThis(false);

@@ -175,7 +175,8 @@ void vx_PlayerSync::IgnoreLocalPlayerCollisions() {
   if (!body) return;
   ignoredLocalPlayer_ = true;
   for (vx_BodyPart* part : gameObject().GetComponentsInChildren<vx_BodyPart>(true))
-    if (auto* collider = part->GetComponent<physics::Collider>()) physics::Physics::IgnoreCollision(*collider, *body);
+    if (auto* collider = part->GetComponent<physics::Collider>())
+      physics::Physics::Of(*this).IgnoreCollision(*collider, *body);
 }
 
 void vx_PlayerSync::ShowCurrentGun() {

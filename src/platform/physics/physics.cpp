@@ -23,22 +23,24 @@ const std::string& RaycastHit::tag() const {
   return collider ? collider->tag() : none;
 }
 
-World& Physics::world() { return engine::ActiveScene().System<World>(); }
+Physics Physics::Of(engine::Scene& scene) { return Physics(scene.System<World>()); }
+Physics Physics::Of(const engine::GameObject& object) { return Of(object.scene()); }
+Physics Physics::Of(const engine::Component& component) { return Of(component.gameObject()); }
 
-Vector3 Physics::gravity() { return world().gravity(); }
-void Physics::SetGravity(Vector3 gravity) { world().SetGravity(gravity); }
-bool Physics::queriesHitTriggers() { return world().queriesHitTriggers; }
-void Physics::SetQueriesHitTriggers(bool hit) { world().queriesHitTriggers = hit; }
+Vector3 Physics::gravity() { return world_.gravity(); }
+void Physics::SetGravity(Vector3 gravity) { world_.SetGravity(gravity); }
+bool Physics::queriesHitTriggers() { return world_.queriesHitTriggers; }
+void Physics::SetQueriesHitTriggers(bool hit) { world_.queriesHitTriggers = hit; }
 
 bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, std::uint32_t layerMask,
                       QueryTriggerInteraction triggers) {
-  World& w = world();
+  World& w = world_;
   return w.Raycast(origin, direction, maxDistance, w.Filter(layerMask, triggers), nullptr);
 }
 
 bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, std::uint32_t layerMask,
                       QueryTriggerInteraction triggers) {
-  World& w = world();
+  World& w = world_;
   return w.Raycast(origin, direction, maxDistance, w.Filter(layerMask, triggers), &hit);
 }
 
@@ -49,7 +51,7 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, std::u
 
 std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance,
                                             std::uint32_t layerMask, QueryTriggerInteraction triggers) {
-  World& w = world();
+  World& w = world_;
   return w.RaycastAll(origin, direction, maxDistance, w.Filter(layerMask, triggers));
 }
 
@@ -60,7 +62,7 @@ std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, s
 
 bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit, float maxDistance,
                          std::uint32_t layerMask, QueryTriggerInteraction triggers) {
-  World& w = world();
+  World& w = world_;
   return w.SphereCast(origin, radius, direction, maxDistance, w.Filter(layerMask, triggers), &hit);
 }
 
@@ -82,7 +84,7 @@ bool Physics::Linecast(Vector3 start, Vector3 end, RaycastHit& hit, std::uint32_
 
 std::vector<Collider*> Physics::OverlapSphere(Vector3 position, float radius, std::uint32_t layerMask,
                                               QueryTriggerInteraction triggers) {
-  World& w = world();
+  World& w = world_;
   return w.OverlapSphere(position, radius, w.Filter(layerMask, triggers));
 }
 
@@ -90,10 +92,10 @@ bool Physics::CheckSphere(Vector3 position, float radius, std::uint32_t layerMas
   return !OverlapSphere(position, radius, layerMask, triggers).empty();
 }
 
-void Physics::IgnoreCollision(Collider& a, Collider& b, bool ignore) { world().IgnoreCollision(a, b, ignore); }
-bool Physics::GetIgnoreCollision(const Collider& a, const Collider& b) { return world().IsIgnored(a, b); }
+void Physics::IgnoreCollision(Collider& a, Collider& b, bool ignore) { world_.IgnoreCollision(a, b, ignore); }
+bool Physics::GetIgnoreCollision(const Collider& a, const Collider& b) { return world_.IsIgnored(a, b); }
 void Physics::IgnoreLayerCollision(int layerA, int layerB, bool ignore) { layers::SetIgnore(layerA, layerB, ignore); }
 bool Physics::GetIgnoreLayerCollision(int layerA, int layerB) { return !layers::Collide(layerA, layerB); }
-void Physics::SyncTransforms() { world().SyncTransforms(); }
+void Physics::SyncTransforms() { world_.SyncTransforms(); }
 
 }  // namespace physics

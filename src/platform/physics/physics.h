@@ -1,5 +1,5 @@
-// Scene queries and settings of the physics world of the active scene of the current device:
-// ray, sphere and line casts, overlaps, per-pair collision ignoring and the layer matrix.
+// Scene queries and settings of one scene's physics world: ray, sphere and line casts, overlaps,
+// per-pair collision ignoring; and the device-wide layer matrix.
 // Queries skip colliders on layers outside their mask; triggers are hit or skipped as asked
 // (by default as `queriesHitTriggers` says, which is true).
 #pragma once
@@ -12,7 +12,9 @@
 #include "platform/physics/layers.h"
 
 namespace engine {
+class Component;
 class GameObject;
+class Scene;
 class Transform;
 }  // namespace engine
 
@@ -45,62 +47,71 @@ struct RaycastHit {
   const std::string& tag() const;
 };
 
-struct Physics {
-  static engine::Vector3 gravity();
-  static void SetGravity(engine::Vector3 gravity);
-  // Whether queries that do not say otherwise hit triggers.
-  static bool queriesHitTriggers();
-  static void SetQueriesHitTriggers(bool hit);
+class Physics {
+ public:
+  // The world of a scene: a component asks its own scene's (the game object's scene), so that
+  // several scenes of one device (a match and the loading scene) never reach into each other.
+  static Physics Of(engine::Scene& scene);
+  static Physics Of(const engine::GameObject& object);
+  static Physics Of(const engine::Component& component);
 
-  static bool Raycast(engine::Vector3 origin, engine::Vector3 direction, float maxDistance = engine::Mathf::Infinity,
-                      std::uint32_t layerMask = kDefaultRaycastLayers,
-                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static bool Raycast(engine::Vector3 origin, engine::Vector3 direction, RaycastHit& hit,
-                      float maxDistance = engine::Mathf::Infinity, std::uint32_t layerMask = kDefaultRaycastLayers,
-                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = engine::Mathf::Infinity,
-                      std::uint32_t layerMask = kDefaultRaycastLayers,
-                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  engine::Vector3 gravity();
+  void SetGravity(engine::Vector3 gravity);
+  // Whether queries that do not say otherwise hit triggers.
+  bool queriesHitTriggers();
+  void SetQueriesHitTriggers(bool hit);
+
+  bool Raycast(engine::Vector3 origin, engine::Vector3 direction, float maxDistance = engine::Mathf::Infinity,
+               std::uint32_t layerMask = kDefaultRaycastLayers,
+               QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  bool Raycast(engine::Vector3 origin, engine::Vector3 direction, RaycastHit& hit,
+               float maxDistance = engine::Mathf::Infinity, std::uint32_t layerMask = kDefaultRaycastLayers,
+               QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = engine::Mathf::Infinity,
+               std::uint32_t layerMask = kDefaultRaycastLayers,
+               QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // Every hit along the ray, nearest first.
-  static std::vector<RaycastHit> RaycastAll(engine::Vector3 origin, engine::Vector3 direction,
-                                            float maxDistance = engine::Mathf::Infinity,
-                                            std::uint32_t layerMask = kDefaultRaycastLayers,
-                                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = engine::Mathf::Infinity,
-                                            std::uint32_t layerMask = kDefaultRaycastLayers,
-                                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  std::vector<RaycastHit> RaycastAll(engine::Vector3 origin, engine::Vector3 direction,
+                                     float maxDistance = engine::Mathf::Infinity,
+                                     std::uint32_t layerMask = kDefaultRaycastLayers,
+                                     QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = engine::Mathf::Infinity,
+                                     std::uint32_t layerMask = kDefaultRaycastLayers,
+                                     QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // Sweeps a sphere from `origin` along `direction`; colliders the sphere starts inside are not hit.
-  static bool SphereCast(engine::Vector3 origin, float radius, engine::Vector3 direction, RaycastHit& hit,
-                         float maxDistance = engine::Mathf::Infinity, std::uint32_t layerMask = kDefaultRaycastLayers,
-                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static bool SphereCast(const Ray& ray, float radius, RaycastHit& hit, float maxDistance = engine::Mathf::Infinity,
-                         std::uint32_t layerMask = kDefaultRaycastLayers,
-                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  bool SphereCast(engine::Vector3 origin, float radius, engine::Vector3 direction, RaycastHit& hit,
+                  float maxDistance = engine::Mathf::Infinity, std::uint32_t layerMask = kDefaultRaycastLayers,
+                  QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  bool SphereCast(const Ray& ray, float radius, RaycastHit& hit, float maxDistance = engine::Mathf::Infinity,
+                  std::uint32_t layerMask = kDefaultRaycastLayers,
+                  QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // A ray from `start` to `end`.
-  static bool Linecast(engine::Vector3 start, engine::Vector3 end, std::uint32_t layerMask = kDefaultRaycastLayers,
-                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static bool Linecast(engine::Vector3 start, engine::Vector3 end, RaycastHit& hit,
-                       std::uint32_t layerMask = kDefaultRaycastLayers,
-                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  bool Linecast(engine::Vector3 start, engine::Vector3 end, std::uint32_t layerMask = kDefaultRaycastLayers,
+                QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  bool Linecast(engine::Vector3 start, engine::Vector3 end, RaycastHit& hit,
+                std::uint32_t layerMask = kDefaultRaycastLayers,
+                QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // Colliders touching or inside the sphere, in creation order.
-  static std::vector<Collider*> OverlapSphere(engine::Vector3 position, float radius,
-                                              std::uint32_t layerMask = kAllLayers,
-                                              QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static bool CheckSphere(engine::Vector3 position, float radius, std::uint32_t layerMask = kDefaultRaycastLayers,
-                          QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  std::vector<Collider*> OverlapSphere(engine::Vector3 position, float radius, std::uint32_t layerMask = kAllLayers,
+                                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  bool CheckSphere(engine::Vector3 position, float radius, std::uint32_t layerMask = kDefaultRaycastLayers,
+                   QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
   // Stops (or restarts) contacts and trigger events between two colliders.
-  static void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
-  static bool GetIgnoreCollision(const Collider& a, const Collider& b);
-  // The layer collision matrix (device-wide).
+  void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
+  bool GetIgnoreCollision(const Collider& a, const Collider& b);
+  // The layer collision matrix (device-wide, for every scene).
   static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
   static bool GetIgnoreLayerCollision(int layerA, int layerB);
   // Pushes transforms moved by code into the world now (queries otherwise see them from the
   // next physics step or the next frame on).
-  static void SyncTransforms();
+  void SyncTransforms();
 
-  // The world of the active scene.
-  static World& world();
+  World& world() const { return world_; }
+
+ private:
+  explicit Physics(World& world) : world_(world) {}
+  World& world_;
 };
 
 }  // namespace physics

@@ -52,10 +52,10 @@ TEST_F(Maps, BuildSceneMakesTaggedCollidersAndANavigationMesh) {
   EXPECT_EQ((*built.value)->name(), "test_arena");
 
   physics::RaycastHit hit;
-  ASSERT_TRUE(physics::Physics::Raycast({-15, 5, 5}, {0, -1, 0}, hit));
+  ASSERT_TRUE(physics::Physics::Of(engine::ActiveScene()).Raycast({-15, 5, 5}, {0, -1, 0}, hit));
   EXPECT_EQ(hit.tag(), "Concrete");
   EXPECT_NEAR(hit.point.y, 0.0f, 1e-3f);
-  ASSERT_TRUE(physics::Physics::Raycast({8, 5, 8}, {0, -1, 0}, hit)) << "the ramp's middle";
+  ASSERT_TRUE(physics::Physics::Of(engine::ActiveScene()).Raycast({8, 5, 8}, {0, -1, 0}, hit)) << "the ramp's middle";
   EXPECT_EQ(hit.tag(), "Wood");
   EXPECT_NEAR(hit.point.y, 0.75f, 0.01f);
   EXPECT_GT(hit.normal.y, 0.9f);

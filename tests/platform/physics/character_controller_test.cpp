@@ -121,7 +121,8 @@ TEST_F(Character, ShapeChangesAndDisabledBodyDoesNotMove) {
   body.GetComponent<Walker>()->SetEnabled(false);
   EXPECT_EQ(body.Move({1, 0, 0}), physics::kCollidedNone);
   EXPECT_EQ(body.transform().position().x, 0.0f);
-  EXPECT_FALSE(physics::Physics::Raycast({0, 1, -5}, {0, 0, 1}, 10.0f)) << "its collider is gone";
+  EXPECT_FALSE(physics::Physics::Of(engine::ActiveScene()).Raycast({0, 1, -5}, {0, 0, 1}, 10.0f))
+      << "its collider is gone";
 }
 
 }  // namespace

@@ -200,18 +200,20 @@ TEST_F(Contacts, KinematicBodyMovedByCodeIsHitWhereItWent) {
   physics::RaycastHit hit;
   box.transform().SetPosition({5, 0, 0});
   Steps(1);
-  ASSERT_TRUE(physics::Physics::Raycast({5, 5, 0}, Vector3::down(), hit, 10.0f));
+  ASSERT_TRUE(physics::Physics::Of(engine::ActiveScene()).Raycast({5, 5, 0}, Vector3::down(), hit, 10.0f));
   EXPECT_EQ(&hit.collider->gameObject(), &box);
   EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
-  EXPECT_FALSE(physics::Physics::Raycast({0, 5, 0}, Vector3::down(), hit, 10.0f));
+  EXPECT_FALSE(physics::Physics::Of(engine::ActiveScene()).Raycast({0, 5, 0}, Vector3::down(), hit, 10.0f));
 }
 
 TEST_F(Contacts, IgnoredPairsAndLayersPassThrough) {
   GameObject& floor = Box({0, -0.5f, 0}, {20, 1, 20}, "floor");
   GameObject& ball = Ball({0, 1, 0}, 0.25f);
-  physics::Physics::IgnoreCollision(*floor.GetComponent<physics::Collider>(), *ball.GetComponent<physics::Collider>());
-  EXPECT_TRUE(physics::Physics::GetIgnoreCollision(*floor.GetComponent<physics::Collider>(),
-                                                   *ball.GetComponent<physics::Collider>()));
+  physics::Physics::Of(engine::ActiveScene())
+      .IgnoreCollision(*floor.GetComponent<physics::Collider>(), *ball.GetComponent<physics::Collider>());
+  EXPECT_TRUE(
+      physics::Physics::Of(engine::ActiveScene())
+          .GetIgnoreCollision(*floor.GetComponent<physics::Collider>(), *ball.GetComponent<physics::Collider>()));
   Steps(50);
   EXPECT_LT(ball.transform().position().y, -1.0f) << "fell through the ignored floor";
 
@@ -234,17 +236,17 @@ TEST_F(Contacts, IgnoredPairStaysIgnoredWhileTheOthersChange) {
   auto* b = ball.GetComponent<physics::Collider>();
   auto* c = crate.GetComponent<physics::Collider>();
   auto* p = post.GetComponent<physics::Collider>();
-  physics::Physics::IgnoreCollision(*b, *f);
-  physics::Physics::IgnoreCollision(*f, *b);
-  physics::Physics::IgnoreCollision(*b, *c);
-  physics::Physics::IgnoreCollision(*c, *b, false);
-  physics::Physics::IgnoreCollision(*c, *b, false);
-  physics::Physics::IgnoreCollision(*f, *p, false);
-  physics::Physics::IgnoreCollision(*p, *b);
+  physics::Physics::Of(engine::ActiveScene()).IgnoreCollision(*b, *f);
+  physics::Physics::Of(engine::ActiveScene()).IgnoreCollision(*f, *b);
+  physics::Physics::Of(engine::ActiveScene()).IgnoreCollision(*b, *c);
+  physics::Physics::Of(engine::ActiveScene()).IgnoreCollision(*c, *b, false);
+  physics::Physics::Of(engine::ActiveScene()).IgnoreCollision(*c, *b, false);
+  physics::Physics::Of(engine::ActiveScene()).IgnoreCollision(*f, *p, false);
+  physics::Physics::Of(engine::ActiveScene()).IgnoreCollision(*p, *b);
   engine::Destroy(post);
   Steps(1);
-  EXPECT_TRUE(physics::Physics::GetIgnoreCollision(*b, *f));
-  EXPECT_FALSE(physics::Physics::GetIgnoreCollision(*b, *c));
+  EXPECT_TRUE(physics::Physics::Of(engine::ActiveScene()).GetIgnoreCollision(*b, *f));
+  EXPECT_FALSE(physics::Physics::Of(engine::ActiveScene()).GetIgnoreCollision(*b, *c));
   Steps(50);
   EXPECT_LT(ball.transform().position().y, -1.0f) << "fell through the ignored floor";
 }
@@ -271,7 +273,8 @@ TEST_F(Contacts, RagdollPartsIgnoringEachOtherFallOntoTheFloorAndSleep) {
   }
   Steps(5);
   for (std::size_t i = 0; i < boxes.size(); ++i)
-    for (std::size_t j = i + 1; j < boxes.size(); ++j) physics::Physics::IgnoreCollision(*boxes[i], *boxes[j]);
+    for (std::size_t j = i + 1; j < boxes.size(); ++j)
+      physics::Physics::Of(engine::ActiveScene()).IgnoreCollision(*boxes[i], *boxes[j]);
   root.transform().SetParent(nullptr, true);
   for (physics::Rigidbody* body : parts) body->SetKinematic(false);
   Steps(150);
@@ -297,7 +300,7 @@ TEST_F(Contacts, GravityAndKinematicSwitches) {
   const float y = ball.transform().position().y;
   Steps(10);
   EXPECT_EQ(ball.transform().position().y, y);
-  EXPECT_EQ(physics::Physics::gravity(), Vector3(0, -9.81f, 0));
+  EXPECT_EQ(physics::Physics::Of(engine::ActiveScene()).gravity(), Vector3(0, -9.81f, 0));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ TEST_F(Queries, RayHitsNearestSurfaceWithPointNormalDistanceAndObject) {
   wall.transform().SetParent(&parent.transform());
   Box({0, 0, 20}, {4, 4, 1}, "far");
   RaycastHit hit;
-  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+  ASSERT_TRUE(Physics::Of(engine::ActiveScene()).Raycast({0, 0, 0}, {0, 0, 1}, hit));
   EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
   EXPECT_EQ(hit.point, Vector3(0, 0, 9.5f));
   EXPECT_EQ(hit.normal, Vector3(0, 0, -1));
@@ -26,18 +26,19 @@ TEST_F(Queries, RayHitsNearestSurfaceWithPointNormalDistanceAndObject) {
   EXPECT_EQ(hit.tag(), "Metal");
   EXPECT_EQ(hit.root(), &parent.transform());
   EXPECT_EQ(hit.rigidbody(), nullptr);
-  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 9.0f)) << "short of the wall";
-  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, -1})) << "nothing behind";
+  EXPECT_FALSE(Physics::Of(engine::ActiveScene()).Raycast({0, 0, 0}, {0, 0, 1}, 9.0f)) << "short of the wall";
+  EXPECT_FALSE(Physics::Of(engine::ActiveScene()).Raycast({0, 0, 0}, {0, 0, -1})) << "nothing behind";
 }
 
 TEST_F(Queries, LayerMasksAndIgnoreRaycastLayer) {
   Box({0, 0, 5}, {4, 4, 1}, "ignored", physics::kIgnoreRaycastLayer);
   Box({0, 0, 10}, {4, 4, 1}, "player", physics::kPlayerLayer);
   RaycastHit hit;
-  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+  ASSERT_TRUE(Physics::Of(engine::ActiveScene()).Raycast({0, 0, 0}, {0, 0, 1}, hit));
   EXPECT_EQ(hit.gameObject()->name(), "player") << "Ignore Raycast is outside the default mask";
-  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f, 1u << physics::kDefaultLayer));
-  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f, physics::kAllLayers));
+  EXPECT_FALSE(
+      Physics::Of(engine::ActiveScene()).Raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f, 1u << physics::kDefaultLayer));
+  ASSERT_TRUE(Physics::Of(engine::ActiveScene()).Raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f, physics::kAllLayers));
   EXPECT_EQ(hit.gameObject()->name(), "ignored");
   EXPECT_EQ(physics::LayerMask::NameToLayer("Ignore Raycast"), 2);
   EXPECT_EQ(physics::LayerMask::GetMask({"Default", "Water"}).value, (1u << 0) | (1u << 4));
@@ -56,8 +57,9 @@ TEST_F(Queries, TriggerRuleDecidesWhetherTriggersAreHit) {
                         Case{QueryTriggerInteraction::UseGlobal, false, "wall"},
                         Case{QueryTriggerInteraction::Ignore, true, "wall"},
                         Case{QueryTriggerInteraction::Collide, false, "zone"}}) {
-    Physics::SetQueriesHitTriggers(c.global);
-    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f, physics::kAllLayers, c.rule));
+    Physics::Of(engine::ActiveScene()).SetQueriesHitTriggers(c.global);
+    ASSERT_TRUE(
+        Physics::Of(engine::ActiveScene()).Raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f, physics::kAllLayers, c.rule));
     EXPECT_EQ(hit.gameObject()->name(), c.expected);
   }
 }
@@ -66,12 +68,14 @@ TEST_F(Queries, RaycastAllReturnsEveryColliderOnceNearestFirst) {
   Box({0, 0, 15}, {4, 4, 1}, "c");
   Box({0, 0, 5}, {4, 4, 1}, "a");
   TriggerBox({0, 0, 10}, {4, 4, 1}, "b");
-  auto hits = Physics::RaycastAll({0, 0, 0}, {0, 0, 1});
+  auto hits = Physics::Of(engine::ActiveScene()).RaycastAll({0, 0, 0}, {0, 0, 1});
   ASSERT_EQ(hits.size(), 3u);
   EXPECT_EQ(hits[0].gameObject()->name(), "a");
   EXPECT_EQ(hits[1].gameObject()->name(), "b");
   EXPECT_EQ(hits[2].gameObject()->name(), "c");
-  EXPECT_EQ(Physics::RaycastAll({0, 0, 0}, {0, 0, 1}, 12.0f, physics::kAllLayers, QueryTriggerInteraction::Ignore).size(),
+  EXPECT_EQ(Physics::Of(engine::ActiveScene())
+                .RaycastAll({0, 0, 0}, {0, 0, 1}, 12.0f, physics::kAllLayers, QueryTriggerInteraction::Ignore)
+                .size(),
             1u);
 }
 
@@ -81,44 +85,47 @@ TEST_F(Queries, SphereCastTravelsUntilTheSphereTouchesAndSkipsWhatItStartsIn) {
   body.transform().SetPosition({0, 1, 0});
   body.AddComponent<physics::CapsuleCollider>();
   RaycastHit hit;
-  ASSERT_TRUE(Physics::SphereCast({0, 1, 0}, 0.25f, {0, -1, 0}, hit, 5.0f));
+  ASSERT_TRUE(Physics::Of(engine::ActiveScene()).SphereCast({0, 1, 0}, 0.25f, {0, -1, 0}, hit, 5.0f));
   EXPECT_EQ(hit.gameObject()->name(), "floor");
   EXPECT_NEAR(hit.distance, 0.75f, 0.01f);
   EXPECT_NEAR(hit.point.y, 0.0f, 0.01f);
   EXPECT_EQ(hit.normal, Vector3(0, 1, 0));
-  EXPECT_FALSE(Physics::SphereCast({0, 1, 0}, 0.25f, {0, -1, 0}, hit, 0.5f)) << "floor out of reach";
+  EXPECT_FALSE(Physics::Of(engine::ActiveScene()).SphereCast({0, 1, 0}, 0.25f, {0, -1, 0}, hit, 0.5f))
+      << "floor out of reach";
 }
 
 TEST_F(Queries, LinecastAndOverlapSphere) {
   Box({0, 0, 5}, {1, 1, 1}, "a");
   Box({3, 0, 5}, {1, 1, 1}, "b");
   TriggerBox({0, 0, -5}, {1, 1, 1});
-  EXPECT_TRUE(Physics::Linecast({0, 0, 0}, {0, 0, 10}));
-  EXPECT_FALSE(Physics::Linecast({0, 0, 0}, {0, 0, 4}));
-  auto near = Physics::OverlapSphere({1.5f, 0, 5}, 1.1f);
+  EXPECT_TRUE(Physics::Of(engine::ActiveScene()).Linecast({0, 0, 0}, {0, 0, 10}));
+  EXPECT_FALSE(Physics::Of(engine::ActiveScene()).Linecast({0, 0, 0}, {0, 0, 4}));
+  auto near = Physics::Of(engine::ActiveScene()).OverlapSphere({1.5f, 0, 5}, 1.1f);
   ASSERT_EQ(near.size(), 2u);
   EXPECT_EQ(near[0]->name(), "a");
   EXPECT_EQ(near[1]->name(), "b");
-  EXPECT_EQ(Physics::OverlapSphere({0, 0, -5}, 0.2f).size(), 1u);
-  EXPECT_TRUE(Physics::OverlapSphere({0, 0, -5}, 0.2f, physics::kAllLayers, QueryTriggerInteraction::Ignore).empty());
-  EXPECT_TRUE(Physics::OverlapSphere({0, 0, 5}, 2.0f, 1u << physics::kWaterLayer).empty());
+  EXPECT_EQ(Physics::Of(engine::ActiveScene()).OverlapSphere({0, 0, -5}, 0.2f).size(), 1u);
+  EXPECT_TRUE(Physics::Of(engine::ActiveScene())
+                  .OverlapSphere({0, 0, -5}, 0.2f, physics::kAllLayers, QueryTriggerInteraction::Ignore)
+                  .empty());
+  EXPECT_TRUE(Physics::Of(engine::ActiveScene()).OverlapSphere({0, 0, 5}, 2.0f, 1u << physics::kWaterLayer).empty());
 }
 
 TEST_F(Queries, MovedDisabledAndDestroyedCollidersAreSeenAtOnce) {
   GameObject& box = Box({0, 0, 5}, {1, 1, 1});
   RaycastHit hit;
-  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+  ASSERT_TRUE(Physics::Of(engine::ActiveScene()).Raycast({0, 0, 0}, {0, 0, 1}, hit));
   box.transform().SetPosition({0, 0, 8});
-  Physics::SyncTransforms();
-  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+  Physics::Of(engine::ActiveScene()).SyncTransforms();
+  ASSERT_TRUE(Physics::Of(engine::ActiveScene()).Raycast({0, 0, 0}, {0, 0, 1}, hit));
   EXPECT_NEAR(hit.distance, 7.5f, 1e-3f);
   box.GetComponent<physics::BoxCollider>()->SetEnabled(false);
-  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
+  EXPECT_FALSE(Physics::Of(engine::ActiveScene()).Raycast({0, 0, 0}, {0, 0, 1}));
   box.GetComponent<physics::BoxCollider>()->SetEnabled(true);
-  EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
+  EXPECT_TRUE(Physics::Of(engine::ActiveScene()).Raycast({0, 0, 0}, {0, 0, 1}));
   engine::Destroy(box);
   Steps(1);
-  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
+  EXPECT_FALSE(Physics::Of(engine::ActiveScene()).Raycast({0, 0, 0}, {0, 0, 1}));
 }
 
 // A collider whose scale changed is rebuilt during the sync; the colliders after it are still
@@ -129,13 +136,13 @@ TEST_F(Queries, ScaledAndMovedCollidersAreSeenAfterOneSync) {
   Steps(1);
   grown.transform().SetLocalScale({4, 4, 4});
   moved.transform().SetPosition({20, 0, 5});
-  Physics::SyncTransforms();
+  Physics::Of(engine::ActiveScene()).SyncTransforms();
   RaycastHit hit;
-  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+  ASSERT_TRUE(Physics::Of(engine::ActiveScene()).Raycast({0, 0, 0}, {0, 0, 1}, hit));
   EXPECT_NEAR(hit.distance, 3.0f, 1e-3f);
-  ASSERT_TRUE(Physics::Raycast({20, 0, 0}, {0, 0, 1}, hit));
+  ASSERT_TRUE(Physics::Of(engine::ActiveScene()).Raycast({20, 0, 0}, {0, 0, 1}, hit));
   EXPECT_EQ(&hit.collider->gameObject(), &moved);
-  EXPECT_FALSE(Physics::Raycast({10, 0, 0}, {0, 0, 1}, hit, 20.0f));
+  EXPECT_FALSE(Physics::Of(engine::ActiveScene()).Raycast({10, 0, 0}, {0, 0, 1}, hit, 20.0f));
 }
 
 TEST_F(Queries, MeshColliderReportsTriangle) {
@@ -143,7 +150,7 @@ TEST_F(Queries, MeshColliderReportsTriangle) {
   auto& mesh = go.AddComponent<physics::MeshCollider>();
   mesh.SetMesh({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}}, {0, 2, 1, 0, 3, 2});
   RaycastHit hit;
-  ASSERT_TRUE(Physics::Raycast({1, 5, -2}, {0, -1, 0}, hit));
+  ASSERT_TRUE(Physics::Of(engine::ActiveScene()).Raycast({1, 5, -2}, {0, -1, 0}, hit));
   EXPECT_NEAR(hit.distance, 5.0f, 1e-3f);
   EXPECT_GE(hit.triangleIndex, 0);
 }
