@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
   while (!stopRequested) front.Service(5);
   auto stats = server.stats();
   std::cout << "[info] shutting down: " << stats.peers << " peers, " << stats.rooms << " rooms, " << stats.messagesIn
-            << " messages in, " << stats.messagesOut << " out" << std::endl;
+            << " messages in, " << stats.messagesOut << " out, largest replay cache " << stats.largestCache << " calls"
+            << std::endl;
   return 0;
 }

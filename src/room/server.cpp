@@ -755,22 +755,23 @@ void Server::Uncache(Room& room, const std::function<bool(const CacheEntry&)>& d
 }
 
 bool Server::Cache(Peer& peer, Room& room, int32_t senderActor, int32_t viewId, Op op, std::vector<Value> args, size_t bytes) {
-  CacheShare& share = room.cacheBySender[senderActor];
+  const CacheShare share = room.cacheBySender.count(senderActor) ? room.cacheBySender[senderActor] : CacheShare{};
   if (senderActor != 0 &&
       (share.entries + 1 > config_.cacheEntriesPerSender || share.bytes + bytes > config_.cacheBytesPerSender)) {
-    if (share.entries == 0) room.cacheBySender.erase(senderActor);
+    // The flood goes with its sender, whatever the room's cleanup option says.
+    Uncache(room, [senderActor](const CacheEntry& e) { return e.senderActor == senderActor; });
     Drop(peer, ErrorCode::CacheFull,
          "flooded the replay cache of room '" + room.name + "' (" + std::to_string(share.entries) + " calls, " +
              std::to_string(share.bytes) + " bytes buffered)");
     return false;
   }
   if (room.cacheTotal.entries + 1 > config_.cacheEntriesPerRoom || room.cacheTotal.bytes + bytes > config_.cacheBytesPerRoom) {
-    if (share.entries == 0) room.cacheBySender.erase(senderActor);
     Fail(peer, op == Op::RpcCall ? Op::Rpc : Op::Instantiate, ErrorCode::CacheFull,
          "the replay cache of room '" + room.name + "' is full (" + std::to_string(room.cacheTotal.entries) + " calls)");
     return false;
   }
-  share.entries += 1, share.bytes += bytes;
+  CacheShare& kept = room.cacheBySender[senderActor];
+  kept.entries += 1, kept.bytes += bytes;
   room.cacheTotal.entries += 1, room.cacheTotal.bytes += bytes;
   stats_.largestCache = std::max(stats_.largestCache, room.cacheTotal.entries);
   room.cache.push_back({senderActor, viewId, op, std::move(args), bytes});
