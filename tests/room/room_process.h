@@ -64,7 +64,8 @@ class RoomProcess {
       }
       close(fd);
     });
-    for (int i = 0; i < 5000 && !port_; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!port_ && std::chrono::steady_clock::now() < deadline) {
       {
         std::lock_guard lock(mutex_);
         for (const auto& l : lines_) {
