@@ -149,7 +149,8 @@ pid_t StartRoomServer(uint16_t& port) {
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     std::string bin = dir + "/vxfps-room";
-    execl(bin.c_str(), bin.c_str(), "--port", "0", "--log-level", "warning", nullptr);
+    // Every generated client comes from 127.0.0.1: lift the per-address cap.
+    execl(bin.c_str(), bin.c_str(), "--port", "0", "--log-level", "warning", "--max-peers-per-address", "4095", nullptr);
     _exit(127);
   }
   close(out[1]);

@@ -4,6 +4,7 @@
 #include "accounts/ban_system.h"
 #include "accounts/database_utils.h"
 #include "accounts/protocol/replies.h"
+#include "accounts/room_ticket.h"
 #include "accounts/sign_in.h"
 #include "match/game_data.h"
 #include "platform/engine/game_object.h"
@@ -110,6 +111,9 @@ engine::Routine vx_LoginPro::LoginProcess(std::string user, std::string pass) {
       DataBase->SetCacheAccessToken(pass);
     }
     LocalUserInfo = info;
+    auto ticket = RequestRoomTicket(settings, info->Session);
+    co_await web::Completion(ticket);
+    UseRoomTicket(*ticket);
     if (SignIn) SignIn->OnLogin(*info);
     SetLogText("Sign In success!");
     if (settings.DetectBan && Ban && Ban->CheckBanAccount(info->LoginName)) co_return;  // stays busy

@@ -91,6 +91,7 @@ BackendReply Backend::Refuse(const Call& call, RefusalCode code, const std::stri
 }
 
 BackendReply Backend::Handle(const BackendRequest& incoming) {
+  if (incoming.script == "room_ticket") return RoomTicket(incoming);
   int kind = -1;
   for (int i = 0; i < account_protocol::kScriptCount; ++i)
     if (config_.scriptNames[i] == incoming.script) kind = i;

@@ -33,6 +33,7 @@ struct BackendConfig {
   int64_t resetMailWindowSeconds = 60 * 60;
   int64_t activeLatelySeconds = 7 * 24 * 3600;  // "active lately" in the game statistics
   std::string publicUrl;                // base of activation links, with the trailing "/"
+  std::string roomTicketKey;            // signs the room service's sign-in tickets; empty: none given
   std::function<int64_t()> clock;       // seconds; the system clock when empty
 
   static std::array<std::string, account_protocol::kScriptCount> DefaultScriptNames();
@@ -104,6 +105,7 @@ class Backend {
   BackendReply LookUpAccount(const Call& call);
   BackendReply GameStatistics(const Call& call);
   BackendReply Support(const Call& call);
+  BackendReply RoomTicket(const BackendRequest& request);  // handlers_room_ticket.cpp
 
   BackendConfig config_;
   Storage& storage_;

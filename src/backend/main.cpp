@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
   app.add_option("--secret-file", secretFile,
                  std::string("File whose first line is the shared request secret; without it the environment "
                              "variable ") + backend::kSecretVariable + " is read");
+  std::string roomTicketKeyFile;
+  app.add_option("--room-ticket-key-file", roomTicketKeyFile,
+                 "File whose first line is the key of room sign-in tickets, the same as vxfps-room's (none: no tickets)");
   app.add_option("--game-version", gameVersion, "Game version text of the start-up reply (default: the settings file's)");
   app.add_option("--settings", settingsPath, "Settings file (game version, script names, limits)")->capture_default_str();
   app.add_option("--tls-cert", tlsCert, "PEM certificate: serve HTTPS (needs --tls-key)");
@@ -50,6 +53,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   config.secret = *secret;
+  if (!roomTicketKeyFile.empty()) {
+    auto key = backend::ReadSecret(roomTicketKeyFile, error);
+    if (!key) {
+      std::cerr << "vxfps-backend: cannot read the room ticket key from '" << roomTicketKeyFile << "'" << std::endl;
+      return 2;
+    }
+    config.roomTicketKey = *key;
+  }
   if (!gameVersion.empty()) config.gameVersion = gameVersion;
   config.passwordCost = passwordCost == "minimum" ? backend::MinimumCost() : backend::InteractiveCost();
   config.publicUrl = publicUrl;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <fstream>
 #include <iostream>
 
 #include "room/server.h"
@@ -34,10 +35,48 @@ int main(int argc, char** argv) {
       ->capture_default_str()->check(CLI::PositiveNumber);
   app.add_option("--peer-timeout", config.peerTimeout, "Seconds of silence after which a client counts as gone")
       ->capture_default_str()->check(CLI::PositiveNumber);
+  app.add_option("--master-timeout", config.masterTimeout,
+                 "Seconds of silence after which a room's master client hands the role to a player still heard")
+      ->capture_default_str()->check(CLI::PositiveNumber);
+  app.add_option("--max-peers-per-address", config.maxPeersPerAddress,
+                 "Connected clients from one network address at most (raise it for load tests on loopback)")
+      ->capture_default_str()->check(CLI::Range(1, 4095));
+  app.add_option("--wrong-secrets-per-peer", config.wrongSecretsPerPeer, "Wrong join secrets after which a client is dropped")
+      ->capture_default_str()->check(CLI::PositiveNumber);
+  app.add_option("--wrong-secrets-per-address", config.wrongSecretsPerAddress,
+                 "Wrong join secrets from one address after which its secret-protected joins are refused for the window")
+      ->capture_default_str()->check(CLI::PositiveNumber);
+  app.add_option("--wrong-secret-window", config.wrongSecretWindow, "Seconds over which wrong join secrets of an address count")
+      ->capture_default_str()->check(CLI::PositiveNumber);
+  app.add_option("--cache-entries-per-sender", config.cacheEntriesPerSender,
+                 "Buffered calls one player may have in a room's replay cache; past it the player is dropped")
+      ->capture_default_str()->check(CLI::PositiveNumber);
+  app.add_option("--cache-bytes-per-sender", config.cacheBytesPerSender, "Bytes of buffered calls one player may have in a room")
+      ->capture_default_str()->check(CLI::PositiveNumber);
+  app.add_option("--cache-entries-per-room", config.cacheEntriesPerRoom, "Buffered calls a room keeps; past it they are refused")
+      ->capture_default_str()->check(CLI::PositiveNumber);
+  app.add_option("--cache-bytes-per-room", config.cacheBytesPerRoom, "Bytes of buffered calls a room keeps")
+      ->capture_default_str()->check(CLI::PositiveNumber);
+  app.add_option("--shared-room-keys", config.sharedRoomKeys,
+                 "Room properties any player may write with expected values (the master writes all others)")
+      ->capture_default_str()->delimiter(',');
+  std::string ticketKeyFile;
+  app.add_option("--ticket-key-file", ticketKeyFile,
+                 "File whose first line is the key of the backend's sign-in tickets (the backend's --room-ticket-key-file); "
+                 "without it every client is a guest with an id the server gives");
   app.add_option("--regions", config.regions, "Accepted region codes (none given: any)")->capture_default_str()->delimiter(',');
   app.add_option("--log-level", logLevel, "error, warning, info or debug")
       ->capture_default_str()->check(CLI::IsMember({"error", "warning", "info", "debug"}));
   CLI11_PARSE(app, argc, argv);
+  if (!ticketKeyFile.empty()) {
+    std::ifstream in(ticketKeyFile);
+    std::getline(in, config.ticketKey);
+    while (!config.ticketKey.empty() && (config.ticketKey.back() == '\r' || config.ticketKey.back() == ' ')) config.ticketKey.pop_back();
+    if (config.ticketKey.empty()) {
+      std::cerr << "vxfps-room: cannot read a ticket key from '" << ticketKeyFile << "'" << std::endl;
+      return 2;
+    }
+  }
   if (config.limits.maxPacketBytes < config.limits.maxMessageBytes) config.limits.maxPacketBytes = config.limits.maxMessageBytes;
 
   room::LogLevel level = logLevel == "error"     ? room::LogLevel::Error
@@ -58,6 +97,7 @@ int main(int argc, char** argv) {
   while (!stopRequested) front.Service(5);
   auto stats = server.stats();
   std::cout << "[info] shutting down: " << stats.peers << " peers, " << stats.rooms << " rooms, " << stats.messagesIn
-            << " messages in, " << stats.messagesOut << " out" << std::endl;
+            << " messages in, " << stats.messagesOut << " out, largest replay cache " << stats.largestCache << " calls"
+            << std::endl;
   return 0;
 }

@@ -1,8 +1,13 @@
 #include "room/server.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <iostream>
+#include <random>
 #include <set>
+
+#include "room/room_ticket.h"
 
 namespace room {
 
@@ -23,6 +28,34 @@ bool SameSecret(const std::string& a, const std::string& b) {
   unsigned char diff = a.size() == b.size() ? 0 : 1;
   for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ (i < b.size() ? b[i] : 0));
   return diff == 0;
+}
+
+// Control characters (newlines above all) written as escapes, so that a name cannot forge a
+// log line.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string GuestId(uint64_t serial) {
+  static std::mt19937_64 random{std::random_device{}()};
+  char text[48];
+  std::snprintf(text, sizeof text, "guest-%llu-%08llx", static_cast<unsigned long long>(serial),
+                static_cast<unsigned long long>(random() & 0xffffffffu));
+  return text;
 }
 }  // namespace
 
@@ -57,6 +90,12 @@ struct Server::CacheEntry {
   int32_t viewId;
   Op op;
   std::vector<Value> args;
+  size_t bytes;  // its encoded size, counted against the bounds
+};
+
+struct CacheShare {
+  size_t entries = 0;
+  size_t bytes = 0;
 };
 
 struct Server::Room {
@@ -76,13 +115,16 @@ struct Server::Room {
   int32_t master = 0;
   std::map<int32_t, View> views;
   std::vector<CacheEntry> cache;  // replayed in order to every joiner
+  CacheShare cacheTotal;
+  std::map<int32_t, CacheShare> cacheBySender;
 };
 
 struct Server::Peer {
   net::PeerId id = 0;
   bool hello = false;
   bool closing = false;
-  std::string userId, nickname, region, appVersion, partition;
+  std::string userId, nickname, region, appVersion, partition, address;
+  int wrongSecrets = 0;
   bool inLobby = false;
   Room* room = nullptr;
   int32_t actor = 0;
@@ -104,7 +146,7 @@ Server::Server(ServerConfig config, net::ServerLink& link, LogSink log, LogLevel
 Server::~Server() = default;
 
 void Server::Log(LogLevel level, const std::string& text) const {
-  if (level <= logLevel_) log_(level, text);
+  if (level <= logLevel_) log_(level, Escaped(text));
 }
 
 std::string Server::PeerName(const Peer& peer) const {
@@ -128,12 +170,23 @@ void Server::OnPeerConnected(net::PeerId id) {
   peer->id = id;
   peer->lastHeard = peer->lastRefill = Now();
   peer->tokens = config_.messageBurst;
+  peer->address = link_.PeerAddress(id);
   Peer& p = *peer;
   peers_[id] = std::move(peer);
-  Log(LogLevel::Info, PeerName(p) + " connected");
+  Log(LogLevel::Info, PeerName(p) + " connected" + (p.address.empty() ? "" : " from " + p.address));
   if (static_cast<int>(peers_.size()) > config_.maxPeers) {
-    Drop(p, ErrorCode::ServerFull, "the server has reached its limit of " + std::to_string(config_.maxPeers) + " peers");
+    return Drop(p, ErrorCode::ServerFull, "the server has reached its limit of " + std::to_string(config_.maxPeers) + " peers");
   }
+  if (!p.address.empty() && ++peersPerAddress_[p.address] > config_.maxPeersPerAddress) {
+    Drop(p, ErrorCode::ServerFull,
+         "address " + p.address + " has reached its limit of " + std::to_string(config_.maxPeersPerAddress) + " peers");
+  }
+}
+
+void Server::Forget(Peer& peer) {
+  auto it = peersPerAddress_.find(peer.address);
+  if (it != peersPerAddress_.end() && --it->second <= 0) peersPerAddress_.erase(it);
+  peer.address.clear();
 }
 
 void Server::OnPeerDisconnected(net::PeerId id) {
@@ -141,6 +194,7 @@ void Server::OnPeerDisconnected(net::PeerId id) {
   if (it == peers_.end()) return;
   Log(LogLevel::Info, PeerName(*it->second) + " disconnected");
   Leave(*it->second);
+  Forget(*it->second);
   peers_.erase(it);
 }
 
@@ -184,7 +238,8 @@ void Server::Service() {
   // a second scan at the same time would find no one new (hearing a peer only delays its
   // timeout), so the peers are scanned once per clock reading.
   std::vector<Peer*> silent;
-  if (now != lastTimeoutScan_) {
+  const bool scan = now != lastTimeoutScan_;
+  if (scan) {
     lastTimeoutScan_ = now;
     for (auto& [id, peer] : peers_) {
       if (!peer->closing && now - peer->lastHeard > config_.peerTimeout) silent.push_back(peer.get());
@@ -193,6 +248,10 @@ void Server::Service() {
   for (Peer* peer : silent) {
     Log(LogLevel::Info, PeerName(*peer) + " timed out after " + std::to_string(config_.peerTimeout) + " s of silence");
     Drop(*peer, ErrorCode::Timeout, "no message for " + std::to_string(config_.peerTimeout) + " s");
+  }
+  if (scan) {
+    CheckSilentMasters(now);
+    std::erase_if(wrongSecrets_, [&](const auto& entry) { return now - entry.second.windowStart > config_.wrongSecretWindow; });
   }
   if (now >= nextRoomListTime_) {
     FlushRoomLists();
@@ -205,6 +264,7 @@ void Server::Service() {
     FlushPeer(*it->second);
     if (it->second->closing) {
       link_.Disconnect(it->first);
+      Forget(*it->second);
       it = peers_.erase(it);
     } else {
       ++it;
@@ -343,15 +403,30 @@ void Server::HandleHello(Peer& peer, const Message& m) {
   if (m.Str(1).size() > kMaxNameBytes || m.Str(2).size() > kMaxNameBytes || m.Str(3).size() > kMaxNameBytes) {
     return Drop(peer, ErrorCode::InvalidArguments, "version, user id or nickname longer than 128 bytes");
   }
+  // The user id comes from a ticket the backend signed; a guest (no ticket) gets a fresh one,
+  // so that no connection can take another player's id.
+  const std::string& ticket = m.Str(5);
+  std::string userId;
+  if (!ticket.empty()) {
+    std::string reason;
+    auto checked = config_.ticketKey.empty() ? std::nullopt : CheckTicket(config_.ticketKey, ticket, UnixNow(), reason);
+    if (config_.ticketKey.empty()) reason = "this server takes no sign-in tickets (no ticket key set)";
+    if (!checked || checked->size() > kMaxNameBytes) {
+      return Drop(peer, ErrorCode::InvalidTicket, "sign-in ticket refused: " + (checked ? "user id too long" : reason));
+    }
+    userId = *checked;
+  } else {
+    userId = GuestId(++guestSerial_);
+  }
   peer.hello = true;
   peer.appVersion = m.Str(1);
-  peer.userId = m.Str(2);
+  peer.userId = userId;
   peer.nickname = m.Str(3);
   peer.region = region;
   peer.partition = region + "/" + peer.appVersion;
-  Log(LogLevel::Info, PeerName(peer) + " signed in: user '" + peer.userId + "', region '" + region + "', version '" +
-                          peer.appVersion + "'");
-  Send(peer, Channel::Reliable, Op::Welcome, {Value(Now()), Value(region)});
+  Log(LogLevel::Info, PeerName(peer) + (ticket.empty() ? " connected as guest '" : " signed in: user '") + peer.userId +
+                          "', region '" + region + "', version '" + peer.appVersion + "'");
+  Send(peer, Channel::Reliable, Op::Welcome, {Value(Now()), Value(region), Value(peer.userId)});
 }
 
 void Server::HandleJoinLobby(Peer& peer) {
@@ -374,9 +449,11 @@ void Server::HandleFindFriends(Peer& peer, const Message& m) {
         if (!found || other->room) found = other.get();
       }
     }
+    // Only what the lobby lists: the name of a visible room, never of a hidden one.
+    const bool listed = found && found->room && found->room->visible;
     entries.emplace_back(Table{{"userId", Value(userId)},
                                {"online", Value(found != nullptr)},
-                               {"room", Value(found && found->room ? found->room->name : std::string())}});
+                               {"room", Value(listed ? found->room->name : std::string())}});
   }
   Send(peer, Channel::Reliable, Op::FriendList, std::move(entries));
 }
@@ -428,10 +505,33 @@ void Server::HandleJoinRoom(Peer& peer, const Message& m) {
   if (static_cast<int32_t>(room.actors.size()) >= room.maxPlayers) {
     return Fail(peer, m.op, ErrorCode::RoomFull, "room '" + room.name + "' is full");
   }
+  if (!room.secret.empty()) {
+    auto attempts = wrongSecrets_.find(peer.address);
+    if (attempts != wrongSecrets_.end() && attempts->second.count >= config_.wrongSecretsPerAddress) {
+      const double wait = attempts->second.windowStart + config_.wrongSecretWindow - Now();
+      return Fail(peer, m.op, ErrorCode::TooManyAttempts,
+                  "too many wrong join secrets from " + peer.address + "; try again in " +
+                      std::to_string(static_cast<int>(std::ceil(std::max(wait, 1.0)))) + " s");
+    }
+  }
   if (!SameSecret(room.secret, m.Str(1))) {
+    if (!CountWrongSecret(peer)) return;
     return Fail(peer, m.op, ErrorCode::WrongSecret, "wrong join secret for room '" + room.name + "'");
   }
   Join(peer, room);
+}
+
+bool Server::CountWrongSecret(Peer& peer) {
+  if (!peer.address.empty()) {
+    Attempts& attempts = wrongSecrets_[peer.address];
+    if (attempts.count == 0) attempts.windowStart = Now();
+    ++attempts.count;
+  }
+  if (++peer.wrongSecrets >= config_.wrongSecretsPerPeer) {
+    Drop(peer, ErrorCode::TooManyAttempts, std::to_string(peer.wrongSecrets) + " wrong join secrets");
+    return false;
+  }
+  return true;
 }
 
 void Server::HandleJoinRandomRoom(Peer& peer, const Message& m) {
@@ -492,7 +592,7 @@ void Server::Leave(Peer& peer) {
       RemoveView(room, id);
       SendToActors(room, 0, Channel::Reliable, Op::Destroyed, {Value(id)});
     }
-    std::erase_if(room.cache, [number](const CacheEntry& e) { return e.senderActor == number; });
+    Uncache(room, [number](const CacheEntry& e) { return e.senderActor == number; });
   }
   // Objects that stay behind are controlled by the master client until someone takes them.
   for (auto& [id, view] : room.views) {
@@ -505,12 +605,48 @@ void Server::Leave(Peer& peer) {
 }
 
 void Server::ElectMaster(Room& room) {
-  // The next active player by actor number after the old master, wrapping to the lowest.
-  auto next = room.actors.upper_bound(room.master);
-  if (next == room.actors.end()) next = room.actors.begin();
-  room.master = next->first;
+  // The next active player by actor number after the old master, wrapping to the lowest;
+  // players heard lately come first, so that the role does not land on another silent one.
+  const int32_t previous = room.master;
+  const double now = Now();
+  auto next = room.actors.upper_bound(previous);
+  int32_t chosen = 0;
+  for (size_t i = 0; i < room.actors.size(); ++i, ++next) {
+    if (next == room.actors.end()) next = room.actors.begin();
+    if (!chosen) chosen = next->first;
+    if (next->first != previous && Heard(next->first, room, now)) {
+      chosen = next->first;
+      break;
+    }
+  }
+  if (!chosen || chosen == previous) return;
+  room.master = chosen;
+  // Objects without an owner follow the master, as every client moves them itself.
+  for (auto& [id, view] : room.views) {
+    if (view.owner == 0 && view.controller == previous) view.controller = chosen;
+  }
   Log(LogLevel::Info, "room '" + room.name + "': master client is now actor " + std::to_string(room.master));
   SendToActors(room, 0, Channel::Reliable, Op::MasterChanged, {Value(room.master)});
+}
+
+bool Server::Heard(int32_t actor, const Room& room, double now) const {
+  auto it = room.actors.find(actor);
+  return it != room.actors.end() && !it->second.peer->closing && now - it->second.peer->lastHeard <= config_.masterTimeout;
+}
+
+void Server::CheckSilentMasters(double now) {
+  for (Room* room : roomOrder_) {
+    if (room->actors.size() < 2 || Heard(room->master, *room, now)) continue;
+    const int32_t silent = room->master;
+    const bool anotherHeard = std::any_of(room->actors.begin(), room->actors.end(),
+                                          [&](const auto& a) { return a.first != silent && Heard(a.first, *room, now); });
+    if (!anotherHeard) continue;
+    ElectMaster(*room);
+    if (room->master != silent) {
+      Log(LogLevel::Info, "room '" + room->name + "': actor " + std::to_string(silent) + " silent for " +
+                              std::to_string(config_.masterTimeout) + " s, no longer the master client");
+    }
+  }
 }
 
 void Server::CloseRoom(Room& room) {
@@ -524,6 +660,19 @@ void Server::CloseRoom(Room& room) {
 
 void Server::HandleSetRoomProperties(Peer& peer, Room& room, const Message& m) {
   const bool compareAndSet = m.Arg(1).is(net::ValueType::Table);
+  if (peer.actor != room.master) {
+    // Other players write only the shared keys, and only as a compare-and-set.
+    for (const auto& [key, value] : m.Tab(0)) {
+      const bool shared = std::find(config_.sharedRoomKeys.begin(), config_.sharedRoomKeys.end(), key) != config_.sharedRoomKeys.end();
+      if (!shared || !compareAndSet) {
+        Fail(peer, m.op, ErrorCode::NotAllowed,
+             shared ? "room property '" + key + "' is written by other players only with expected values"
+                    : "only the master client writes room property '" + key + "'");
+        if (compareAndSet) AnswerPropertiesSet(peer, m.op, false);
+        return;
+      }
+    }
+  }
   if (compareAndSet && !room.props.Matches(m.Tab(1))) {
     Fail(peer, m.op, ErrorCode::PropertiesMismatch, "the room's properties differ from the expected values");
     return AnswerPropertiesSet(peer, m.op, false);
@@ -540,6 +689,11 @@ void Server::HandleSetRoomProperties(Peer& peer, Room& room, const Message& m) {
 
 void Server::HandleSetPlayerProperties(Peer& peer, Room& room, const Message& m) {
   const bool compareAndSet = m.Arg(2).is(net::ValueType::Table);
+  if (m.Int(0) != peer.actor) {
+    Fail(peer, m.op, ErrorCode::NotAllowed, "a player writes only his own properties, not player " + std::to_string(m.Int(0)) + "'s");
+    if (compareAndSet) AnswerPropertiesSet(peer, m.op, false);
+    return;
+  }
   auto it = room.actors.find(m.Int(0));
   if (it == room.actors.end()) {
     Fail(peer, m.op, ErrorCode::InvalidArguments, "no player " + std::to_string(m.Int(0)) + " in the room");
@@ -561,7 +715,8 @@ void Server::AnswerPropertiesSet(Peer& peer, Op op, bool applied) {
   Send(peer, Channel::Reliable, Op::PropertiesSet, {Value(static_cast<uint8_t>(op)), Value(applied)});
 }
 
-void Server::HandleSetRoomFlags(Peer&, Room& room, const Message& m) {
+void Server::HandleSetRoomFlags(Peer& peer, Room& room, const Message& m) {
+  if (peer.actor != room.master) return Fail(peer, m.op, ErrorCode::NotAllowed, "only the master client opens, closes, shows or hides the room");
   if (m.Arg(0).is(net::ValueType::Bool)) room.open = m.Bool(0);
   if (m.Arg(1).is(net::ValueType::Bool)) room.visible = m.Bool(1);
   SendToActors(room, 0, Channel::Reliable, Op::RoomFlagsChanged, {Value(room.open), Value(room.visible), Value(room.maxPlayers)});
@@ -585,7 +740,42 @@ Server::View* Server::FindView(Room& room, int32_t viewId) {
 
 void Server::RemoveView(Room& room, int32_t viewId) {
   room.views.erase(viewId);
-  std::erase_if(room.cache, [viewId](const CacheEntry& e) { return e.viewId == viewId; });
+  Uncache(room, [viewId](const CacheEntry& e) { return e.viewId == viewId; });
+}
+
+void Server::Uncache(Room& room, const std::function<bool(const CacheEntry&)>& drop) {
+  std::erase_if(room.cache, [&](const CacheEntry& e) {
+    if (!drop(e)) return false;
+    CacheShare& share = room.cacheBySender[e.senderActor];
+    share.entries -= 1, share.bytes -= e.bytes;
+    room.cacheTotal.entries -= 1, room.cacheTotal.bytes -= e.bytes;
+    if (share.entries == 0) room.cacheBySender.erase(e.senderActor);
+    return true;
+  });
+}
+
+bool Server::Cache(Peer& peer, Room& room, int32_t senderActor, int32_t viewId, Op op, std::vector<Value> args, size_t bytes) {
+  const CacheShare share = room.cacheBySender.count(senderActor) ? room.cacheBySender[senderActor] : CacheShare{};
+  if (senderActor != 0 &&
+      (share.entries + 1 > config_.cacheEntriesPerSender || share.bytes + bytes > config_.cacheBytesPerSender)) {
+    // The flood goes with its sender, whatever the room's cleanup option says.
+    Uncache(room, [senderActor](const CacheEntry& e) { return e.senderActor == senderActor; });
+    Drop(peer, ErrorCode::CacheFull,
+         "flooded the replay cache of room '" + room.name + "' (" + std::to_string(share.entries) + " calls, " +
+             std::to_string(share.bytes) + " bytes buffered)");
+    return false;
+  }
+  if (room.cacheTotal.entries + 1 > config_.cacheEntriesPerRoom || room.cacheTotal.bytes + bytes > config_.cacheBytesPerRoom) {
+    Fail(peer, op == Op::RpcCall ? Op::Rpc : Op::Instantiate, ErrorCode::CacheFull,
+         "the replay cache of room '" + room.name + "' is full (" + std::to_string(room.cacheTotal.entries) + " calls)");
+    return false;
+  }
+  CacheShare& kept = room.cacheBySender[senderActor];
+  kept.entries += 1, kept.bytes += bytes;
+  room.cacheTotal.entries += 1, room.cacheTotal.bytes += bytes;
+  stats_.largestCache = std::max(stats_.largestCache, room.cacheTotal.entries);
+  room.cache.push_back({senderActor, viewId, op, std::move(args), bytes});
+  return true;
 }
 
 void Server::HandleInstantiate(Peer& peer, Room& room, const Message& m) {
@@ -598,16 +788,17 @@ void Server::HandleInstantiate(Peer& peer, Room& room, const Message& m) {
   }
   if (m.Str(1).empty()) return Fail(peer, m.op, ErrorCode::InvalidArguments, "empty template name");
   if (room.views.count(viewId)) return Fail(peer, m.op, ErrorCode::InvalidArguments, "view id " + std::to_string(viewId) + " in use");
+  const int32_t owner = roomObject ? 0 : peer.actor;
+  std::vector<Value> args{Value(owner), Value(Now()), m.Arg(0), m.Arg(1), m.Arg(2), m.Arg(3), m.Arg(4), m.Arg(5)};
+  // A room object outlives its creator, so it is cached as the room's (sender 0).
+  if (!Cache(peer, room, owner, viewId, Op::Instantiated, args, currentArgs_.size() + 16)) return;
   View& view = room.views[viewId];
   view.id = viewId;
   view.creator = peer.actor;
-  view.owner = roomObject ? 0 : peer.actor;
+  view.owner = owner;
   view.controller = peer.actor;
   view.instantiated = true;
-  std::vector<Value> args{Value(view.owner), Value(Now()), m.Arg(0), m.Arg(1), m.Arg(2), m.Arg(3), m.Arg(4), m.Arg(5)};
   SendToActors(room, peer.actor, Channel::Reliable, Op::Instantiated, args);
-  // A room object outlives its creator, so it is cached as the room's (sender 0).
-  room.cache.push_back({roomObject ? 0 : peer.actor, viewId, Op::Instantiated, std::move(args)});
 }
 
 void Server::HandleDestroy(Peer& peer, Room& room, const Message& m) {
@@ -648,10 +839,10 @@ void Server::HandleRpc(Peer& peer, Room& room, const Message& m) {
     case net::RpcTarget::Others: SendEncodedToActors(room, peer.actor, Channel::Reliable, encode()); break;
     case net::RpcTarget::AllBuffered:
     case net::RpcTarget::OthersBuffered: {
-      SendEncodedToActors(room, peer.actor, Channel::Reliable, encode());
       std::vector<Value> args{Value(peer.actor), Value(Now()), m.Arg(0), m.Arg(1)};
       args.insert(args.end(), m.args.begin() + 4, m.args.end());
-      room.cache.push_back({peer.actor, viewId, Op::RpcCall, std::move(args)});
+      if (!Cache(peer, room, peer.actor, viewId, Op::RpcCall, std::move(args), currentArgs_.size() + 16)) return;
+      SendEncodedToActors(room, peer.actor, Channel::Reliable, encode());
       break;
     }
     case net::RpcTarget::MasterClient:
@@ -693,9 +884,13 @@ void Server::HandleStream(Peer& peer, Room& room, const Message& m) {
   SendEncodedToActors(room, peer.actor, Channel::Unreliable, fanout_.bytes());
 }
 
+// A player's own object (instantiated in his block of view ids) always belongs to him: no
+// one else may take it or be given it. Scene and room objects move on the master client's
+// word: it takes or hands them out itself, and another player's request goes to it to decide.
 void Server::HandleOwnership(Peer& peer, Room& room, const Message& m) {
   View* view = FindView(room, m.Int(0));
   if (!view) return Fail(peer, m.op, ErrorCode::NoSuchObject, "no networked object " + std::to_string(m.Int(0)));
+  const bool playersOwn = view->instantiated && view->id >= net::kViewIdsPerActor;
   int32_t newOwner = peer.actor;
   if (m.op == Op::TransferOwnership) {
     if (peer.actor != view->controller && peer.actor != room.master) {
@@ -705,6 +900,14 @@ void Server::HandleOwnership(Peer& peer, Room& room, const Message& m) {
     if (!room.actors.count(newOwner)) {
       return Fail(peer, m.op, ErrorCode::InvalidArguments, "no player " + std::to_string(newOwner) + " in the room");
     }
+  }
+  if (playersOwn && newOwner != view->creator) {
+    return Fail(peer, m.op, ErrorCode::NotAllowed,
+                "object " + std::to_string(view->id) + " is player " + std::to_string(view->creator) + "'s own");
+  }
+  if (!playersOwn && m.op == Op::RequestOwnership && peer.actor != room.master && view->owner != peer.actor) {
+    Send(*room.actors[room.master].peer, Channel::Reliable, Op::OwnershipRequest, {Value(view->id), Value(peer.actor)});
+    return;
   }
   view->owner = view->controller = newOwner;
   SendToActors(room, 0, Channel::Reliable, Op::OwnerChanged, {Value(view->id), Value(view->owner), Value(view->controller)});

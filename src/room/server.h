@@ -28,6 +28,26 @@ struct ServerConfig {
   double messagesPerSecond = 1000;  // per peer, sustained
   double messageBurst = 2000;       // per peer, short bursts
   double peerTimeout = 5.0;         // seconds of silence before a peer counts as gone
+  // Seconds of silence after which a room's master client hands the role to a player still
+  // heard (the silent one stays connected until peerTimeout).
+  double masterTimeout = 2.5;
+  int maxPeersPerAddress = 16;  // connected clients from one network address
+  // Wrong join secrets: a peer is dropped at its limit; an address at its limit within the
+  // window is refused every secret-protected join until the window has passed.
+  int wrongSecretsPerPeer = 5;
+  int wrongSecretsPerAddress = 20;
+  double wrongSecretWindow = 60;
+  // The replay cache (buffered RPCs and instantiations): a sender past its share is dropped;
+  // a full room refuses further buffered calls.
+  size_t cacheEntriesPerSender = 2000;
+  size_t cacheBytesPerSender = 1 << 20;
+  size_t cacheEntriesPerRoom = 10000;
+  size_t cacheBytesPerRoom = 4 << 20;
+  // Room properties that any player may write, only with expected values (compare-and-set);
+  // the master client writes all others.
+  std::vector<std::string> sharedRoomKeys = {"Team1Score", "Team2Score"};
+  // Key of the backend's sign-in tickets; empty: every client is a guest with a fresh id.
+  std::string ticketKey;
   double roomListInterval = 0.2;    // seconds between room-list updates to the lobby
   net::WireLimits limits;
 };
@@ -38,6 +58,7 @@ struct ServerStats {
   uint64_t messagesIn = 0;
   uint64_t messagesOut = 0;  // messages queued to peers
   uint64_t peersDropped = 0;
+  size_t largestCache = 0;  // entries of the largest replay cache a room has held
   size_t peers = 0;
   size_t rooms = 0;
 };
@@ -85,6 +106,15 @@ class Server : public net::ServerHandler {
   void RemoveView(Room& room, int32_t viewId);
   View* FindView(Room& room, int32_t viewId);
   void ElectMaster(Room& room);
+  // Moves the master role away from masters silent for masterTimeout.
+  void CheckSilentMasters(double now);
+  bool Heard(int32_t actor, const Room& room, double now) const;
+  // Adds a buffered call to the room's cache; false (the sender dropped or refused) when over a bound.
+  bool Cache(Peer& peer, Room& room, int32_t senderActor, int32_t viewId, net::Op op, std::vector<net::Value> args, size_t bytes);
+  void Uncache(Room& room, const std::function<bool(const CacheEntry&)>& drop);
+  // Counts a wrong join secret; false when the peer was dropped for it.
+  bool CountWrongSecret(Peer& peer);
+  void Forget(Peer& peer);  // its place in the per-address counts
   void CloseRoom(Room& room);
 
   void Send(Peer& peer, net::Channel channel, net::Op op, std::span<const net::Value> args);
@@ -125,6 +155,13 @@ class Server : public net::ServerHandler {
   std::map<std::string, std::unique_ptr<Room>> rooms_;  // by partition key + name
   std::vector<Room*> roomOrder_;                        // creation order, for random joins
   std::set<std::string> pendingListings_;               // rooms whose listing changed
+  std::map<std::string, int> peersPerAddress_;
+  struct Attempts {
+    int count = 0;
+    double windowStart = 0;
+  };
+  std::map<std::string, Attempts> wrongSecrets_;  // by address
+  uint64_t guestSerial_ = 0;
   uint64_t roomSerial_ = 0;
   ServerStats stats_;
   std::vector<net::Message> incoming_;  // decoding slots, reused for every packet

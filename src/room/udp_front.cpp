@@ -104,6 +104,14 @@ void UdpFront::Disconnect(net::PeerId id) {
   peers_.erase(it);
 }
 
+std::string UdpFront::PeerAddress(net::PeerId id) const {
+  auto it = peers_.find(id);
+  if (it == peers_.end()) return {};
+  char text[64] = {};
+  if (enet_address_get_host_ip(&it->second->address, text, sizeof text) != 0) return {};
+  return text;
+}
+
 double UdpFront::Now() const {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();

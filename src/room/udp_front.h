@@ -32,6 +32,7 @@ class UdpFront : public net::ServerLink {
   void Send(net::PeerId peer, net::Channel channel, std::vector<uint8_t> packet) override;
   void Disconnect(net::PeerId peer) override;
   double Now() const override;
+  std::string PeerAddress(net::PeerId peer) const override;
 
  private:
   _ENetHost* host_ = nullptr;

@@ -75,6 +75,7 @@ void BackendTest::SetUp() {
   config.maxFailedSignInsPerName = 3;
   config.maxFailedSignInsPerAddress = 1000;
   config.clock = [this] { return now_.load(); };
+  config.roomTicketKey = kRoomTicketKey;
   log_ = std::make_unique<backend::Log>(logText_, backend::LogLevel::Debug);
   server_ = std::make_unique<backend::Server>(std::move(config), backend::Storage::Open(database_->url()), *log_);
   std::string error;

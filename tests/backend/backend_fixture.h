@@ -22,6 +22,7 @@ enum class StorageKind { Sqlite, Postgres };
 std::string StorageName(const testing::TestParamInfo<StorageKind>& info);
 
 inline constexpr const char* kSecret = "test-secret";
+inline constexpr const char* kRoomTicketKey = "room-ticket-test-key";
 
 // A throw-away database: a SQLite path in a temporary folder or a PostgreSQL schema.
 class TestDatabase {

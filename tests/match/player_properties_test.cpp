@@ -128,18 +128,18 @@ TEST_F(TwoPlayersInRoom, TeamScoreIncrementsFromBothClientsAtOnceAllCount) {
 
 TEST_F(TwoPlayersInRoom, PostsAddToTheValueThisClientHolds) {
   {
-    engine::DeviceScope scope(alice);
-    const net::Player& bobOnAlice = PlayerOn(alice, bob);
-    EXPECT_EQ(PlayerProperties::GetPlayerScore(bobOnAlice), 0);
-    EXPECT_EQ(PlayerProperties::GetDeaths(bobOnAlice), 0);
-    PlayerProperties::PostScore(bobOnAlice, 50);
-    PlayerProperties::PostScore(bobOnAlice, 25);
-    PlayerProperties::PostDeaths(bobOnAlice, 1);
+    engine::DeviceScope scope(bob);
+    const net::Player& me = *Client(bob).localPlayer();
+    EXPECT_EQ(PlayerProperties::GetPlayerScore(me), 0);
+    EXPECT_EQ(PlayerProperties::GetDeaths(me), 0);
+    PlayerProperties::PostScore(me, 50);
+    PlayerProperties::PostScore(me, 25);
+    PlayerProperties::PostDeaths(me, 1);
   }
   world.Settle();
-  engine::DeviceScope scope(bob);
-  EXPECT_EQ(PlayerProperties::GetPlayerScore(*Client(bob).localPlayer()), 75);
-  EXPECT_EQ(PlayerProperties::GetDeaths(*Client(bob).localPlayer()), 1);
+  engine::DeviceScope scope(alice);
+  EXPECT_EQ(PlayerProperties::GetPlayerScore(PlayerOn(alice, bob)), 75);
+  EXPECT_EQ(PlayerProperties::GetDeaths(PlayerOn(alice, bob)), 1);
 }
 
 TEST_F(TwoPlayersInRoom, KillAchievementsUnlockOnlyAtExactTotals) {

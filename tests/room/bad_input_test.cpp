@@ -20,7 +20,7 @@ std::vector<uint8_t> Framed(std::vector<uint8_t> body) {
 }
 
 std::vector<uint8_t> Hello() {
-  return EncodeMessage(Op::Hello, std::vector<Value>{Value(int32_t{kProtocolVersion}), Value("1.0"), Value("x"), Value("x"), Value("asia")});
+  return EncodeMessage(Op::Hello, std::vector<Value>{Value(int32_t{kProtocolVersion}), Value("1.0"), Value("x"), Value("x"), Value("asia"), Value("")});
 }
 
 struct BadCase {

@@ -13,6 +13,7 @@
 #include "platform/net/enet_transport.h"
 #include "platform/net/local_network.h"
 #include "platform/net/room_client.h"
+#include "room/room_ticket.h"
 #include "room/server.h"
 #include "room/udp_front.h"
 
@@ -22,7 +23,11 @@ enum class Carrier { InProcess, Udp };
 
 class Harness {
  public:
+  static constexpr const char* kTicketKey = "harness-ticket-key";
+
   Harness(Carrier carrier, room::ServerConfig config = {}) : carrier_(carrier) {
+    if (config.ticketKey.empty()) config.ticketKey = kTicketKey;
+    ticketKey_ = config.ticketKey;
     auto log = [this](room::LogLevel, const std::string& line) {
       std::lock_guard lock(logMutex_);
       log_.push_back(line);
@@ -58,10 +63,11 @@ class Harness {
     clients_.push_back(std::make_unique<net::RoomClient>(Factory()));
     return *clients_.back();
   }
-  // Connects a client and waits until it is on the master server.
+  // Connects a client signed in as "user-<nick>" and waits until it is on the master server.
   net::RoomClient& Connected(const std::string& nick, const std::string& region = "asia") {
     net::RoomClient& c = NewClient();
     c.SetNickName(nick);
+    c.SetSignInTicket(room::SignTicket(ticketKey_, "user-" + nick, room::UnixNow() + 600));
     c.ConnectToRegion(region, "1.0", "user-" + nick);
     Until([&] { return c.state() == net::ClientState::ConnectedToMaster; });
     return c;
@@ -106,6 +112,7 @@ class Harness {
 
  private:
   Carrier carrier_;
+  std::string ticketKey_;
   net::LocalNetwork local_;
   room::UdpFront front_;
   std::unique_ptr<room::Server> server_;

@@ -55,12 +55,17 @@ LocalNetwork::LocalNetwork(LinkConditions conditions) : conditions_(conditions),
 
 LocalNetwork::~LocalNetwork() = default;
 
-std::unique_ptr<ClientTransport> LocalNetwork::CreateClient() {
+std::unique_ptr<ClientTransport> LocalNetwork::CreateClient(std::string address) {
   PeerId peer = nextPeer_++;
   auto client = std::make_unique<Client>(*this, peer);
   if (peers_.size() <= peer) peers_.resize(peer + 1);
   peers_[peer].client = client.get();
+  peers_[peer].address = address.empty() ? "local/" + std::to_string(peer) : std::move(address);
   return client;
+}
+
+std::string LocalNetwork::PeerAddress(PeerId peer) const {
+  return peer < peers_.size() ? peers_[peer].address : std::string();
 }
 
 PeerId LocalNetwork::PeerOf(const ClientTransport& client) const {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <queue>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/net/transport.h"
@@ -30,7 +31,8 @@ class LocalNetwork : public ServerLink {
   LocalNetwork& operator=(const LocalNetwork&) = delete;
 
   void AttachServer(ServerHandler* server) { server_ = server; }
-  std::unique_ptr<ClientTransport> CreateClient();
+  // A client at the given address (limits per address); empty: an address of its own.
+  std::unique_ptr<ClientTransport> CreateClient(std::string address = {});
 
   // The clock: advanced by hand, or read from a supplied source (e.g. the simulation time).
   void SetClock(std::function<double()> clock) { clock_ = std::move(clock); }
@@ -49,6 +51,7 @@ class LocalNetwork : public ServerLink {
   void Send(PeerId peer, Channel channel, std::vector<uint8_t> packet) override;
   void Disconnect(PeerId peer) override;
   std::vector<uint8_t> SpareBuffer() override;
+  std::string PeerAddress(PeerId peer) const override;
   // Takes back the buffer of a packet that has been read, for a later SpareBuffer.
   void Recycle(std::vector<uint8_t>&& bytes);
 
@@ -74,6 +77,7 @@ class LocalNetwork : public ServerLink {
   };
   struct PeerState {
     Client* client = nullptr;
+    std::string address;
     bool severed = false;
     Lane lanes[2][2];  // [to the server][unreliable]
     Lane& lane(bool toServer, bool reliable) { return lanes[toServer ? 1 : 0][reliable ? 0 : 1]; }

@@ -14,7 +14,7 @@ enum class Channel : uint8_t { Reliable = 0, Unreliable = 1 };
 
 enum class Op : uint8_t {
   // client -> server
-  Hello = 1,            // protocol int, app version, user id, nickname, region
+  Hello = 1,            // protocol int, app version, user id, nickname, region, sign-in ticket ("" for a guest)
   JoinLobby = 2,
   LeaveLobby = 3,
   CreateRoom = 4,       // name, options table, custom properties table
@@ -35,7 +35,7 @@ enum class Op : uint8_t {
   Ping = 19,                // client time double
   FindFriends = 20,         // user ids
   // server -> client
-  Welcome = 64,             // server time double, region
+  Welcome = 64,             // server time double, region, user id (the ticket's, or one given to a guest)
   Error = 65,               // error code int, message (sent before a disconnect)
   OperationFailed = 66,     // op byte, error code int, message
   JoinedLobby = 67,
@@ -57,6 +57,7 @@ enum class Op : uint8_t {
   Pong = 83,                // client time, server time
   FriendList = 84,          // entries (tables: userId, online, room)...
   PropertiesSet = 85,       // op byte, applied bool: the answer to the sender of an update with expected values
+  OwnershipRequest = 86,    // view id, requesting actor: asks the master client to arbitrate a scene or room object
 };
 const char* OpName(uint8_t op);
 
@@ -89,6 +90,9 @@ enum class ErrorCode : int32_t {
   Timeout = 19,
   UnknownRegion = 20,
   NotConnected = 21,
+  CacheFull = 22,        // the room's replay cache, or this sender's share of it, is full
+  TooManyAttempts = 23,  // too many wrong join secrets from this peer or address
+  InvalidTicket = 24,    // the sign-in ticket is forged, expired or unreadable
 };
 const char* ErrorCodeName(ErrorCode code);
 

@@ -130,7 +130,7 @@ void RoomClient::SetOfflineMode(bool offline) {
   if (offline) {
     if (state_ != ClientState::Disconnected) return;
     offline_ = true;
-    PushIncoming(Channel::Reliable, Message{Op::Welcome, {Value(0.0), Value("offline")}});
+    PushIncoming(Channel::Reliable, Message{Op::Welcome, {Value(0.0), Value("offline"), Value(userId_)}});
   } else {
     offline_ = false;
     ResetRoom();
@@ -440,7 +440,7 @@ void RoomClient::HandleTransportEvent(TransportEvent& event) {
       out_[0].Take();
       out_[1].Take();
       transport_->Send(Channel::Reliable, EncodeMessage(Op::Hello, std::vector<Value>{Value(int32_t{kProtocolVersion}), Value(gameVersion_),
-                                                                               Value(userId_), Value(nickName_), Value(region_)}));
+                                                                               Value(userId_), Value(nickName_), Value(region_), Value(ticket_)}));
       return;
     case TransportEventType::Disconnected: {
       DisconnectCause cause = pendingCause_;
@@ -489,6 +489,7 @@ void RoomClient::Dispatch(const Message& m) {
     case Op::Welcome:
       state_ = ClientState::ConnectedToMaster;
       if (!offline_) serverTimeOffset_ = m.Double(0) - Now();
+      userId_ = m.Str(2);  // the id the server vouches for: the ticket's, or a guest's
       Notify([](RoomCallbacks& t) { t.OnConnectedToMaster(); });
       return;
     case Op::Error:  // the end of the link, queued by HandleTransportEvent or Disconnect
@@ -569,6 +570,7 @@ void RoomClient::Dispatch(const Message& m) {
       return;
     case Op::StreamData: OnStream(m); return;
     case Op::OwnerChanged: OnOwnerChanged(m); return;
+    case Op::OwnershipRequest: OnOwnershipRequest(m); return;
     default: return;
   }
 }
@@ -689,6 +691,16 @@ void RoomClient::OnOwnerChanged(const Message& m) {
   int32_t previous = object->ownerActorNr();
   object->SetOwnership(m.Int(1), m.Int(2));
   if (previous != m.Int(1)) Notify([&](RoomCallbacks& t) { t.OnOwnershipChanged(*object, previous); });
+}
+
+// The master's arbitration: a request is granted unless a listener refuses it.
+void RoomClient::OnOwnershipRequest(const Message& m) {
+  NetworkObject* object = FindObject(m.Int(0));
+  const Player* requester = FindPlayer(m.Int(1));
+  if (!isMasterClient() || !object || !requester) return;
+  bool grant = true;
+  Notify([&](RoomCallbacks& t) { grant = t.OnOwnershipRequest(*object, *requester) && grant; });
+  if (grant) Send(Op::TransferOwnership, {Value(object->viewId()), Value(requester->actorNumber)});
 }
 
 void RoomClient::SendStreams() {

@@ -47,6 +47,8 @@ class RoomCallbacks {
   virtual void OnFriendListUpdate(const std::vector<FriendInfo>&) {}
   virtual void OnEvent(uint8_t code, const Value& content, int32_t senderActor) { (void)code, (void)content, (void)senderActor; }
   virtual void OnOwnershipChanged(NetworkObject&, int32_t previousOwner) { (void)previousOwner; }
+  // On the master client: another player asks for a scene or room object; false refuses.
+  virtual bool OnOwnershipRequest(NetworkObject&, const Player& requester) { (void)requester; return true; }
 };
 
 struct InstantiateInfo {
@@ -87,7 +89,10 @@ class RoomClient {
   bool offlineMode() const { return offline_; }
   void SetNickName(const std::string& nickName);
   const std::string& nickName() const { return nickName_; }
+  // The server's word once connected: the signed-in account's id, or a fresh guest id.
   const std::string& userId() const { return userId_; }
+  // The backend's sign-in ticket, presented on the next connect; empty connects as a guest.
+  void SetSignInTicket(const std::string& ticket) { ticket_ = ticket; }
 
   // ---- lobby
   bool JoinLobby();
@@ -182,6 +187,7 @@ class RoomClient {
   void OnRpc(const Message& m);
   void OnStream(const Message& m);
   void OnOwnerChanged(const Message& m);
+  void OnOwnershipRequest(const Message& m);
   void OnDestroyed(int32_t viewId);
   void ResetRoom();
   void EnterDisconnected(DisconnectCause cause);
@@ -221,7 +227,7 @@ class RoomClient {
   DisconnectCause lastCause_ = DisconnectCause::None;
   DisconnectCause pendingCause_ = DisconnectCause::None;
   bool offline_ = false;
-  std::string region_, gameVersion_, userId_, nickName_;
+  std::string region_, gameVersion_, userId_, nickName_, ticket_;
 
   std::vector<RoomInfo> roomList_;
   std::vector<FriendInfo> friends_;

@@ -3,6 +3,7 @@
 // or the in-process network). Neither side of a transport knows the protocol.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/net/protocol.h"
@@ -60,6 +61,8 @@ class ServerLink {
   virtual double Now() const = 0;
   // A cleared buffer to write the next packet into (empty when there is none).
   virtual std::vector<uint8_t> SpareBuffer() { return {}; }
+  // The peer's network address without the port (limits per address); empty when unknown.
+  virtual std::string PeerAddress(PeerId peer) const { (void)peer; return {}; }
 };
 
 }  // namespace net

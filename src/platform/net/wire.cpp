@@ -225,7 +225,7 @@ struct Schema {
 
 constexpr Direction S = Direction::ToServer, C = Direction::ToClient;
 constexpr Schema kSchemas[] = {
-    {Op::Hello, S, {kInt, kString, kString, kString, kString}, 5, false},
+    {Op::Hello, S, {kInt, kString, kString, kString, kString, kString}, 6, false},
     {Op::JoinLobby, S, {}, 0, false},
     {Op::LeaveLobby, S, {}, 0, false},
     {Op::CreateRoom, S, {kString, kTable, kTable}, 3, false},
@@ -245,7 +245,7 @@ constexpr Schema kSchemas[] = {
     {Op::TransferOwnership, S, {kInt, kInt}, 2, false},
     {Op::Ping, S, {kDouble}, 1, false},
     {Op::FindFriends, S, {kStrings}, 1, false},
-    {Op::Welcome, C, {kDouble, kString}, 2, false},
+    {Op::Welcome, C, {kDouble, kString, kString}, 3, false},
     {Op::Error, C, {kInt, kString}, 2, false},
     {Op::OperationFailed, C, {kByte, kInt, kString}, 3, false},
     {Op::JoinedLobby, C, {}, 0, false},
@@ -267,6 +267,7 @@ constexpr Schema kSchemas[] = {
     {Op::Pong, C, {kDouble, kDouble}, 2, false},
     {Op::FriendList, C, {}, 0, true},
     {Op::PropertiesSet, C, {kByte, kBool}, 2, false},
+    {Op::OwnershipRequest, C, {kInt, kInt}, 2, false},
 };
 
 // Schema index by operation code (0: none, else index + 1), built once at compile time.
@@ -294,7 +295,7 @@ const char* OpName(uint8_t op) {
     VX_OP(RoomList) VX_OP(JoinedRoom) VX_OP(LeftRoom) VX_OP(PlayerEntered) VX_OP(PlayerLeft)
     VX_OP(MasterChanged) VX_OP(RoomPropertiesChanged) VX_OP(PlayerPropertiesChanged)
     VX_OP(RoomFlagsChanged) VX_OP(Instantiated) VX_OP(Destroyed) VX_OP(RpcCall) VX_OP(EventRaised)
-    VX_OP(StreamData) VX_OP(OwnerChanged) VX_OP(Pong) VX_OP(FriendList) VX_OP(PropertiesSet)
+    VX_OP(StreamData) VX_OP(OwnerChanged) VX_OP(Pong) VX_OP(FriendList) VX_OP(PropertiesSet) VX_OP(OwnershipRequest)
 #undef VX_OP
   }
   return "unknown";
@@ -324,6 +325,9 @@ const char* ErrorCodeName(ErrorCode code) {
     case ErrorCode::Timeout: return "Timeout";
     case ErrorCode::UnknownRegion: return "UnknownRegion";
     case ErrorCode::NotConnected: return "NotConnected";
+    case ErrorCode::CacheFull: return "CacheFull";
+    case ErrorCode::TooManyAttempts: return "TooManyAttempts";
+    case ErrorCode::InvalidTicket: return "InvalidTicket";
   }
   return "Unknown";
 }

@@ -14,7 +14,7 @@
 
 namespace net {
 
-inline constexpr uint8_t kProtocolVersion = 1;
+inline constexpr uint8_t kProtocolVersion = 2;
 
 struct WireLimits {
   uint32_t maxMessageBytes = 64 * 1024;  // one message, header included

@@ -168,7 +168,9 @@ TEST_F(NetworkViews, StreamCarriesObservedComponentsInOrderFromTheController) {
 }
 
 TEST_F(NetworkViews, OwnershipTransferMovesControlAndTheStream) {
-  int32_t id = Spawn(a)->viewId();
+  // A room object: the master client hands it out (a player's own object stays his).
+  ASSERT_TRUE(World::Client(a).isMasterClient());
+  int32_t id = On(a, [] { return net::InstantiateRoomObject("Probe", {1, 2, 3}, engine::Quaternion::identity())->viewId(); });
   world.Until([&] { return ProbeOf(b, id) != nullptr; });
   On(a, [&] { net::NetworkView::Find(id)->TransferOwnership(*World::Client(a).FindPlayer(World::Client(b).localActorNumber())); });
   world.Until([&] { return On(b, [&] { return net::NetworkView::Find(id)->isMine(); }); });
