@@ -92,6 +92,9 @@ void vx_Gun::InterruptReload() {
 
 void vx_Gun::OnDisable() {
   InterruptReload();
+  // A throw put away before the hand let go stops with its routine; the grenade stays in the
+  // hand, ready to be thrown at the next draw.
+  if (grenadeFired) grenadeFired = isFiring = false;
   vx_EventHandler::OnKitAmmo->Unsubscribe(this);
   vx_EventHandler::OnRoundEnd->Unsubscribe(this);
   vx_GunBase::OnDisable();

@@ -320,5 +320,28 @@ TEST_F(WeaponsInHand, AThrowByAnimationLeavesTheHandAtTheClipsReleaseMark) {
   EXPECT_EQ(grenade->numberOfClips, reserve - 1);
 }
 
+TEST_F(WeaponsInHand, AThrowCancelledBySwitchingAwayLeavesTheGrenadeReadyForTheNextDraw) {
+  Start();
+  vx_GunManager& weapons = Weapons(*ann);
+  On(*ann, [] { engine::Input::TapKey("3"); });
+  Seconds(weapons.SwichTime + 1.0f);
+  vx_Gun* grenade = weapons.GetCurrentWeapon();
+  ASSERT_EQ(grenade->Info.Type, GunType::Grenade);
+  On(*ann, [] { engine::Input::TapButton("Fire"); });
+  Step();
+  // Away before the hand lets go: the grenade stays in the hand, unthrown.
+  On(*ann, [] { engine::Input::TapKey("1"); });
+  Seconds(weapons.SwichTime + 1.0f);
+  ASSERT_NE(weapons.GetCurrentWeapon(), grenade);
+  EXPECT_EQ(grenade->bulletsLeft(), 1);
+  On(*ann, [] { engine::Input::TapKey("3"); });
+  Seconds(weapons.SwichTime + 1.0f);
+  ASSERT_EQ(weapons.GetCurrentWeapon(), grenade);
+  On(*ann, [] { engine::Input::TapButton("Fire"); });
+  Step();
+  Seconds(grenade->DelayFire + 0.1f);
+  EXPECT_EQ(grenade->bulletsLeft(), 0) << "the grenade can be thrown again";
+}
+
 }  // namespace
 }  // namespace scenario
