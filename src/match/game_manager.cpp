@@ -1,5 +1,7 @@
 #include "match/game_manager.h"
 
+#include <algorithm>
+
 #include "foundation/event_handler.h"
 #include "match/crosshair.h"
 #include "match/cursor.h"
@@ -273,16 +275,41 @@ void vx_GameManager::CheckPlayersInMatch() {
   if ((clock && clock->Initialized()) || GameMatchState != MatchState::Waiting) return;
   const int count = static_cast<int>(CurrentRoomClient().players().size());
   if (count < WaitingPlayersAmount) return ShowWaitingCount();
-  if (!isOneTeamMode() &&
-      (GetPlayersInTeam(ToString(Team::Delta)).empty() || GetPlayersInTeam(ToString(Team::Recon)).empty())) {
-    if (vx_UIReferences* hud = vx_UIReferences::Instance()) hud->SetWaitingPlayersText("Waiting for balance team players", true);
-    return;
+  if (!isOneTeamMode()) {
+    const std::size_t delta = GetPlayersInTeam(ToString(Team::Delta)).size();
+    const std::size_t recon = GetPlayersInTeam(ToString(Team::Recon)).size();
+    if (delta == 0 || recon == 0) {
+      if (vx_UIReferences* hud = vx_UIReferences::Instance()) hud->SetWaitingPlayersText("Waiting for balance team players", true);
+      BalanceWaitingTeams(delta == 0 ? Team::Recon : Team::Delta);
+      return;
+    }
   }
   if (!CurrentRoomClient().isMasterClient()) return;
   // Starting goes first, so that the clock's first reference moves the match on to Playing.
   SetGameState(MatchState::Starting);
   if (clock) clock->GetTime(true);
   if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RPC("RpcStartTime", net::RpcTarget::AllBuffered, 3);
+}
+
+// Players who choose a team at the same moment all see equal counts and all join Delta, and
+// the match would wait for balance for ever. While it waits, the last of them to have entered
+// the room (the highest actor number of the full team) moves to the empty team; every client
+// decides alike from the replicated teams, so exactly one moves.
+void vx_GameManager::BalanceWaitingTeams(Team full) {
+  const std::vector<const net::Player*> members = GetPlayersInTeam(ToString(full));
+  const net::Player* local = CurrentRoomClient().localPlayer();
+  // localPlayerTeam_: an echo of the old team arriving after the move does not move him twice.
+  if (members.size() < 2 || !local || !OurPlayer || localPlayerTeam_ != full) return;
+  const net::Player* last = *std::max_element(members.begin(), members.end(), [](const net::Player* a, const net::Player* b) {
+    return a->actorNumber < b->actorNumber;
+  });
+  if (last != local) return;
+  const Team empty = full == Team::Delta ? Team::Recon : Team::Delta;
+  engine::Debug::Log(std::string("Moving to ") + ToString(empty) + " so that both teams have a player");
+  vx_EventHandler::KillEvent(local->nickName, "",
+                             std::string(vx_GameTexts::JoinIn) + PlayerProperties::GetTeamName(empty).value_or(""),
+                             ToString(empty), 777, 30);
+  SpawnPlayer(empty);
 }
 
 float vx_GameManager::PlayedTime() const { return engine::Time::time() - StartPlayTime; }
