@@ -15,7 +15,7 @@ namespace {
 // The room server on a port the system chose; killed (SIGKILL) when the test ends.
 class RoomServer {
  public:
-  RoomServer() {
+  explicit RoomServer(const char* rate = "1000") {
     int out[2];
     if (pipe(out) != 0) return;
     pid_ = fork();
@@ -23,7 +23,8 @@ class RoomServer {
       dup2(out[1], STDOUT_FILENO);
       close(out[0]);
       const std::string program = std::string(VXFPS_BINARY_DIR) + "/bin/vxfps-room";
-      execl(program.c_str(), program.c_str(), "--port", "0", "--log-level", "warning", nullptr);
+      execl(program.c_str(), program.c_str(), "--port", "0", "--log-level", "warning", "--rate", rate, "--burst", rate,
+            nullptr);
       _exit(127);
     }
     close(out[1]);
@@ -59,7 +60,7 @@ struct ProgramRun {
 // Runs `vxfps match ARGUMENTS`; `onLine` sees each line of standard output as it comes.
 template <class OnLine>
 ProgramRun Match(const std::string& arguments, OnLine&& onLine) {
-  const std::string errors = testing::TempDir() + "/vxfps-server-match-errors";
+  const std::string errors = testing::TempDir() + "/vxfps-server-match-" + std::to_string(getpid());
   const std::string command = std::string(VXFPS_BINARY_DIR) + "/bin/vxfps match " + arguments + " 2>" + errors;
   ProgramRun run;
   FILE* pipe = popen(command.c_str(), "r");
@@ -74,6 +75,7 @@ ProgramRun Match(const std::string& arguments, OnLine&& onLine) {
     while (std::fgets(line, sizeof line, in)) run.errors += line;
     std::fclose(in);
   }
+  std::remove(errors.c_str());
   return run;
 }
 
@@ -102,6 +104,19 @@ TEST(MatchOnARoomServer, AKilledRoomServerIsReportedAsALostConnection) {
       << run.errors;
   EXPECT_EQ(run.errors.find("couldn't be loaded"), std::string::npos) << run.errors;
   EXPECT_EQ(run.out.find("\"type\":\"summary\""), std::string::npos);
+}
+
+// The server's refusal is passed on in its own words, not as a missing scene.
+TEST(MatchOnARoomServer, AServersRefusalIsReportedAsSuch) {
+  RoomServer server("30");
+  ASSERT_FALSE(server.address().empty());
+  const ProgramRun run = Match("--server " + server.address() + " --time 60 --humans 1 --json", [](const std::string&) {});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find("vxfps match: the room service at " + server.address() +
+                            " closed the connection of Human1: RateLimited (more than 30 messages per second)"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_EQ(run.errors.find("couldn't be loaded"), std::string::npos) << run.errors;
 }
 
 }  // namespace
