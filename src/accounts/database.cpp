@@ -140,35 +140,26 @@ engine::Routine vx_DataBase::SetGameCoins(int coins) {
 }
 
 engine::Routine vx_DataBase::IESaveData() {
-  if (!CanSend()) co_return;
-  if (isSavingData) {
-    // The gains are in LocalUser already; they go once the save in flight has been answered.
-    saveAgain_ = true;
-    co_return;
-  }
+  // A save asked for while one is in flight is skipped: its gains are in LocalUser already and go
+  // with the next save (or, kept as unsaved, with the next sign-in).
+  if (isSavingData || !CanSend()) co_return;
   ++TasksRunning;
   isSavingData = true;
-  bool saved = true;
-  do {
-    saveAgain_ = false;
-    const int kills = LocalUser->Kills, deaths = LocalUser->Deaths, score = LocalUser->Score;
-    BackendFields fields{{"kills", std::to_string(kills)},
-                         {"deaths", std::to_string(deaths)},
-                         {"score", std::to_string(score)},
-                         {"name", LocalUser->LoginName}};
-    auto request = SendBackendRequest(*Data, 4, fields, Auth());
-    co_await web::Completion(request);
-    saved = Answered("statistics", *request, 4);
-    if (saved) {
-      Confirmed.Kills = kills;
-      Confirmed.Deaths = deaths;
-      Confirmed.Score = score;
-      Debug::Log("<color=green>User data save!</color>");
-      OnScoreSaved->Raise(LocalUser->Score);
-      FireUpdateData();
-    }
-  } while (saved && saveAgain_);
-  saveAgain_ = false;
+  const int kills = LocalUser->Kills, deaths = LocalUser->Deaths, score = LocalUser->Score;
+  BackendFields fields{{"kills", std::to_string(kills)},
+                       {"deaths", std::to_string(deaths)},
+                       {"score", std::to_string(score)},
+                       {"name", LocalUser->LoginName}};
+  auto request = SendBackendRequest(*Data, 4, fields, Auth());
+  co_await web::Completion(request);
+  if (Answered("statistics", *request, 4)) {
+    Confirmed.Kills = kills;
+    Confirmed.Deaths = deaths;
+    Confirmed.Score = score;
+    Debug::Log("<color=green>User data save!</color>");
+    OnScoreSaved->Raise(LocalUser->Score);
+    FireUpdateData();
+  }
   KeepUnsaved();
   --TasksRunning;
   isSavingData = false;

@@ -96,7 +96,7 @@ class vx_DataBase : public engine::Behaviour, public vx_AccountStoreLink {
 
   // vx_AccountStoreLink
   std::int32_t TotalScore() const override { return LocalUser ? LocalUser->Score : 0; }
-  bool isBusy() const override { return IsRunningTask() || IsSavingCoins() || saveAgain_; }
+  bool isBusy() const override { return IsRunningTask() || IsSavingCoins(); }
 
   // Routines (public so that screens can wait on them).
   engine::Routine IESaveData();
@@ -126,7 +126,6 @@ class vx_DataBase : public engine::Behaviour, public vx_AccountStoreLink {
   std::string cacheAccessToken_;
   std::deque<CoinChange> coinChanges_;
   bool banPolling_ = false;
-  bool saveAgain_ = false;
   bool lastCoinsSaved_ = false;  // a statistics save came while one was in flight
   int unsavedCoins_ = 0;  // coin gains whose save failed
   int unsavedPlaySeconds_ = 0;  // play time whose save failed or is in flight

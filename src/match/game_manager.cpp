@@ -23,6 +23,8 @@
 
 namespace {
 const engine::CachedFind<vx_GameManager> cachedInstance{true};
+// Seconds a waiting match lets an empty team stay empty before it balances the teams.
+constexpr float kBalanceDelay = 3.0f;
 
 // Support shares the Assault body.
 std::string TemplateFor(PlayerClass playerClass) {
@@ -280,7 +282,7 @@ void vx_GameManager::CheckPlayersInMatch() {
     const std::size_t recon = GetPlayersInTeam(ToString(Team::Recon)).size();
     if (delta == 0 || recon == 0) {
       if (vx_UIReferences* hud = vx_UIReferences::Instance()) hud->SetWaitingPlayersText("Waiting for balance team players", true);
-      BalanceWaitingTeams(delta == 0 ? Team::Recon : Team::Delta);
+      if (!IsInvoking("BalanceWaitingTeams")) Invoke("BalanceWaitingTeams", [this] { BalanceWaitingTeams(); }, kBalanceDelay);
       return;
     }
   }
@@ -292,13 +294,19 @@ void vx_GameManager::CheckPlayersInMatch() {
 }
 
 // Players who choose a team at the same moment all see equal counts and all join Delta, and
-// the match would wait for balance for ever. While it waits, the last of them to have entered
-// the room (the highest actor number of the full team) moves to the empty team; every client
+// the match would wait for balance for ever. When one team is still empty a few seconds later
+// (long enough for every team choice in flight to have arrived), the last of the full team to
+// have entered the room (its highest actor number) moves to the empty team; every client
 // decides alike from the replicated teams, so exactly one moves.
-void vx_GameManager::BalanceWaitingTeams(Team full) {
-  const std::vector<const net::Player*> members = GetPlayersInTeam(ToString(full));
+void vx_GameManager::BalanceWaitingTeams() {
+  vx_RoundTime* clock = GetComponent<vx_RoundTime>();
+  if ((clock && clock->Initialized()) || GameMatchState != MatchState::Waiting || isOneTeamMode()) return;
+  const std::vector<const net::Player*> delta = GetPlayersInTeam(ToString(Team::Delta));
+  const std::vector<const net::Player*> recon = GetPlayersInTeam(ToString(Team::Recon));
+  if (!delta.empty() && !recon.empty()) return;
+  const Team full = delta.empty() ? Team::Recon : Team::Delta;
+  const std::vector<const net::Player*>& members = delta.empty() ? recon : delta;
   const net::Player* local = CurrentRoomClient().localPlayer();
-  // localPlayerTeam_: an echo of the old team arriving after the move does not move him twice.
   if (members.size() < 2 || !local || !OurPlayer || localPlayerTeam_ != full) return;
   const net::Player* last = *std::max_element(members.begin(), members.end(), [](const net::Player* a, const net::Player* b) {
     return a->actorNumber < b->actorNumber;
