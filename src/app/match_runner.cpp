@@ -167,12 +167,15 @@ class Runner {
       client.SetNickName(human->nickname);
       client.ConnectToRegion("eu", gameVersion_, "autopilot-" + human->nickname);
     }
-    if (!Until([&] { return std::all_of(humans_.begin(), humans_.end(), [](const auto& h) {
-          return Client(*h->device).state() == net::ClientState::ConnectedToMaster;
-        }); }, 30)) {
-      if (!ConnectionLost(error) || error.rfind("lost the connection", 0) == 0)
-        error = options_.server.empty() ? "the embedded room service did not answer"
-                                        : "cannot connect to the room service at " + options_.server;
+    const auto state = [](const auto& h) { return Client(*h->device).state(); };
+    Until([&] {
+      return std::all_of(humans_.begin(), humans_.end(), [&](const auto& h) { return state(h) == net::ClientState::ConnectedToMaster; }) ||
+             std::any_of(humans_.begin(), humans_.end(), [&](const auto& h) { return state(h) == net::ClientState::Disconnected; });
+    }, 30);
+    if (ConnectionLost(error)) return false;
+    if (!std::all_of(humans_.begin(), humans_.end(), [&](const auto& h) { return state(h) == net::ClientState::ConnectedToMaster; })) {
+      error = options_.server.empty() ? "the embedded room service did not answer"
+                                      : "the room service at " + options_.server + " did not answer";
       return false;
     }
     return true;
@@ -295,6 +298,8 @@ class Runner {
       const net::DisconnectCause cause = client.lastDisconnectCause();
       if (cause == net::DisconnectCause::ServerTimeout) {
         error = "lost the connection to " + where;
+      } else if (cause == net::DisconnectCause::CannotConnect) {
+        error = "cannot connect to " + where;
       } else {
         error = where + " closed the connection of " + human->nickname + ": " + net::DisconnectCauseName(cause);
         if (!client.lastDisconnectMessage().empty()) error += " (" + client.lastDisconnectMessage() + ")";
