@@ -1,12 +1,14 @@
 #include "accounts/database.h"
 
 #include <cmath>
+#include <sstream>
 
 #include "accounts/backend_request.h"
 #include "accounts/database_utils.h"
 #include "match/game_data.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
+#include "platform/engine/prefs.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/time.h"
 
@@ -15,6 +17,7 @@ engine::DeviceLocal<engine::Event<int>> vx_DataBase::OnScoreSaved;
 engine::DeviceLocal<engine::Handle<vx_DataBase>> vx_DataBase::instance;
 
 using engine::Debug;
+using engine::PlayerPrefs;
 
 vx_DataBase* vx_DataBase::Instance() {
   engine::Handle<vx_DataBase>& known = instance.get();
@@ -34,6 +37,8 @@ void vx_DataBase::OnLogin(std::shared_ptr<LoginUserInfo> info) {
   isLogged_ = true;
   LocalUser = std::move(info);
   isGuest_ = false;
+  if (LocalUser) Confirmed = *LocalUser;
+  ResendKept();
   if (Data && Data->BanComprobationInMid && !banPolling_) {
     banPolling_ = true;
     float every = static_cast<float>(Data->CheckBanEach);
@@ -72,6 +77,7 @@ void vx_DataBase::SaveData() {
 void vx_DataBase::SaveData(std::int32_t score, std::int32_t kills, std::int32_t deaths) {
   if (!CanSend()) return;
   LocalUser->SetNewData(score, kills, deaths);
+  KeepUnsaved();
   StartCoroutine(IESaveData());
 }
 
@@ -103,15 +109,20 @@ int vx_DataBase::ProjectedCoins() const {
 
 void vx_DataBase::QueueCoins(CoinChange change) {
   coinChanges_.push_back(change);
+  KeepUnsaved();
   if (coinChanges_.size() == 1) StartCoroutine(SendCoinChanges());
 }
 
 engine::Routine vx_DataBase::SendCoinChanges() {
   while (!coinChanges_.empty()) {
-    CoinChange change = coinChanges_.front();
-    int balance = change.absolute ? change.amount : LocalUser->Coins + change.amount;
+    const CoinChange change = coinChanges_.front();
+    const int balance = change.absolute ? change.amount : LocalUser->Coins + change.amount;
     co_await SetGameCoins(balance);
     coinChanges_.pop_front();
+    // A gain the backend did not take is kept for the next sign-in; a failed spend or balance
+    // did not happen.
+    if (!lastCoinsSaved_ && !change.absolute && change.amount > 0) unsavedCoins_ += change.amount;
+    KeepUnsaved();
   }
 }
 
@@ -119,56 +130,130 @@ engine::Routine vx_DataBase::SetGameCoins(int coins) {
   auto request = SendBackendRequest(*Data, 8, {{"coins", std::to_string(coins)}, {"name", std::to_string(LocalUser->ID)}},
                                     Auth());
   co_await web::Completion(request);
-  if (IsTransportFailure(*request)) {
-    Debug::LogError(request->error());
-  } else if (IsBackendSuccess(8, request->text())) {
+  lastCoinsSaved_ = Answered("coins", *request, 8);
+  if (lastCoinsSaved_) {
     LocalUser->Coins = coins;
+    Confirmed.Coins = coins;
     Debug::Log("Player coins store successfully!");
     FireUpdateData();
-  } else {
-    Debug::Log(request->text());
   }
 }
 
 engine::Routine vx_DataBase::IESaveData() {
+  // A save asked for while one is in flight is skipped: its gains are in LocalUser already and go
+  // with the next save (or, kept as unsaved, with the next sign-in).
   if (isSavingData || !CanSend()) co_return;
   ++TasksRunning;
   isSavingData = true;
-  BackendFields fields{{"kills", std::to_string(LocalUser->Kills)},
-                       {"deaths", std::to_string(LocalUser->Deaths)},
-                       {"score", std::to_string(LocalUser->Score)},
+  const int kills = LocalUser->Kills, deaths = LocalUser->Deaths, score = LocalUser->Score;
+  BackendFields fields{{"kills", std::to_string(kills)},
+                       {"deaths", std::to_string(deaths)},
+                       {"score", std::to_string(score)},
                        {"name", LocalUser->LoginName}};
   auto request = SendBackendRequest(*Data, 4, fields, Auth());
   co_await web::Completion(request);
-  if (IsTransportFailure(*request)) {
-    Debug::LogError(request->error());
-  } else if (IsBackendSuccess(4, request->text())) {
+  if (Answered("statistics", *request, 4)) {
+    Confirmed.Kills = kills;
+    Confirmed.Deaths = deaths;
+    Confirmed.Score = score;
     Debug::Log("<color=green>User data save!</color>");
     OnScoreSaved->Raise(LocalUser->Score);
     FireUpdateData();
-  } else {
-    Debug::Log(request->text());
   }
+  KeepUnsaved();
   --TasksRunning;
   isSavingData = false;
 }
 
 engine::Routine vx_DataBase::SetPlayTime(int plusSeconds) {
   ++TasksRunning;
+  unsavedPlaySeconds_ += plusSeconds;
+  KeepUnsaved();
   auto request = SendBackendRequest(*Data, 5, {{"playTime", std::to_string(plusSeconds)}, {"name", LocalUser->LoginName}},
                                     Auth());
   co_await web::Completion(request);
-  if (IsTransportFailure(*request)) {
-    Debug::LogError(request->error());
-  } else if (IsBackendSuccess(5, request->text())) {
+  if (Answered("play time", *request, 5)) {
     LocalUser->PlayTime += plusSeconds;
+    Confirmed.PlayTime += plusSeconds;
+    unsavedPlaySeconds_ -= plusSeconds;
     Debug::Log("Save Time: " + std::to_string(plusSeconds) +
                " Total Play Time: " + vx_DataBaseUtils::TimeFormat(LocalUser->PlayTime));
     FireUpdateData();
-  } else {
-    Debug::Log(request->text());
   }
+  KeepUnsaved();
   --TasksRunning;
+}
+
+bool vx_DataBase::Answered(const std::string& what, const web::WebRequest& request, int number) {
+  SaveOutcome outcome{what, SaveOutcome::Kind::Confirmed, {}};
+  if (request.isNetworkError()) {
+    outcome.kind = SaveOutcome::Kind::Unanswered;
+    outcome.detail = request.error();
+    Debug::LogError(request.error());
+  } else if (request.isHttpError()) {
+    outcome.kind = SaveOutcome::Kind::Refused;
+    outcome.detail = request.error() + (request.text().empty() ? "" : ": " + request.text());
+    Debug::LogError(request.error());
+  } else if (!IsBackendSuccess(number, request.text())) {
+    outcome.kind = SaveOutcome::Kind::Refused;
+    outcome.detail = request.text();
+    Debug::Log(request.text());
+  }
+  SaveOutcomes.push_back(outcome);
+  return outcome.kind == SaveOutcome::Kind::Confirmed;
+}
+
+UnsavedResults vx_DataBase::Unsaved() const {
+  UnsavedResults unsaved;
+  if (!LocalUser) return unsaved;
+  unsaved.score = LocalUser->Score - Confirmed.Score;
+  unsaved.kills = LocalUser->Kills - Confirmed.Kills;
+  unsaved.deaths = LocalUser->Deaths - Confirmed.Deaths;
+  unsaved.coins = unsavedCoins_;
+  for (const CoinChange& change : coinChanges_)
+    if (!change.absolute && change.amount > 0) unsaved.coins += change.amount;
+  unsaved.playSeconds = unsavedPlaySeconds_;
+  return unsaved;
+}
+
+std::string vx_DataBase::UnsavedKey(const std::string& loginName) { return "vxfps.unsaved." + loginName; }
+
+void vx_DataBase::KeepUnsaved() {
+  if (!LocalUser || isGuest_) return;
+  const std::string key = UnsavedKey(LocalUser->LoginName);
+  const UnsavedResults unsaved = Unsaved();
+  if (unsaved.empty()) {
+    if (PlayerPrefs::HasKey(key)) PlayerPrefs::DeleteKey(key);
+    return;
+  }
+  PlayerPrefs::SetString(key, std::to_string(unsaved.score) + " " + std::to_string(unsaved.kills) + " " +
+                                  std::to_string(unsaved.deaths) + " " + std::to_string(unsaved.coins) + " " +
+                                  std::to_string(unsaved.playSeconds));
+  PlayerPrefs::Save();
+}
+
+void vx_DataBase::ResendKept() {
+  if (!CanSend()) return;
+  const std::string key = UnsavedKey(LocalUser->LoginName);
+  const std::string kept = PlayerPrefs::GetString(key);
+  if (kept.empty()) return;
+  UnsavedResults unsaved;
+  std::istringstream in(kept);
+  in >> unsaved.score >> unsaved.kills >> unsaved.deaths >> unsaved.coins >> unsaved.playSeconds;
+  if (!in) {
+    Debug::LogWarning("Unreadable unsaved results of " + LocalUser->LoginName + " dropped: " + kept);
+    PlayerPrefs::DeleteKey(key);
+    return;
+  }
+  Debug::Log("Sending the results that an earlier match could not save");
+  if (unsaved.score || unsaved.kills || unsaved.deaths) {
+    LocalUser->Score += unsaved.score;
+    LocalUser->Kills += unsaved.kills;
+    LocalUser->Deaths += unsaved.deaths;
+    StartCoroutine(IESaveData());
+  }
+  if (unsaved.coins > 0) QueueCoins({false, unsaved.coins});
+  if (unsaved.playSeconds > 0) StartCoroutine(SetPlayTime(unsaved.playSeconds));
 }
 
 void vx_DataBase::BanComprobation() {

@@ -6,9 +6,14 @@
 // save's gains go with the next). Coin changes are queued and sent one at a time, each balance
 // computed from the last confirmed one, so a gain reported while an earlier save is unconfirmed
 // is not lost. Play time, nickname and password are applied when the backend confirms them.
+//
+// Every answer to a save is kept (confirmed, refused, or never answered), and whatever the backend
+// has not confirmed is kept in the device's preferences under the account's name, so that the
+// next sign-in of that account on this device sends it again.
 #pragma once
 
 #include <deque>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -21,6 +26,20 @@
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
 
+// What the backend answered to one save.
+struct SaveOutcome {
+  enum class Kind { Confirmed, Refused, Unanswered };
+  std::string what;  // "statistics", "coins", "play time"
+  Kind kind = Kind::Confirmed;
+  std::string detail;  // the refusal's text or the transfer error
+};
+
+// Results the backend has not confirmed yet.
+struct UnsavedResults {
+  int score = 0, kills = 0, deaths = 0, coins = 0, playSeconds = 0;
+  bool empty() const { return !score && !kills && !deaths && !coins && !playSeconds; }
+};
+
 class vx_DataBase : public engine::Behaviour, public vx_AccountStoreLink {
  public:
   std::shared_ptr<LoginUserInfo> LocalUser;  // absent for guests and before sign-in
@@ -28,6 +47,10 @@ class vx_DataBase : public engine::Behaviour, public vx_AccountStoreLink {
   bool isSavingData = false;
   vx_LoginProDataBase* Data = nullptr;
   int TasksRunning = 0;
+  // The account's record as the backend last confirmed it (LocalUser's statistics run ahead).
+  LoginUserInfo Confirmed;
+  // The answers to this run's saves, in the order they came.
+  std::vector<SaveOutcome> SaveOutcomes;
 
   // Raised after the backend confirmed a change of the account record.
   static engine::DeviceLocal<engine::Event<const LoginUserInfo&>> OnUpdateData;
@@ -46,6 +69,11 @@ class vx_DataBase : public engine::Behaviour, public vx_AccountStoreLink {
   bool IsRunningTask() const { return TasksRunning > 0; }
   // Coin changes queued or in flight.
   bool IsSavingCoins() const { return !coinChanges_.empty(); }
+  // What the backend has not confirmed: statistics gains, coin gains and play time, including
+  // what is in flight.
+  UnsavedResults Unsaved() const;
+  // The preference that keeps an account's unsaved results between runs.
+  static std::string UnsavedKey(const std::string& loginName);
 
   void Awake() override;
   void OnDestroy() override;
@@ -86,12 +114,21 @@ class vx_DataBase : public engine::Behaviour, public vx_AccountStoreLink {
   engine::Routine SendCoinChanges();
   engine::Routine SetGameCoins(int coins);
   engine::Routine BanSelf(std::string reason);
+  // Records the answer to a save; true when the backend confirmed it.
+  bool Answered(const std::string& what, const web::WebRequest& request, int number);
+  // Writes Unsaved() to the account's preference (removes it when nothing is unsaved).
+  void KeepUnsaved();
+  // Sends what an earlier run of this account left unsaved.
+  void ResendKept();
 
   bool isLogged_ = false;
   bool isGuest_ = false;
   std::string cacheAccessToken_;
   std::deque<CoinChange> coinChanges_;
   bool banPolling_ = false;
+  bool lastCoinsSaved_ = false;  // a statistics save came while one was in flight
+  int unsavedCoins_ = 0;  // coin gains whose save failed
+  int unsavedPlaySeconds_ = 0;  // play time whose save failed or is in flight
 
   static engine::DeviceLocal<engine::Handle<vx_DataBase>> instance;
 };

@@ -7,7 +7,10 @@
 #include "accounts/database.h"
 #include "accounts/login_pro_database.h"
 #include "accounts/protocol/protocol.h"
+#include "accounts/sign_in.h"
 #include "accounts/sign_in_screen.h"
+#include "platform/engine/prefs.h"
+#include "platform/services/credential_store.h"
 
 namespace {
 
@@ -32,22 +35,44 @@ std::string Outcome(engine::Device& device, const vx_SignInScreen& screen) {
   return screen.login->LogText->text;
 }
 
-std::string SignIn(engine::Device& device, const vx_SignInScreen& screen, const AccountOptions& options) {
+// With the password the device remembers for this account (kept remembered), else the one
+// asked for (a sign-in remembered for another account stays as it is).
+std::string SignIn(engine::Device& device, const vx_SignInScreen& screen, const AccountOptions& options,
+                   std::string& password) {
   vx_SignIn& form = *screen.signIn;
-  form.UserNameInput->SetText(options.name);
-  form.PasswordInput->SetText(options.password);
-  form.RememberToggle->SetIsOn(false);  // nothing of this account stays on the simulated device
+  const bool remembered = form.RememberToggle->isOn() && form.UserNameInput->text() == options.name &&
+                          !form.PasswordInput->text().empty();
+  if (remembered) {
+    password = form.PasswordInput->text();
+  } else {
+    if (password.empty() && options.password) password = options.password();
+    if (password.empty()) return "no password";
+    if (form.RememberToggle->isOn()) {
+      // Another account is remembered here: it stays remembered.
+      const std::string rememberedName = form.UserNameInput->text(), rememberedPassword = form.PasswordInput->text();
+      form.UserNameInput->SetText(options.name);
+      form.PasswordInput->SetText(password);
+      form.RememberToggle->SetIsOn(false);
+      form.SignIn();
+      engine::PlayerPrefs::SetString(vx_SignIn::kRememberKey, rememberedName);
+      services::CredentialStore::Current().Store(vx_SignIn::kRememberKey, rememberedPassword);
+      return Outcome(device, screen);
+    }
+    form.UserNameInput->SetText(options.name);
+    form.PasswordInput->SetText(password);
+  }
   form.SignIn();
   return Outcome(device, screen);
 }
 
-std::string Register(engine::Device& device, const vx_SignInScreen& screen, const AccountOptions& options) {
+std::string Register(engine::Device& device, const vx_SignInScreen& screen, const AccountOptions& options,
+                     const std::string& password) {
   vx_SignUp& form = *screen.signUp;
   form.UserNameInput->SetText(options.name);
   form.NickNameInput->SetText(options.nickname);
   form.EmailInput->SetText(options.email);
-  form.PasswordInput->SetText(options.password);
-  form.RePasswordInput->SetText(options.password);
+  form.PasswordInput->SetText(password);
+  form.RePasswordInput->SetText(password);
   form.SignUp();
   return Outcome(device, screen);
 }
@@ -71,7 +96,7 @@ AccountTotals CurrentAccountTotals() {
   AccountTotals totals;
   const vx_DataBase* store = vx_DataBase::Instance();
   if (!store || !store->LocalUser) return totals;
-  const LoginUserInfo& user = *store->LocalUser;
+  const LoginUserInfo& user = store->Confirmed;
   return {user.Kills, user.Deaths, user.Score, user.Coins, user.PlayTime};
 }
 
@@ -87,14 +112,19 @@ std::optional<std::string> SignInForMatch(engine::Device& device, const AccountO
   const vx_SignInScreen screen = BuildSignInScreen();
   if (!StartUpChecks(device, screen, options.backend, error)) return std::nullopt;
 
-  std::string message = SignIn(device, screen, options);
+  std::string password;
+  std::string message = SignIn(device, screen, options, password);
+  if (message == "no password") {
+    error = "no password for " + options.name + " (set VXFPS_ACCOUNT_PASSWORD or type it on standard input)";
+    return std::nullopt;
+  }
   if (message == account_protocol::ErrorMessage(account_protocol::ErrorReply(account_protocol::LoginErrorCode::UserNotExist))) {  // no account of that name: register it
     if (options.nickname.empty() || (settings->RequiredEmailVerification && options.email.empty())) {
       error = "there is no account \"" + options.name + "\"; give --nickname" +
               (settings->RequiredEmailVerification ? " and --email" : "") + " to register it";
       return std::nullopt;
     }
-    message = Register(device, screen, options);
+    message = Register(device, screen, options, password);
     if (!Accepted(message, "Register success!")) {
       error = "registering \"" + options.name + "\" failed: " + message;
       return std::nullopt;
@@ -104,17 +134,20 @@ std::optional<std::string> SignInForMatch(engine::Device& device, const AccountO
               ", then run the match again";
       return std::nullopt;
     }
-    message = SignIn(device, screen, options);
+    message = SignIn(device, screen, options, password);
   }
   const vx_DataBase* store = vx_DataBase::Instance();
   if (!Accepted(message, "Sign In success!") || !store || !store->LocalUser) {
     error = "signing in as \"" + options.name + "\" failed: " + message;
     return std::nullopt;
   }
+  // Results an earlier run left unsaved go first, so that the match's own gains are told apart.
+  StepUntil(device, [&] { return !store->isBusy(); }, 30);
   return store->LocalUser->NickName;
 }
 
-AccountReport WaitForAccountSaves(engine::Device& device, const AccountTotals& before, float seconds) {
+AccountReport WaitForAccountSaves(engine::Device& device, const AccountTotals& before, std::size_t firstOutcome,
+                                  float seconds) {
   engine::DeviceScope scope(device);
   AccountReport report;
   report.before = before;
@@ -122,7 +155,24 @@ AccountReport WaitForAccountSaves(engine::Device& device, const AccountTotals& b
   if (!store || !store->LocalUser) return report;
   report.name = store->LocalUser->LoginName;
   report.nickname = store->LocalUser->NickName;
-  report.saved = StepUntil(device, [&] { return !store->isBusy(); }, seconds);
+  if (!StepUntil(device, [&] { return !store->isBusy(); }, seconds))
+    report.problems.push_back("the backend did not answer every save within " + std::to_string(static_cast<int>(seconds)) +
+                              " seconds");
+  for (std::size_t i = firstOutcome; i < store->SaveOutcomes.size(); ++i) {
+    const SaveOutcome& outcome = store->SaveOutcomes[i];
+    if (outcome.kind == SaveOutcome::Kind::Refused)
+      report.problems.push_back("the backend refused the " + outcome.what + " save: " + outcome.detail);
+    if (outcome.kind == SaveOutcome::Kind::Unanswered)
+      report.problems.push_back("the backend did not answer the " + outcome.what + " save: " + outcome.detail);
+  }
+  const UnsavedResults unsaved = store->Unsaved();
+  report.unsaved = {unsaved.kills, unsaved.deaths, unsaved.score, unsaved.coins, unsaved.playSeconds};
+  report.saved = report.problems.empty() && unsaved.empty();
   report.after = CurrentAccountTotals();
   return report;
+}
+
+std::size_t AccountSaveCount() {
+  const vx_DataBase* store = vx_DataBase::Instance();
+  return store ? store->SaveOutcomes.size() : 0;
 }

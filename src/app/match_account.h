@@ -4,15 +4,18 @@
 // match it waits until the backend has confirmed every save.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/engine/device.h"
 
 struct AccountOptions {
-  std::string backend;  // base URL of the backend scripts
+  std::string backend;  // base URL of the backend scripts; empty: the embedded backend
   std::string name;  // sign-in name
-  std::string password;
+  // The password, asked for only when the device does not remember one for the account.
+  std::function<std::string()> password;
   // For a registration: the nickname shown in matches (not the sign-in name), and the e-mail
   // address when the backend settings require a verified one.
   std::string nickname, email;
@@ -25,16 +28,26 @@ struct AccountTotals {
 
 struct AccountReport {
   std::string name, nickname;
-  AccountTotals before, after;
-  bool saved = false;  // every save confirmed before the wait ran out
+  AccountTotals before, after;  // as the backend confirmed them
+  bool saved = false;  // every save of the match confirmed
+  // What the backend refused or never answered, one line each, and what is therefore kept on
+  // this device for the next sign-in.
+  std::vector<std::string> problems;
+  AccountTotals unsaved;
 };
 
 // Signs `device` in; the account's nickname, or nothing with `error` set.
 std::optional<std::string> SignInForMatch(engine::Device& device, const AccountOptions& options, std::string& error);
 
 // Steps `device` (real time) until the account store has no save running, at most `seconds`.
-// The report of the account signed in on `device`.
-AccountReport WaitForAccountSaves(engine::Device& device, const AccountTotals& before, float seconds);
+// The report of the account signed in on `device`: confirmed totals, and every save of this
+// run that the backend refused or did not answer.
+// `firstOutcome`: the store's answers before the match (AccountSaveCount), which are not its own.
+AccountReport WaitForAccountSaves(engine::Device& device, const AccountTotals& before, std::size_t firstOutcome,
+                                  float seconds);
 
-// The signed-in account's record on the current device.
+// The number of answers to saves the current device's account store has had.
+std::size_t AccountSaveCount();
+
+// The signed-in account's record on the current device, as the backend confirmed it.
 AccountTotals CurrentAccountTotals();

@@ -3,11 +3,17 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
+#include "app/commands/embedded_backend.h"
 #include "app/match_report.h"
 #include "app/match_runner.h"
 
@@ -16,10 +22,40 @@ namespace {
 struct MatchCommandOptions {
   MatchOptions match;
   std::string mode = "TDM";
+  std::string seed = "1";
+  std::string logLevel = "error";
   bool noBots = false;
   bool json = false;
   bool quiet = false;
 };
+
+constexpr const char* kExitCodes =
+    "Exit status:\n"
+    "  0  the match was played (and, with --account, the backend confirmed every result)\n"
+    "  1  the match could not be played or finished: no room service, a lost connection, a failed\n"
+    "     sign-in, or the output could not be written\n"
+    "  2  bad options (an unknown map or mode, a value out of range, a usage error)\n"
+    "  3  the match was played but the backend refused or did not answer a save; the unsaved\n"
+    "     results are kept on this device and sent at the account's next sign-in";
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+  return text;
+}
+
+// A whole number from `low` to `high`, with a message that tells a non-number from one out of range.
+CLI::Validator WholeNumber(long long low, long long high) {
+  return CLI::Validator(
+      [low, high](std::string& text) -> std::string {
+        long long value = 0;
+        const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (failure != std::errc() || end != text.data() + text.size()) return "\"" + text + "\" is not a whole number";
+        if (value < low || value > high)
+          return text + " is not from " + std::to_string(low) + " to " + std::to_string(high);
+        return {};
+      },
+      "INT in [" + std::to_string(low) + " - " + std::to_string(high) + "]");
+}
 
 // Exits with status 2 and the message, as CLI11 does for its own argument errors.
 [[noreturn]] void BadArgument(const std::string& message) {
@@ -28,10 +64,26 @@ struct MatchCommandOptions {
 }
 
 void Validate(MatchCommandOptions& o) {
-  const auto mode = GameModeFromName(o.mode);
+  const auto mode = GameModeFromName(Upper(o.mode));
   if (!mode) BadArgument("--mode must be one of TDM, FFA, CTF, DM (got \"" + o.mode + "\")");
   o.match.mode = *mode;
+  {
+    const char* first = o.seed.data();
+    const char* last = first + o.seed.size();
+    const auto [end, failure] = std::from_chars(first, last, o.match.seed);
+    if (o.seed.empty() || !std::isdigit(static_cast<unsigned char>(o.seed[0])) || failure != std::errc() || end != last)
+      BadArgument("--seed must be a whole number from 0 to 18446744073709551615 (got \"" + o.seed + "\")");
+  }
+  const std::string level = Upper(o.logLevel);
+  o.match.logLevel = level == "INFO"      ? engine::LogLevel::Info
+                     : level == "WARNING" ? engine::LogLevel::Warning
+                     : level == "ERROR"   ? engine::LogLevel::Error
+                                          : engine::LogLevel::Off;
+  if (level != "INFO" && level != "WARNING" && level != "ERROR" && level != "OFF")
+    BadArgument("--log-level must be one of error, warning, info, off (got \"" + o.logLevel + "\")");
   if (o.noBots) o.match.bots = false;
+  if (!o.match.bots && o.match.humans < 2)
+    BadArgument("--no-bots needs --humans 2 or more: a match without bots cannot start with one player");
   if (o.match.humans > o.match.players)
     BadArgument("--humans (" + std::to_string(o.match.humans) + ") cannot exceed --players (" +
                 std::to_string(o.match.players) + ")");
@@ -44,7 +96,6 @@ void Validate(MatchCommandOptions& o) {
   }
   AccountOptions& account = o.match.account;
   if (!account.backend.empty() && account.name.empty()) BadArgument("--backend needs --account NAME");
-  if (account.backend.empty() && !account.name.empty()) BadArgument("--account needs --backend URL");
 }
 
 // The account's password: from VXFPS_ACCOUNT_PASSWORD, else one line of standard input (not
@@ -68,25 +119,35 @@ std::string AccountPassword(const std::string& name) {
   return password;
 }
 
+// Whether everything written to standard output reached it (a full disk, a closed pipe).
+bool OutputWritten() {
+  std::cout.flush();
+  return std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
 int Run(MatchCommandOptions& o) {
   Validate(o);
+  if (!o.match.server.empty()) o.match.realtime = true;
   if (!o.match.account.name.empty()) {
-    o.match.account.password = AccountPassword(o.match.account.name);
-    if (o.match.account.password.empty()) {
-      std::cerr << "vxfps match: no password for " << o.match.account.name
-                << " (set VXFPS_ACCOUNT_PASSWORD or type it on standard input)\n";
-      return 1;
-    }
+    const std::string name = o.match.account.name;
+    o.match.account.password = [name] { return AccountPassword(name); };
+    o.match.storageDir = ClientDataFolder() / "device";
   }
   ReportOptions report;
   report.json = o.json;
   report.quiet = o.quiet;
-  if (!o.quiet && !o.match.realtime && isatty(fileno(stderr))) report.progress = stderr;
+  // The progress line goes to a terminal only, whatever the output's form.
+  if (isatty(fileno(stderr))) report.progress = stderr;
   std::unique_ptr<MatchObserver> observer = MakeMatchReport(std::cout, report);
   std::string error;
-  const int status = RunMatch(o.match, *observer, error);
+  int status = RunMatch(o.match, *observer, error);
   observer.reset();
-  if (status != 0) std::cerr << "vxfps match: " << error << "\n";
+  if (status == kMatchBadOptions) BadArgument(error);
+  if (status != kMatchPlayed && !error.empty()) std::cerr << "vxfps match: " << error << "\n";
+  if (!OutputWritten()) {
+    std::cerr << "vxfps match: cannot write the output: " << std::strerror(errno ? errno : EIO) << "\n";
+    if (status == kMatchPlayed) status = kMatchFailed;
+  }
   return status;
 }
 
@@ -100,32 +161,37 @@ void AddMatchCommand(CLI::App& app) {
       "Play one whole match headless and print it as it happens: the room, joins, kill-feed lines, round ends, "
       "the final scoreboard and the local player's result screen. Every human is an autopilot on its own "
       "device; the first one is the local player. The same seed gives the same match, line for line.");
-  command->add_option("--map", m.map, "Map by its shown or scene name: Warehouses, Rooftop, City, Base, Hangar, Factory")
+  command->add_option("--map", m.map,
+                      "Map by its shown or scene name, in any case: Warehouses, Rooftop, City, Base, Hangar, Factory")
       ->capture_default_str();
-  command->add_option("--mode", options->mode, "Game mode: TDM, FFA, CTF or DM")->capture_default_str();
-  command->add_option("--time", m.roundSeconds, "Round time in seconds")->check(CLI::Range(10, 3600))->capture_default_str();
+  command->add_option("--mode", options->mode, "Game mode, in any case: TDM, FFA, CTF or DM")->capture_default_str();
+  command->add_option("--time", m.roundSeconds, "Round time in seconds")->check(WholeNumber(10, 3600))->capture_default_str();
   command->add_option("--kills", m.maxKills, "Kill (or score) limit that ends a round; 0: none")
-      ->check(CLI::Range(0, 1000))
+      ->check(WholeNumber(0, 1000))
       ->capture_default_str();
-  command->add_option("--players", m.players, "Room size")->check(CLI::Range(2, 16))->capture_default_str();
+  command->add_option("--players", m.players, "Room size")->check(WholeNumber(2, 16))->capture_default_str();
   command->add_flag("--bots", m.bots, "Fill the room's free seats with bots (default)");
   command->add_flag("--no-bots", options->noBots, "Play without bots");
   command->add_option("--humans", m.humans, "Autopilot humans, one device each; the first is the local player")
-      ->check(CLI::Range(1, 16))
+      ->check(WholeNumber(1, 16))
       ->capture_default_str();
   command->add_flag("--rounds", m.rounds, "Play rounds in the same scene instead of one match");
   command->add_option("--round-count", m.roundCount, "Rounds played with --rounds")
-      ->check(CLI::Range(1, 100))
+      ->check(WholeNumber(1, 100))
       ->capture_default_str();
-  command->add_option("--seed", m.seed, "Seed of every random draw")->capture_default_str();
-  command->add_flag("--realtime", m.realtime, "Tie the simulation clock to the wall clock (default: as fast as possible)");
-  command->add_option("--server", m.server, "Room service HOST:PORT (default: a room service inside this process)");
+  command->add_option("--seed", options->seed, "Seed of every random draw, 0 to 2^64-1")->capture_default_str();
+  command->add_flag("--realtime", m.realtime,
+                    "Tie the simulation clock to the wall clock (default: as fast as possible; always with --server)");
+  command->add_option("--server", m.server,
+                      "Room service HOST:PORT (default: a room service inside this process). Against a room server "
+                      "the match runs at real time, since its round clock is the server's wall clock");
   command->add_option("--backend", m.account.backend,
-                      "Base URL of the backend scripts (e.g. http://127.0.0.1:8080/): the local player signs in "
-                      "with --account and the result screen saves the match to that account");
+                      "Base URL of the backend scripts (e.g. http://127.0.0.1:8080/) for --account (default: a "
+                      "backend started in-process over a SQLite file in the user's data folder)");
   command->add_option("--account", m.account.name,
                       "Sign-in name of the local player's account (registered first when the backend does not know "
-                      "it); the password comes from VXFPS_ACCOUNT_PASSWORD or standard input");
+                      "it); the result screen saves the match to it. The password is the one remembered by "
+                      "'vxfps signin --remember', else VXFPS_ACCOUNT_PASSWORD or standard input");
   command->add_option("--nickname", m.account.nickname,
                       "Nickname for registering --account (shown in matches; not the sign-in name)");
   command->add_option("--email", m.account.email,
@@ -133,5 +199,9 @@ void AddMatchCommand(CLI::App& app) {
   command->add_flag("--json", options->json,
                     "One JSON object per line: room, join, kill, round_end and a final summary");
   command->add_flag("-q,--quiet", options->quiet, "Print only the final summary");
+  command->add_option("--log-level", options->logLevel,
+                      "Engine log lines shown on standard error: error, warning, info or off")
+      ->capture_default_str();
+  command->footer(kExitCodes);
   command->callback([options] { std::exit(Run(*options)); });
 }

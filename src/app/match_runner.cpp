@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "app/autopilot.h"
+#include "app/commands/embedded_backend.h"
 #include "app/scenes/match_scene.h"
 #include "bots/ai_mananger.h"
 #include "combat/kill_feed.h"
@@ -49,6 +50,25 @@ const SceneInfo* FindScene(const vx_GameData& data, const std::string& name) {
   return nullptr;
 }
 
+std::string JoinedMapNames(const vx_GameData& data) {
+  std::string names;
+  for (const SceneInfo& scene : data.AllScenes) names += (names.empty() ? "" : ", ") + scene.ShowName;
+  return names;
+}
+
+// What the backend did not confirm, and that it is kept for the next sign-in.
+std::string UnsavedText(const AccountReport& account) {
+  std::string text;
+  for (const std::string& problem : account.problems) text += (text.empty() ? "" : "; ") + problem;
+  const AccountTotals& u = account.unsaved;
+  if (u.kills || u.deaths || u.score || u.coins || u.playSeconds)
+    text += (text.empty() ? "" : "; ") + std::string("kept on this device for the next sign-in of ") + account.name +
+            ": kills +" + std::to_string(u.kills) + ", deaths +" + std::to_string(u.deaths) + ", score +" +
+            std::to_string(u.score) + ", coins +" + std::to_string(u.coins) + ", play time +" +
+            std::to_string(u.playSeconds) + " s";
+  return text;
+}
+
 // One simulated human: a device, its autopilot and the nickname it plays under.
 struct Human {
   std::unique_ptr<engine::Device> device;
@@ -61,8 +81,8 @@ class Runner {
   Runner(const MatchOptions& options, MatchObserver& observer) : options_(options), observer_(observer) {}
 
   int Run(std::string& error) {
-    if (!Prepare(error)) return 1;
-    if (!Connect(error) || !EnterRoom(error)) return 1;
+    if (!Prepare(error)) return status_;
+    if (!Connect(error) || !EnterRoom(error)) return kMatchFailed;
     return Play(error);
   }
 
@@ -78,8 +98,10 @@ class Runner {
       engine::DeviceOptions device;
       device.name = "Human" + std::to_string(i + 1);
       device.seed = options_.seed * 1000 + static_cast<std::uint64_t>(i) + 1;
+      if (i == 0) device.storageDir = options_.storageDir;
       auto human = std::make_unique<Human>();
       human->device = std::make_unique<engine::Device>(device);
+      human->device->log().SetEchoLevel(options_.logLevel);
       human->nickname = device.name;
       humans_.push_back(std::move(human));
     }
@@ -91,9 +113,11 @@ class Runner {
     }
     const SceneInfo* scene = FindScene(*data, options_.map);
     if (!scene) {
-      error = "no map named \"" + options_.map + "\"";
+      error = "no map named \"" + options_.map + "\" (maps: " + JoinedMapNames(*data) + ")";
+      status_ = kMatchBadOptions;
       return false;
     }
+    disconnectScene_ = data->OnDisconnectScene;
     scene_ = *scene;
     map::Result<map::MapData> loaded = map::LoadMapFile(map::MapPath(scene_.RealSceneName));
     if (!loaded) {
@@ -113,11 +137,18 @@ class Runner {
       host = options_.server.substr(0, colon);
       port = static_cast<std::uint16_t>(std::stoi(options_.server.substr(colon + 1)));
     }
-    if (!options_.account.backend.empty()) {
-      const auto nickname = SignInForMatch(Local(), options_.account, error);
+    if (!options_.account.name.empty()) {
+      AccountOptions account = options_.account;
+      if (account.backend.empty()) {
+        backend_ = std::make_unique<EmbeddedBackend>();
+        if (!On([&] { return backend_->Start(gameVersion_, error); })) return false;
+        account.backend = backend_->url();
+      }
+      const auto nickname = SignInForMatch(Local(), account, error);
       if (!nickname) return false;
       humans_.front()->nickname = *nickname;
       accountBefore_ = On([] { return CurrentAccountTotals(); });
+      savesBefore_ = On([] { return AccountSaveCount(); });
       signedIn_ = true;
     }
     for (auto& human : humans_) {
@@ -129,15 +160,22 @@ class Runner {
         device.System<net::NetworkClient>().UseServer(host, port);
       }
       RegisterMatchScene(device.scenes(), scene_.RealSceneName, map_);
+      // Where a lost connection sends the client: the lobby, which a headless match leaves empty.
+      if (!disconnectScene_.empty() && !device.scenes().HasScene(disconnectScene_))
+        device.scenes().RegisterScene(disconnectScene_, [](engine::Scene&) {});
       net::RoomClient& client = Client(device);
       client.SetNickName(human->nickname);
       client.ConnectToRegion("eu", gameVersion_, "autopilot-" + human->nickname);
     }
-    if (!Until([&] { return std::all_of(humans_.begin(), humans_.end(), [](const auto& h) {
-          return Client(*h->device).state() == net::ClientState::ConnectedToMaster;
-        }); }, 30)) {
+    const auto state = [](const auto& h) { return Client(*h->device).state(); };
+    Until([&] {
+      return std::all_of(humans_.begin(), humans_.end(), [&](const auto& h) { return state(h) == net::ClientState::ConnectedToMaster; }) ||
+             std::any_of(humans_.begin(), humans_.end(), [&](const auto& h) { return state(h) == net::ClientState::Disconnected; });
+    }, 30);
+    if (ConnectionLost(error)) return false;
+    if (!std::all_of(humans_.begin(), humans_.end(), [&](const auto& h) { return state(h) == net::ClientState::ConnectedToMaster; })) {
       error = options_.server.empty() ? "the embedded room service did not answer"
-                                      : "cannot connect to the room service at " + options_.server;
+                                      : "the room service at " + options_.server + " did not answer";
       return false;
     }
     return true;
@@ -216,10 +254,21 @@ class Runner {
     int roundsDone = 0;
     bool wasFinished = false;
     float settleAt = -1;
+    bool lastRoundRead = false;
     while (time_ - start < giveUp) {
       StepAll();
+      if (ConnectionLost(error)) {
+        // What the account store has in flight is answered (or kept for the next run) first.
+        if (signedIn_) {
+          const AccountReport account = WaitForAccountSaves(Local(), accountBefore_, savesBefore_, kSaveWaitSeconds);
+          if (!account.saved) error += "; " + UnsavedText(account);
+        }
+        return kMatchFailed;
+      }
       Observe();
       const bool finished = On([] { return vx_RoundTime::RoundIsOver(); });
+      // Rounds save the account's results when the countdown after a round ends, the last one too.
+      if (lastRoundRead && !finished) return Finish(error);
       if (finished && !wasFinished) {
         ++roundsDone;
         ReportRoundEnd(roundsDone);
@@ -229,15 +278,38 @@ class Runner {
       if (settleAt >= 0 && time_ >= settleAt) {
         summary_ = ReadScoreboard();
         settleAt = -1;
-        if (options_.rounds && roundsDone >= roundsToPlay) return Finish();
+        if (options_.rounds && roundsDone >= roundsToPlay) {
+          if (!signedIn_) return Finish(error);
+          lastRoundRead = true;
+        }
       }
-      if (!options_.rounds && roundsDone > 0 && settleAt < 0 && ResultShown()) return Finish();
+      if (!options_.rounds && roundsDone > 0 && settleAt < 0 && ResultShown()) return Finish(error);
     }
     error = "the match did not end within " + std::to_string(static_cast<int>(giveUp)) + " simulated seconds";
-    return 1;
+    return kMatchFailed;
   }
 
-  int Finish() {
+  // Whether a device's link to the room service ended; `error` says how.
+  bool ConnectionLost(std::string& error) {
+    for (auto& human : humans_) {
+      const net::RoomClient& client = Client(*human->device);
+      if (client.state() != net::ClientState::Disconnected) continue;
+      const std::string where = options_.server.empty() ? "the embedded room service" : "the room service at " + options_.server;
+      const net::DisconnectCause cause = client.lastDisconnectCause();
+      if (cause == net::DisconnectCause::ServerTimeout) {
+        error = "lost the connection to " + where;
+      } else if (cause == net::DisconnectCause::CannotConnect) {
+        error = "cannot connect to " + where;
+      } else {
+        error = where + " closed the connection of " + human->nickname + ": " + net::DisconnectCauseName(cause);
+        if (!client.lastDisconnectMessage().empty()) error += " (" + client.lastDisconnectMessage() + ")";
+      }
+      return true;
+    }
+    return false;
+  }
+
+  int Finish(std::string& error) {
     if (!options_.rounds) {
       On([&] {
         if (const vx_GameFinish* finish = engine::FindObjectOfType<vx_GameFinish>()) {
@@ -253,9 +325,11 @@ class Runner {
     }
     summary_.time = static_cast<float>(time_);
     summary_.suicides = suicides_;
-    if (signedIn_) summary_.account = WaitForAccountSaves(Local(), accountBefore_, kSaveWaitSeconds);
+    if (signedIn_) summary_.account = WaitForAccountSaves(Local(), accountBefore_, savesBefore_, kSaveWaitSeconds);
     observer_.OnSummary(summary_);
-    return 0;
+    if (!summary_.account || summary_.account->saved) return kMatchPlayed;
+    error = UnsavedText(*summary_.account);
+    return kMatchNotSaved;
   }
 
   bool ResultShown() {
@@ -265,8 +339,11 @@ class Runner {
     });
   }
 
+  // Against a room server the round clock is the server's wall clock, so the simulation keeps to it.
+  bool Realtime() const { return options_.realtime || !options_.server.empty(); }
+
   void StepAll() {
-    if (options_.realtime && !wallStart_) {
+    if (Realtime() && !wallStart_) {
       wallStart_ = std::chrono::steady_clock::now();
       startOfRealtime_ = time_;
     }
@@ -276,7 +353,7 @@ class Runner {
       human->autopilot.Update(kFrame);
       human->device->Step(kFrame);
     }
-    if (options_.realtime) {
+    if (Realtime()) {
       std::this_thread::sleep_until(*wallStart_ + std::chrono::duration<double>(time_ - startOfRealtime_));
     }
   }
@@ -377,12 +454,17 @@ class Runner {
       if (condition()) return true;
       time_ += kFrame;
       for (auto& human : humans_) human->device->Step(kFrame);
+      if (Realtime()) std::this_thread::sleep_for(std::chrono::duration<float>(kFrame));
     }
     return condition();
   }
 
   const MatchOptions& options_;
   MatchObserver& observer_;
+  int status_ = kMatchFailed;
+  std::unique_ptr<EmbeddedBackend> backend_;
+  std::string disconnectScene_;
+  std::size_t savesBefore_ = 0;
   double time_ = 0;
   double startOfRealtime_ = 0;
   std::optional<std::chrono::steady_clock::time_point> wallStart_;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app/match_account.h"
 #include "match/game_finish.h"
 #include "match/match_types.h"
+#include "platform/engine/log.h"
 
 struct MatchOptions {
   std::string map = "Warehouses";  // the catalogue's shown name or scene name
@@ -26,10 +28,16 @@ struct MatchOptions {
   bool rounds = false;
   int roundCount = 2;  // rounds played when `rounds`
   std::uint64_t seed = 1;
-  bool realtime = false;
+  bool realtime = false;  // always with a server: its round clock is the wall clock
   std::string server;  // HOST:PORT; empty: the embedded room service
-  // The local player's account on a backend; no backend: nothing is saved.
+  // The local player's account (no name: nothing is saved), on a backend or, without a backend
+  // URL, on the embedded one.
   AccountOptions account;
+  // The local device's storage (preferences, remembered sign-in, results kept unsaved); empty:
+  // memory only.
+  std::filesystem::path storageDir;
+  // Engine log entries at or above this level go to standard error.
+  engine::LogLevel logLevel = engine::LogLevel::Error;
   // Simulated seconds after which a match that has not ended is given up.
   float giveUpAfter = 0;  // 0: the round time of every round plus two minutes
 };
@@ -85,7 +93,16 @@ class MatchObserver {
   virtual void OnProgress(float time, const std::string& scores) = 0;
 };
 
-// Plays the match; 0 when it finished, 1 (with `error` set) when it could not be played.
+// What RunMatch returns (also the exit status of `vxfps match`).
+enum MatchStatus : int {
+  kMatchPlayed = 0,
+  kMatchFailed = 1,       // could not be played or finished: no room service, lost connection, sign-in
+  kMatchBadOptions = 2,   // the options name no map of the catalogue
+  kMatchNotSaved = 3,     // played, but the backend did not confirm every result (kept for the next run)
+};
+
+// Plays the match; kMatchPlayed when it finished (and every save was confirmed), another
+// status with `error` set otherwise.
 int RunMatch(const MatchOptions& options, MatchObserver& observer, std::string& error);
 
 // Text without rich-text markup ("<b>7</b>" gives "7").

@@ -11,6 +11,7 @@
 int main(int argc, char** argv) {
   CLI::App app{"vxfps-backend: the web backend of vxfps (sign-in, registration, account data, ranking, bans, "
                "support, shop) serving /<script>.php on SQLite or PostgreSQL."};
+  app.set_version_flag("--version", std::string("vxfps-backend ") + VXFPS_VERSION);
   std::string bind = "127.0.0.1", db = "vxfps-backend.db", secretFile, gameVersion, tlsCert, tlsKey;
   std::string logLevelText = "info", passwordCost = "interactive", publicUrl;
   std::string settingsPath = std::string(VXFPS_DATA_DIR) + "/backend/backend.json";

@@ -1,5 +1,7 @@
 #include "match/game_manager.h"
 
+#include <algorithm>
+
 #include "foundation/event_handler.h"
 #include "match/crosshair.h"
 #include "match/cursor.h"
@@ -21,6 +23,8 @@
 
 namespace {
 const engine::CachedFind<vx_GameManager> cachedInstance{true};
+// Seconds a waiting match lets an empty team stay empty before it balances the teams.
+constexpr float kBalanceDelay = 3.0f;
 
 // Support shares the Assault body.
 std::string TemplateFor(PlayerClass playerClass) {
@@ -273,16 +277,47 @@ void vx_GameManager::CheckPlayersInMatch() {
   if ((clock && clock->Initialized()) || GameMatchState != MatchState::Waiting) return;
   const int count = static_cast<int>(CurrentRoomClient().players().size());
   if (count < WaitingPlayersAmount) return ShowWaitingCount();
-  if (!isOneTeamMode() &&
-      (GetPlayersInTeam(ToString(Team::Delta)).empty() || GetPlayersInTeam(ToString(Team::Recon)).empty())) {
-    if (vx_UIReferences* hud = vx_UIReferences::Instance()) hud->SetWaitingPlayersText("Waiting for balance team players", true);
-    return;
+  if (!isOneTeamMode()) {
+    const std::size_t delta = GetPlayersInTeam(ToString(Team::Delta)).size();
+    const std::size_t recon = GetPlayersInTeam(ToString(Team::Recon)).size();
+    if (delta == 0 || recon == 0) {
+      if (vx_UIReferences* hud = vx_UIReferences::Instance()) hud->SetWaitingPlayersText("Waiting for balance team players", true);
+      if (!IsInvoking("BalanceWaitingTeams")) Invoke("BalanceWaitingTeams", [this] { BalanceWaitingTeams(); }, kBalanceDelay);
+      return;
+    }
   }
   if (!CurrentRoomClient().isMasterClient()) return;
   // Starting goes first, so that the clock's first reference moves the match on to Playing.
   SetGameState(MatchState::Starting);
   if (clock) clock->GetTime(true);
   if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RPC("RpcStartTime", net::RpcTarget::AllBuffered, 3);
+}
+
+// Players who choose a team at the same moment all see equal counts and all join Delta, and
+// the match would wait for balance for ever. When one team is still empty a few seconds later
+// (long enough for every team choice in flight to have arrived), the last of the full team to
+// have entered the room (its highest actor number) moves to the empty team; every client
+// decides alike from the replicated teams, so exactly one moves.
+void vx_GameManager::BalanceWaitingTeams() {
+  vx_RoundTime* clock = GetComponent<vx_RoundTime>();
+  if ((clock && clock->Initialized()) || GameMatchState != MatchState::Waiting || isOneTeamMode()) return;
+  const std::vector<const net::Player*> delta = GetPlayersInTeam(ToString(Team::Delta));
+  const std::vector<const net::Player*> recon = GetPlayersInTeam(ToString(Team::Recon));
+  if (!delta.empty() && !recon.empty()) return;
+  const Team full = delta.empty() ? Team::Recon : Team::Delta;
+  const std::vector<const net::Player*>& members = delta.empty() ? recon : delta;
+  const net::Player* local = CurrentRoomClient().localPlayer();
+  if (members.size() < 2 || !local || !OurPlayer || localPlayerTeam_ != full) return;
+  const net::Player* last = *std::max_element(members.begin(), members.end(), [](const net::Player* a, const net::Player* b) {
+    return a->actorNumber < b->actorNumber;
+  });
+  if (last != local) return;
+  const Team empty = full == Team::Delta ? Team::Recon : Team::Delta;
+  engine::Debug::Log(std::string("Moving to ") + ToString(empty) + " so that both teams have a player");
+  vx_EventHandler::KillEvent(local->nickName, "",
+                             std::string(vx_GameTexts::JoinIn) + PlayerProperties::GetTeamName(empty).value_or(""),
+                             ToString(empty), 777, 30);
+  SpawnPlayer(empty);
 }
 
 float vx_GameManager::PlayedTime() const { return engine::Time::time() - StartPlayTime; }

@@ -79,6 +79,7 @@ class vx_GameManager : public vx_NetworkHelper, private net::RoomCallbacks {
   void OnRemoteActorChange(engine::Transform* actor, bool spawning, bool isRealPlayer);
   void OnGameFinish();
   void ShowWaitingCount();
+  void BalanceWaitingTeams();
   void SpawnPlayerModel(Team team);
   std::vector<engine::Handle<engine::Transform>>& SpawnList(Team team);
 

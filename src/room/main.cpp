@@ -16,6 +16,7 @@ void RequestStop(int) { stopRequested = true; }
 
 int main(int argc, char** argv) {
   CLI::App app{"vxfps-room: the realtime room service (lobby, rooms, properties, RPCs, state streams) over UDP."};
+  app.set_version_flag("--version", std::string("vxfps-room ") + VXFPS_VERSION);
   room::ServerConfig config;
   std::string bind = "127.0.0.1";
   uint16_t port = 5055;

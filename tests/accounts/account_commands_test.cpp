@@ -56,6 +56,28 @@ TEST_F(TempHome, TheEmbeddedBackendShowsItsMailAndActivatesByItsLink) {
   EXPECT_NE(reset.out.find("Your password reset key for ann is: HV-"), std::string::npos) << reset.out;
 }
 
+// A remembered sign-in is used by later commands, the match's account included, without a
+// password; the match saves to the embedded backend.
+TEST_F(TempHome, ARememberedSignInNeedsNoPasswordLater) {
+  ASSERT_EQ(RunVxfps(home_, "register", "kai\nKai\nkai@example.com\nsecret1\nsecret1\n\n").exitCode, 0);
+  CommandRun remembered = RunVxfps(home_, "signin --name kai --remember", "secret1\n");
+  ASSERT_EQ(remembered.exitCode, 0) << remembered.out;
+
+  CommandRun again = RunVxfps(home_, "signin", "");
+  EXPECT_EQ(again.exitCode, 0) << again.out;
+  EXPECT_NE(again.out.find("Sign In success!"), std::string::npos) << again.out;
+
+  CommandRun match = RunVxfps(home_, "match --account kai --time 60 --json", "");
+  EXPECT_EQ(match.exitCode, 0) << match.out;
+  EXPECT_NE(match.out.find("\"account\":{"), std::string::npos) << match.out;
+  EXPECT_NE(match.out.find("\"saved\":true"), std::string::npos) << match.out;
+
+  CommandRun after = RunVxfps(home_, "signin", "");
+  EXPECT_EQ(after.exitCode, 0) << after.out;
+  const auto totals = [](const std::string& out) { return out.substr(out.find("Kills ")); };
+  EXPECT_NE(totals(after.out), totals(again.out)) << "the match was saved to the account";
+}
+
 class CommandsWithBackend : public BackendClientTest {};
 
 TEST_P(CommandsWithBackend, ARealBackendsMailIsNeverShown) {

@@ -19,6 +19,13 @@ namespace accounts_test {
 
 std::string StorageName(const testing::TestParamInfo<StorageKind>& info) { return backend_test::StorageName(info); }
 
+void BackendClientTest::KillBackend() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
 void BackendClientTest::SetUp() {
   ASSERT_TRUE(backend::InitSecrets());
   database_ = backend_test::TestDatabase::Create(GetParam());

@@ -30,6 +30,8 @@ class BackendClientTest : public testing::TestWithParam<StorageKind> {
   void StepSeconds(float seconds);
   // The last e-mail queued to the address.
   std::string LastMailTo(const std::string& address);
+  // Ends the backend program at once (SIGKILL), as a crash or a pulled cable would.
+  void KillBackend();
   // The first text in the mail after `marker`, up to the end of its line.
   static std::string After(const std::string& mail, const std::string& marker);
 

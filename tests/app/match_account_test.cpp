@@ -11,7 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "accounts/backend_process.h"
+#include "accounts/database.h"
+#include "app/match_runner.h"
 #include "backend/secrets.h"
+#include "platform/engine/prefs.h"
 
 namespace accounts_test {
 namespace {
@@ -34,10 +37,11 @@ class MatchWithBackend : public BackendClientTest {
   }
 
   // Runs a short match as the account `name`, `input` on standard input.
-  CommandRun Match(const std::string& name, const std::string& input, const std::string& environment = "") {
+  CommandRun Match(const std::string& name, const std::string& input, const std::string& environment = "",
+                   const std::string& more = "--time 60 --seed 5") {
     std::ofstream(home_ / "input") << input;
     const std::string command = "XDG_DATA_HOME=" + home_.string() + " VXFPS_BACKEND_SECRET=" + kSecret + " " +
-                                environment + " " + VXFPS_BINARY_DIR + "/bin/vxfps match --time 60 --humans 2 --seed 5 " +
+                                environment + " " + VXFPS_BINARY_DIR + "/bin/vxfps match --humans 2 " + more + " " +
                                 "--json --backend " + backendUrl_ + "/ --account " + name + " --nickname " + name +
                                 "_plays --email " + name +
                                 "@example.com < " + (home_ / "input").string() + " > " + (home_ / "output").string() +
@@ -47,6 +51,30 @@ class MatchWithBackend : public BackendClientTest {
     out << std::ifstream(home_ / "output").rdbuf();
     errors << std::ifstream(home_ / "errors").rdbuf();
     return {WEXITSTATUS(status), out.str(), errors.str()};
+  }
+
+  // Registers `name` (password "secret1") and follows its activation link.
+  void RegisterAndActivate(const std::string& name) {
+    ASSERT_EQ(Match(name, "secret1\n").exitCode, 1);
+    httplib::Client web(backendUrl_);
+    ASSERT_TRUE(web.Get("/activate?key=" + After(LastMailTo(name + "@example.com"), "activate?key=")));
+  }
+
+  // Kills the local player made, by the kill feed: lines whose killer is `nickname` and whose
+  // victim is someone else.
+  // With `lastRoundOnly`, only those after the first round's end.
+  static int FeedKills(const std::string& out, const std::string& nickname, bool lastRoundOnly = false) {
+    std::istringstream lines(out);
+    int kills = 0;
+    bool counting = !lastRoundOnly;
+    for (std::string line; std::getline(lines, line);) {
+      const auto object = nlohmann::json::parse(line, nullptr, false);
+      if (object.value("type", "") == "round_end") counting = true;
+      if (counting && object.value("type", "") == "kill" && object.value("gun", 0) != 777 && object.value("killer", "") == nickname &&
+          !object.value("killed", "").empty() && object.value("killed", "") != nickname)
+        ++kills;
+    }
+    return kills;
   }
 
   static nlohmann::json Summary(const std::string& out) {
@@ -115,6 +143,81 @@ TEST_P(MatchWithBackend, AWrongPasswordStopsBeforeTheMatch) {
   const auto account = storage_->FindByName("dora");
   ASSERT_TRUE(account);
   EXPECT_EQ(account->playTime, 0);
+}
+
+// A backend that refuses the saves (the client has the wrong request secret): exit 3, the
+// refusal named, nothing claimed as saved, and the results sent at the next sign-in.
+TEST_P(MatchWithBackend, RefusedSavesAreReportedAndSentAtTheNextSignIn) {
+  RegisterAndActivate("erin");
+  const auto before = storage_->FindByName("erin");
+  ASSERT_TRUE(before);
+  const CommandRun refused = Match("erin", "", "VXFPS_ACCOUNT_PASSWORD=secret1 VXFPS_BACKEND_SECRET=not-the-secret");
+  EXPECT_EQ(refused.exitCode, 3) << refused.errors;
+  EXPECT_NE(refused.errors.find("the backend refused the statistics save"), std::string::npos) << refused.errors;
+  EXPECT_NE(refused.errors.find("kept on this device for the next sign-in of erin"), std::string::npos) << refused.errors;
+  const nlohmann::json summary = Summary(refused.out);
+  ASSERT_TRUE(summary.contains("account")) << refused.out;
+  EXPECT_FALSE(summary["account"]["saved"].get<bool>());
+  EXPECT_EQ(summary["account"]["after"]["kills"], before->kills) << "only what the backend confirmed";
+  const auto unchanged = storage_->FindByName("erin");
+  EXPECT_EQ(unchanged->kills, before->kills);
+  EXPECT_EQ(unchanged->playTime, before->playTime);
+
+  const CommandRun next = Match("erin", "", "VXFPS_ACCOUNT_PASSWORD=secret1", "--time 60 --seed 6");
+  ASSERT_EQ(next.exitCode, 0) << next.errors;
+  const auto after = storage_->FindByName("erin");
+  EXPECT_EQ(after->kills - before->kills,
+            summary["result"]["kills"].get<int>() + Summary(next.out)["result"]["kills"].get<int>());
+  EXPECT_EQ(after->coins - before->coins,
+            summary["result"]["coins"].get<int>() + Summary(next.out)["result"]["coins"].get<int>());
+  EXPECT_GT(after->playTime, 0);
+}
+
+// The backend dies during the match: the saves go unanswered, the match says so and keeps the
+// results on the device.
+TEST_P(MatchWithBackend, ADeadBackendIsReportedAndTheResultsKept) {
+  RegisterAndActivate("finn");
+  class KillsTheBackend : public MatchObserver {
+   public:
+    explicit KillsTheBackend(std::function<void()> kill) : kill_(std::move(kill)) {}
+    void OnRoom(const RoomSummary&) override { kill_(); }
+    void OnJoin(float, const std::string&) override {}
+    void OnKill(const KillLine&) override {}
+    void OnRoundEnd(const RoundEnd&) override {}
+    void OnSummary(const MatchSummary&) override {}
+    void OnProgress(float, const std::string&) override {}
+    std::function<void()> kill_;
+  } observer([this] { KillBackend(); });
+  MatchOptions options;
+  options.roundSeconds = 20;
+  options.humans = 1;
+  options.account.backend = backendUrl_ + "/";
+  options.account.name = "finn";
+  options.account.password = [] { return std::string("secret1"); };
+  options.storageDir = home_ / "device";
+  setenv("VXFPS_BACKEND_SECRET", kSecret, 1);
+  std::string error;
+  EXPECT_EQ(RunMatch(options, observer, error), kMatchNotSaved);
+  unsetenv("VXFPS_BACKEND_SECRET");
+  EXPECT_NE(error.find("the backend did not answer the statistics save"), std::string::npos) << error;
+  EXPECT_NE(error.find("kept on this device for the next sign-in of finn"), std::string::npos) << error;
+
+  engine::DeviceOptions device;
+  device.storageDir = home_ / "device";
+  engine::Device later(device);
+  engine::DeviceScope scope(later);
+  EXPECT_FALSE(engine::PlayerPrefs::GetString(vx_DataBase::UnsavedKey("finn")).empty());
+}
+
+// In the rounds style every round is saved, the last one too.
+TEST_P(MatchWithBackend, RoundsSaveTheLastRoundToo) {
+  RegisterAndActivate("gus");
+  const auto before = storage_->FindByName("gus");
+  const CommandRun played = Match("gus", "", "VXFPS_ACCOUNT_PASSWORD=secret1", "--rounds --round-count 2 --time 30 --seed 5");
+  ASSERT_EQ(played.exitCode, 0) << played.errors;
+  const auto after = storage_->FindByName("gus");
+  EXPECT_GT(FeedKills(played.out, "gus_plays", true), 0) << "the last round has kills of its own";
+  EXPECT_EQ(after->kills - before->kills, FeedKills(played.out, "gus_plays"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, MatchWithBackend, testing::Values(StorageKind::Sqlite), StorageName);

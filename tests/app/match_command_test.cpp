@@ -130,17 +130,35 @@ TEST(MatchDeterminism, SameSeedSameLines) {
   EXPECT_EQ(last, "summary");
 }
 
-TEST(MatchRunner, UnknownMapIsAnError) {
+TEST(MatchRunner, UnknownMapIsABadOptionThatListsTheMaps) {
   Recorder recorder;
   std::string error;
   MatchOptions options = Short("Atlantis", GameMode::TDM);
-  EXPECT_EQ(RunMatch(options, recorder, error), 1);
-  EXPECT_EQ(error, "no map named \"Atlantis\"");
+  EXPECT_EQ(RunMatch(options, recorder, error), kMatchBadOptions);
+  EXPECT_EQ(error, "no map named \"Atlantis\" (maps: Warehouses, Rooftop, City, Base, Hangar, Factory)");
 }
 
-// Runs the vxfps program with `arguments`; its exit status and standard error.
-std::pair<int, std::string> Vxfps(const std::string& arguments) {
-  const std::string command = std::string(VXFPS_BINARY_DIR) + "/bin/vxfps match " + arguments + " 2>&1 >/dev/null";
+// Two humans without bots who pick their teams at the same moment both see equal counts; the
+// match still starts and ends (seed 2 made both join Delta and wait for balance for ever).
+TEST(MatchRunner, TwoHumansWithoutBotsEndUpOnBothTeams) {
+  for (const std::uint64_t seed : {2, 4}) {
+    MatchOptions options = Short("Warehouses", GameMode::TDM);
+    options.bots = false;
+    options.players = 2;
+    options.roundSeconds = 20;
+    options.maxKills = 0;
+    options.seed = seed;
+    Recorder recorder;
+    std::string error;
+    ASSERT_EQ(RunMatch(options, recorder, error), kMatchPlayed) << "seed " << seed << ": " << error;
+    ASSERT_EQ(recorder.summary.scoreboard.size(), 2u);
+    EXPECT_NE(recorder.summary.scoreboard[0].team, recorder.summary.scoreboard[1].team) << "seed " << seed;
+  }
+}
+
+// Runs the vxfps program with `arguments`, its output to `output`; its exit status and standard error.
+std::pair<int, std::string> Vxfps(const std::string& arguments, const std::string& to = "/dev/null") {
+  const std::string command = std::string(VXFPS_BINARY_DIR) + "/bin/vxfps match " + arguments + " 2>&1 >" + to;
   FILE* pipe = popen(command.c_str(), "r");
   std::string output;
   char buffer[512];
@@ -157,10 +175,51 @@ TEST(MatchCommandFlags, BadArgumentsExitWithTwoAndSayWhy) {
   for (const Case c : {Case{"--mode XYZ", "--mode must be one of TDM, FFA, CTF, DM"},
                        Case{"--humans 9 --players 8", "--humans (9) cannot exceed --players (8)"},
                        Case{"--server localhost", "--server must be HOST:PORT"},
-                       Case{"--players 1", "--players"}, Case{"--frobnicate", "frobnicate"}}) {
+                       Case{"--players 1", "--players"}, Case{"--frobnicate", "frobnicate"},
+                       Case{"--players abc", "\"abc\" is not a whole number"},
+                       Case{"--time 5", "5 is not from 10 to 3600"},
+                       Case{"--seed -1", "--seed must be a whole number"},
+                       Case{"--seed 18446744073709551616", "--seed must be a whole number"},
+                       Case{"--map Atlantis", "no map named \"Atlantis\" (maps: Warehouses, Rooftop"},
+                       Case{"--no-bots", "--no-bots needs --humans 2 or more"},
+                       Case{"--log-level loud", "--log-level must be one of"}}) {
     const auto [status, output] = Vxfps(c.arguments);
     EXPECT_EQ(status, 2) << c.arguments;
     EXPECT_NE(output.find(c.message), std::string::npos) << c.arguments << ": " << output;
+  }
+}
+
+TEST(MatchCommandFlags, HelpTellsTheExitStatuses) {
+  const auto [status, output] = Vxfps("--help", "/dev/stderr");
+  EXPECT_EQ(status, 0);
+  for (const char* text : {"Exit status:", "2  bad options", "3  the match was played but the backend refused",
+                           "Against a room server the match runs at real time"})
+    EXPECT_NE(output.find(text), std::string::npos) << text << "\n" << output;
+}
+
+// Lower-case names are accepted; the default log level keeps engine warnings off standard error,
+// --log-level shows them; a full disk is an error.
+TEST(MatchCommandFlags, CaseLogLevelAndAFullDisk) {
+  const std::string match = "--mode ffa --map rooftop --time 10 --kills 1 --humans 3 -q ";
+  const auto [quiet, quietErrors] = Vxfps(match);
+  EXPECT_EQ(quiet, 0) << quietErrors;
+  EXPECT_EQ(quietErrors, "");
+  const auto [verbose, verboseLog] = Vxfps(match + "--log-level info");
+  EXPECT_EQ(verbose, 0);
+  EXPECT_NE(verboseLog.find("[Human1]"), std::string::npos) << verboseLog;
+  const auto [full, fullErrors] = Vxfps(match, "/dev/full");
+  EXPECT_EQ(full, 1);
+  EXPECT_NE(fullErrors.find("cannot write the output: No space left on device"), std::string::npos) << fullErrors;
+}
+
+TEST(ServerPrograms, TellTheirVersion) {
+  for (const char* program : {"vxfps-room", "vxfps-backend"}) {
+    const std::string command = std::string(VXFPS_BINARY_DIR) + "/bin/" + program + " --version";
+    FILE* pipe = popen(command.c_str(), "r");
+    char line[128] = {};
+    const bool read = pipe && std::fgets(line, sizeof line, pipe);
+    EXPECT_EQ(pipe ? pclose(pipe) : -1, 0) << program;
+    EXPECT_TRUE(read && std::string(line).rfind(std::string(program) + " ", 0) == 0) << line;
   }
 }
 

@@ -97,6 +97,15 @@ class RoomProcess {
     }
     return false;
   }
+  // The server's log reaches the test through a pipe, after what the clients see: waits for a
+  // line for a few seconds.
+  bool LogsSoon(const std::string& part) {
+    for (int i = 0; i < 500; ++i) {
+      if (Logged(part)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
 
  private:
   pid_t pid_ = -1;

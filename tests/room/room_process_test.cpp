@@ -131,7 +131,7 @@ TEST(RoomProcess, GuessingAJoinSecretIsCutOffPerPeerAndPerAddress) {
     u.Until([&] { return first.state() != ClientState::Joining; });
   }
   u.Until([&] { return r1.disconnects == 1; });
-  EXPECT_TRUE(server.Logged("disconnected (TooManyAttempts): 3 wrong join secrets"));
+  EXPECT_TRUE(server.LogsSoon("disconnected (TooManyAttempts): 3 wrong join secrets"));
 
   RoomClient& second = u.Connected("guess2");  // a fresh connection from the same address
   Recorder r2(second);
@@ -157,7 +157,7 @@ TEST(RoomProcess, AFloodOfBufferedCallsDropsItsSenderAndNewcomersStillGetIn) {
   for (int i = 0; i < 20; ++i) a.FindObject(3)->RPC("Note", RpcTarget::OthersBuffered, {Value(int32_t{i})});
   for (int i = 0; i < 60; ++i) flooder.FindObject(3)->RPC("Spam", RpcTarget::OthersBuffered, {Value(std::string(100, 'x'))});
   u.Until([&] { return rf.disconnects == 1; });
-  EXPECT_TRUE(server.Logged("(CacheFull): flooded the replay cache of room 'arena'"));
+  EXPECT_TRUE(server.LogsSoon("(CacheFull): flooded the replay cache of room 'arena'"));
 
   // The flooder's calls went with him; b's share is within its own bound but meets the room's.
   for (int i = 0; i < 20; ++i) a.FindObject(3)->RPC("Note", RpcTarget::OthersBuffered, {Value(int32_t{i})});
@@ -183,7 +183,7 @@ TEST(RoomProcess, OneAddressTakesNoMoreThanItsShareOfPeers) {
   Recorder rd(d);
   u.Until([&] { return rd.disconnects == 1; });
   EXPECT_EQ(rd.cause, DisconnectCause::ServerFull);
-  EXPECT_TRUE(server.Logged("address 127.0.0.1 has reached its limit of 3 peers"));
+  EXPECT_TRUE(server.LogsSoon("address 127.0.0.1 has reached its limit of 3 peers"));
   a.Disconnect();
   u.Until([&] { return a.state() == ClientState::Disconnected; });
   u.Settle(0.2);
@@ -242,7 +242,7 @@ TEST(RoomProcess, UserIdsComeFromSignedTicketsAndGuestsGetFreshOnes) {
     Recorder r(c);
     u.Until([&] { return r.disconnects == 1; });
     EXPECT_NE(c.state(), ClientState::ConnectedToMaster);
-    EXPECT_TRUE(server.Logged(bad.logged));
+    EXPECT_TRUE(server.LogsSoon(bad.logged));
   }
 
   RoomClient& bob = u.Connected("bob", "bob");
@@ -269,7 +269,7 @@ TEST(RoomProcess, NewlinesInNamesCannotForgeLogLines) {
     escaped |= line.find("'evil\\n[warning] peer 99") != std::string::npos;
   }
   EXPECT_TRUE(escaped);
-  EXPECT_TRUE(server.Logged("room 'room\\r\\n[warning] peer 99"));
+  EXPECT_TRUE(server.LogsSoon("room 'room\\r\\n[warning] peer 99"));
 }
 
 // The master client's process dies (SIGKILL): the others get a new master within the master

@@ -12,21 +12,19 @@
 #include <memory>
 #include <thread>
 
+#include "accounts/database.h"
 #include "accounts/database_utils.h"
+#include "app/commands/embedded_backend.h"
+#include "accounts/sign_in.h"
 #include "accounts/sign_in_screen.h"
 #include "backend/secrets.h"
 #include "backend/server.h"
 #include "match/game_data.h"
 #include "platform/engine/device.h"
+#include "platform/services/credential_store.h"
 #include "platform/web/web_client.h"
 
 namespace {
-
-std::filesystem::path DataFolder() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "vxfps";
-  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local/share/vxfps";
-  return std::filesystem::temp_directory_path() / "vxfps";
-}
 
 std::string Prompt(const std::string& question, bool secret) {
   std::cerr << question << ": " << std::flush;
@@ -46,27 +44,12 @@ std::string Prompt(const std::string& question, bool secret) {
   return answer;
 }
 
-// The embedded backend's secret: made once per user and kept in a file only the user can read.
-std::string EmbeddedSecret(const std::filesystem::path& folder) {
-  std::filesystem::path path = folder / "backend.secret";
-  if (std::ifstream in(path); in) {
-    std::string line;
-    if (std::getline(in, line) && !line.empty()) return line;
-  }
-  std::string secret = backend::RandomToken(32);
-  std::filesystem::create_directories(folder);
-  std::ofstream(path) << secret << "\n";
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  return secret;
-}
-
 struct Session {
   explicit Session(std::string url) : backendUrl(std::move(url)) {}
   std::string backendUrl;
   std::unique_ptr<engine::Device> device;
   std::unique_ptr<engine::DeviceScope> scope;
-  std::unique_ptr<backend::Log> log;
-  std::unique_ptr<backend::Server> embedded;
+  std::unique_ptr<EmbeddedBackend> embedded;
   size_t mailsShown = 0;  // the embedded outbox's mail from before this command
   vx_SignInScreen screen;
 
@@ -82,34 +65,21 @@ struct Session {
 
   // Starts the device (and the embedded backend) and runs the screen's start-up checks.
   bool Open() {
-    std::filesystem::path folder = DataFolder();
     engine::DeviceOptions options;
     options.name = "vxfps";
-    options.storageDir = folder / "device";
+    options.storageDir = ClientDataFolder() / "device";
     device = std::make_unique<engine::Device>(options);
     scope = std::make_unique<engine::DeviceScope>(*device);
     vx_GameData* game = vx_GameData::Instance();
     if (backendUrl.empty()) {
-      if (!backend::InitSecrets()) return false;
-      std::string secret = EmbeddedSecret(folder);
-      backend::BackendConfig config;
-      config.secret = secret;
-      config.gameVersion = game ? game->GameVersion() : "";
-      log = std::make_unique<backend::Log>(std::cerr, backend::LogLevel::Warning);
-      try {
-        embedded = std::make_unique<backend::Server>(config, backend::Storage::Open((folder / "backend.db").string()), *log);
-      } catch (const std::exception& e) {
-        std::cerr << "vxfps: the embedded backend cannot open its storage: " << e.what() << "\n";
-        return false;
-      }
+      embedded = std::make_unique<EmbeddedBackend>();
       std::string error;
-      if (!embedded->Start("127.0.0.1", 0, error)) {
-        std::cerr << "vxfps: the embedded backend cannot start: " << error << "\n";
+      if (!embedded->Start(game ? game->GameVersion() : "", error)) {
+        std::cerr << "vxfps: " << error << "\n";
         return false;
       }
       backendUrl = embedded->url();
-      mailsShown = embedded->storage().Outbox().size();
-      vx_LoginProDataBase::UseSecret(secret);
+      mailsShown = embedded->server().storage().Outbox().size();
     }
     vx_LoginProDataBase* settings = vx_LoginProDataBase::Instance();
     if (!settings) {
@@ -152,7 +122,7 @@ struct Session {
   std::string ShowEmbeddedMail() {
     if (!embedded) return {};
     std::string activationLink;
-    auto outbox = embedded->storage().Outbox();
+    auto outbox = embedded->server().storage().Outbox();
     for (; mailsShown < outbox.size(); ++mailsShown) {
       const backend::OutboxMail& mail = outbox[mailsShown];
       std::cout << "\n--- e-mail to " << mail.recipient << ": " << mail.subject << " ---\n" << mail.body << "---\n";
@@ -178,7 +148,7 @@ struct Session {
   ~Session() {
     scope.reset();
     device.reset();
-    if (embedded) embedded->Stop();
+    embedded.reset();
   }
 };
 
@@ -188,11 +158,20 @@ void AddBackendOption(CLI::App& command, std::string& url) {
                      "in-process over a SQLite file in the user's data folder");
 }
 
+// Signs in with the name and password remembered on this device when there are some (and no
+// other name is asked for); prompts for what is missing otherwise. Remembered credentials stay
+// remembered.
 bool SignIn(Session& session, const std::string& name, bool remember) {
   auto& form = *session.screen.signIn;
-  form.UserNameInput->SetText(name.empty() ? Prompt("Sign-in name", false) : name);
-  if (form.PasswordInput->text().empty() || !name.empty()) form.PasswordInput->SetText(Prompt("Password", true));
-  form.RememberToggle->SetIsOn(remember);
+  const bool remembered = form.RememberToggle->isOn() && !form.UserNameInput->text().empty() &&
+                          !form.PasswordInput->text().empty() && (name.empty() || name == form.UserNameInput->text());
+  if (remembered) {
+    std::cerr << "Signing in as " << form.UserNameInput->text() << " (remembered on this device)\n";
+  } else {
+    form.UserNameInput->SetText(name.empty() ? Prompt("Sign-in name", false) : name);
+    form.PasswordInput->SetText(Prompt("Password", true));
+  }
+  form.RememberToggle->SetIsOn(remember || remembered);
   form.SignIn();
   return session.Finish("Sign In success!");
 }
@@ -272,10 +251,14 @@ void AddAccountCommands(CLI::App& app) {
     if (!session.Open() || !SignIn(session, *name, false)) throw CLI::RuntimeError(1);
     auto& form = *session.screen.change;
     form.CurrentPassInput->SetText(session.screen.signIn->PasswordInput->text());
-    form.NewPassInput->SetText(Prompt("New password", true));
+    const std::string newPassword = Prompt("New password", true);
+    form.NewPassInput->SetText(newPassword);
     form.ReNewPassInput->SetText(Prompt("Repeat the new password", true));
     form.ResetPassword();
     if (!session.Finish("changed successfully")) throw CLI::RuntimeError(1);
+    // A remembered sign-in goes on working with the new password.
+    if (session.screen.signIn->RememberToggle->isOn())
+      services::CredentialStore::Current().Store(vx_SignIn::kRememberKey, newPassword);
   });
 
   CLI::App* guest = app.add_subcommand("guest", "Play as a guest (after the start-up and ban checks)");

@@ -68,8 +68,13 @@ void EnetClientTransport::Poll(std::vector<TransportEvent>& events) {
   ENetEvent event;
   while (host_ && enet_host_service(host_, &event, 0) > 0) {
     switch (event.type) {
-      case ENET_EVENT_TYPE_CONNECT: events.push_back({TransportEventType::Connected, Channel::Reliable, {}}); break;
+      case ENET_EVENT_TYPE_CONNECT:
+        connected_ = true;
+        lastHeard_ = Now();
+        events.push_back({TransportEventType::Connected, Channel::Reliable, {}});
+        break;
       case ENET_EVENT_TYPE_RECEIVE: {
+        lastHeard_ = Now();
         Channel channel = event.channelID == 0 ? Channel::Reliable : Channel::Unreliable;
         events.push_back({TransportEventType::Data, channel,
                           std::vector<uint8_t>(event.packet->data, event.packet->data + event.packet->dataLength)});
@@ -84,6 +89,14 @@ void EnetClientTransport::Poll(std::vector<TransportEvent>& events) {
         break;
       case ENET_EVENT_TYPE_NONE: break;
     }
+  }
+  if (host_ && connected_ && Now() - lastHeard_ > timeout_) {
+    events.push_back({TransportEventType::Disconnected, Channel::Reliable, {}});
+    enet_peer_reset(peer_);
+    peer_ = nullptr;
+    enet_host_destroy(host_);
+    host_ = nullptr;
+    return;
   }
   if (host_) enet_host_flush(host_);
 }

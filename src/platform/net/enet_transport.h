@@ -14,7 +14,9 @@ bool EnsureEnetInitialized();
 
 class EnetClientTransport : public ClientTransport {
  public:
-  // timeoutSeconds: how long a silent server may stay silent before the link is declared dead.
+  // timeoutSeconds: how long the server may stay silent before the link is declared dead (the
+  // room client pings every second and the server answers each ping, so silence means loss;
+  // ENet's own timeout, counted from an unacknowledged packet, comes a second or two later).
   EnetClientTransport(std::string host, uint16_t port, double timeoutSeconds = 5.0);
   ~EnetClientTransport() override;
 
@@ -31,6 +33,8 @@ class EnetClientTransport : public ClientTransport {
   _ENetHost* host_ = nullptr;
   _ENetPeer* peer_ = nullptr;
   bool failed_ = false;
+  bool connected_ = false;
+  double lastHeard_ = 0;  // Now() of the last packet from the server
 };
 
 }  // namespace net

@@ -97,6 +97,7 @@ bool RoomClient::ConnectToRegion(const std::string& region, const std::string& g
   if (!transport_) return false;
   state_ = ClientState::Connecting;
   pendingCause_ = DisconnectCause::None;
+  pendingMessage_.clear();
   haveRtt_ = false;
   transport_->Connect();
   return true;
@@ -475,8 +476,11 @@ void RoomClient::HandleTransportEvent(TransportEvent& event) {
           serverTimeOffset_ = m.Double(1) + sample / 2 - now;
           continue;
         }
-        if (m.op == Op::Error) pendingCause_ = CauseOf(static_cast<ErrorCode>(m.Int(0)));
-        if (m.op == Op::Error) continue;
+        if (m.op == Op::Error) {
+          pendingCause_ = CauseOf(static_cast<ErrorCode>(m.Int(0)));
+          pendingMessage_ = m.Str(1);
+          continue;
+        }
         PushIncoming(event.channel, std::move(m));
       }
       return;
@@ -654,6 +658,8 @@ void RoomClient::EnterDisconnected(DisconnectCause cause) {
   roomList_.clear();
   state_ = ClientState::Disconnected;
   lastCause_ = cause;
+  lastMessage_ = std::move(pendingMessage_);
+  pendingMessage_.clear();
   pendingCause_ = DisconnectCause::None;
   transport_.reset();
   Notify([cause](RoomCallbacks& t) { t.OnDisconnected(cause); });

@@ -83,6 +83,8 @@ class RoomClient {
   bool inLobby() const { return state_ == ClientState::JoinedLobby; }
   bool inRoom() const { return state_ == ClientState::Joined; }
   DisconnectCause lastDisconnectCause() const { return lastCause_; }
+  // The server's own words when it closed the link (empty when it gave none or the link just ended).
+  const std::string& lastDisconnectMessage() const { return lastMessage_; }
   const std::string& region() const { return region_; }
   // Offline mode: a room of one, no server; RPCs to the local player still run.
   void SetOfflineMode(bool offline);
@@ -226,6 +228,7 @@ class RoomClient {
   ClientState state_ = ClientState::Disconnected;
   DisconnectCause lastCause_ = DisconnectCause::None;
   DisconnectCause pendingCause_ = DisconnectCause::None;
+  std::string lastMessage_, pendingMessage_;
   bool offline_ = false;
   std::string region_, gameVersion_, userId_, nickName_, ticket_;
 

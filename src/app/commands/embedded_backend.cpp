@@ -1,0 +1,61 @@
+#include "app/commands/embedded_backend.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "accounts/login_pro_database.h"
+#include "backend/secrets.h"
+
+namespace {
+
+std::string EmbeddedSecret(const std::filesystem::path& folder) {
+  const std::filesystem::path path = folder / "backend.secret";
+  if (std::ifstream in(path); in) {
+    std::string line;
+    if (std::getline(in, line) && !line.empty()) return line;
+  }
+  std::string secret = backend::RandomToken(32);
+  std::filesystem::create_directories(folder);
+  std::ofstream(path) << secret << "\n";
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  return secret;
+}
+
+}  // namespace
+
+std::filesystem::path ClientDataFolder() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "vxfps";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local/share/vxfps";
+  return std::filesystem::temp_directory_path() / "vxfps";
+}
+
+EmbeddedBackend::~EmbeddedBackend() {
+  if (server_) server_->Stop();
+}
+
+bool EmbeddedBackend::Start(const std::string& gameVersion, std::string& error) {
+  if (!backend::InitSecrets()) {
+    error = "the embedded backend cannot initialise its random source";
+    return false;
+  }
+  const std::filesystem::path folder = ClientDataFolder();
+  const std::string secret = EmbeddedSecret(folder);
+  backend::BackendConfig config;
+  config.secret = secret;
+  config.gameVersion = gameVersion;
+  log_ = std::make_unique<backend::Log>(std::cerr, backend::LogLevel::Warning);
+  try {
+    server_ = std::make_unique<backend::Server>(config, backend::Storage::Open((folder / "backend.db").string()), *log_);
+  } catch (const std::exception& e) {
+    error = std::string("the embedded backend cannot open its storage: ") + e.what();
+    return false;
+  }
+  if (!server_->Start("127.0.0.1", 0, error)) {
+    error = "the embedded backend cannot start: " + error;
+    server_.reset();
+    return false;
+  }
+  vx_LoginProDataBase::UseSecret(secret);
+  return true;
+}

@@ -1,0 +1,122 @@
+// vxfps match against the real vxfps-room program on loopback: a whole match at the server's
+// pace within its rate limit, and a room server killed mid-match.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+
+namespace {
+
+// The room server on a port the system chose; killed (SIGKILL) when the test ends.
+class RoomServer {
+ public:
+  explicit RoomServer(const char* rate = "1000") {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      const std::string program = std::string(VXFPS_BINARY_DIR) + "/bin/vxfps-room";
+      execl(program.c_str(), program.c_str(), "--port", "0", "--log-level", "warning", "--rate", rate, "--burst", rate,
+            nullptr);
+      _exit(127);
+    }
+    close(out[1]);
+    output_ = fdopen(out[0], "r");
+    char line[256] = {};
+    std::cmatch match;
+    if (output_ && std::fgets(line, sizeof line, output_) && std::regex_search(line, match, std::regex(R"(listening on ([0-9.]+:\d+))")))
+      address_ = match[1];
+  }
+  ~RoomServer() {
+    Kill();
+    if (output_) std::fclose(output_);
+  }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  const std::string& address() const { return address_; }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* output_ = nullptr;
+  std::string address_;
+};
+
+struct ProgramRun {
+  int status = -1;
+  std::string out, errors;
+};
+
+// Runs `vxfps match ARGUMENTS`; `onLine` sees each line of standard output as it comes.
+template <class OnLine>
+ProgramRun Match(const std::string& arguments, OnLine&& onLine) {
+  const std::string errors = testing::TempDir() + "/vxfps-server-match-" + std::to_string(getpid());
+  const std::string command = std::string(VXFPS_BINARY_DIR) + "/bin/vxfps match " + arguments + " 2>" + errors;
+  ProgramRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  char line[4096];
+  while (pipe && std::fgets(line, sizeof line, pipe)) {
+    run.out += line;
+    onLine(std::string(line));
+  }
+  const int status = pipe ? pclose(pipe) : -1;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (FILE* in = std::fopen(errors.c_str(), "r")) {
+    while (std::fgets(line, sizeof line, in)) run.errors += line;
+    std::fclose(in);
+  }
+  std::remove(errors.c_str());
+  return run;
+}
+
+// Without --realtime: the client keeps to the server's clock, and a full room (one device
+// streaming its player and every bot) stays within the server's message rate.
+TEST(MatchOnARoomServer, PlaysAWholeMatchWithoutRealtime) {
+  RoomServer server;
+  ASSERT_FALSE(server.address().empty());
+  const ProgramRun run = Match("--server " + server.address() + " --time 10 --kills 2 --players 16 --humans 2 --json",
+                        [](const std::string&) {});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.errors.find("RateLimited"), std::string::npos) << run.errors;
+  EXPECT_NE(run.out.find("\"type\":\"round_end\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"type\":\"summary\""), std::string::npos) << run.out;
+}
+
+TEST(MatchOnARoomServer, AKilledRoomServerIsReportedAsALostConnection) {
+  RoomServer server;
+  ASSERT_FALSE(server.address().empty());
+  const ProgramRun run = Match("--server " + server.address() + " --time 60 --humans 2 --json", [&](const std::string& line) {
+    if (line.find("\"type\":\"join\"") != std::string::npos) server.Kill();
+  });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find("vxfps match: lost the connection to the room service at " + server.address()),
+            std::string::npos)
+      << run.errors;
+  EXPECT_EQ(run.errors.find("couldn't be loaded"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.out.find("\"type\":\"summary\""), std::string::npos);
+}
+
+// The server's refusal is passed on in its own words, not as a missing scene.
+TEST(MatchOnARoomServer, AServersRefusalIsReportedAsSuch) {
+  RoomServer server("30");
+  ASSERT_FALSE(server.address().empty());
+  const ProgramRun run = Match("--server " + server.address() + " --time 60 --humans 1 --json", [](const std::string&) {});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find("vxfps match: the room service at " + server.address() +
+                            " closed the connection of Human1: RateLimited (more than 30 messages per second)"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_EQ(run.errors.find("couldn't be loaded"), std::string::npos) << run.errors;
+}
+
+}  // namespace
