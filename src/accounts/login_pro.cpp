@@ -214,7 +214,7 @@ void vx_LoginPro::ChangePassword(const std::string& pass, const std::string& new
 
 engine::Routine vx_LoginPro::ChangePasswordRequest(std::string pass, std::string newpass) {
   BeginRequest();
-  BackendAuth auth{LocalUserInfo->Session, "", ""};
+  BackendAuth auth = SessionAuth(*LocalUserInfo);
   auto request = SendBackendRequest(*vx_LoginProDataBase::Instance(), 17,
                                     {{"id", std::to_string(LocalUserInfo->ID)}, {"password", pass}, {"newpassword", newpass}},
                                     auth);

@@ -3,6 +3,7 @@
 // request of the protocol table, checks the fields (presence, length, encoding, numbers), the
 // digest, the session token and the staff credentials, and runs the request's handler.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 #include "accounts/protocol/protocol.h"
 #include "backend/failure_limiter.h"
 #include "backend/log.h"
+#include "backend/mailer.h"
 #include "backend/secrets.h"
 #include "backend/storage.h"
 
@@ -25,12 +27,17 @@ struct BackendConfig {
   int64_t sessionSeconds = 7 * 24 * 3600;
   int64_t resetKeySeconds = 30 * 60;
   int maxResetAttempts = 5;            // wrong keys before a reset key is void
-  int maxFailedSignInsPerName = 10;    // within failureWindowSeconds
-  int maxFailedSignInsPerAddress = 50;
+  BackOff signInBackOff;               // failed sign-ins of one name from one address
+  int maxFailedSignInsPerAddress = 50; // of any names, within failureWindowSeconds
   int64_t failureWindowSeconds = 15 * 60;
   int maxResetMailsPerName = 3;        // reset-key e-mails asked for, within resetMailWindowSeconds
   int maxResetMailsPerAddress = 10;
   int64_t resetMailWindowSeconds = 60 * 60;
+  int maxRegistrationsPerAddress = 10;  // within registrationWindowSeconds
+  int64_t registrationWindowSeconds = 60 * 60;
+  int maxMailsPerRecipient = 5;         // activation and reset mails, within mailWindowSeconds
+  int64_t mailWindowSeconds = 60 * 60;
+  SmtpSettings smtp;                    // no relay: mail stays in the outbox
   int64_t activeLatelySeconds = 7 * 24 * 3600;  // "active lately" in the game statistics
   std::string publicUrl;                // base of activation links, with the trailing "/"
   std::function<int64_t()> clock;       // seconds; the system clock when empty
@@ -61,6 +68,7 @@ struct Refusal {
 class Backend {
  public:
   Backend(BackendConfig config, Storage& storage, Log& log);
+  ~Backend();
   BackendReply Handle(const BackendRequest& request);
   // The activation link of a registration e-mail.
   BackendReply Activate(const std::string& key);
@@ -85,8 +93,14 @@ class Backend {
   BackendReply Refuse(int requestNumber, const std::string& remoteAddress, const Refusal& refusal);
   BackendReply Refuse(const Call& call, account_protocol::RefusalCode code, const std::string& reason);
   BackendReply Dispatch(const Call& call);
-  bool SignInBlocked(const std::string& name, const std::string& address);
+  std::optional<Refusal> CheckSession(const Call& call);
+  bool IsBanned(const Account& account);
+  // Why a sign-in (or a staff password) of the name from the address must wait, if it must.
+  std::optional<Refusal> SignInBlocked(const std::string& name, const std::string& address);
   void RecordFailedSignIn(const std::string& name, const std::string& address);
+  void ClearFailedSignIns(const std::string& name, const std::string& address);
+  // Whether one more mail may go to the mailbox now.
+  bool MailAllowed(const std::string& recipient);
   void SendMail(const OutboxMail& mail);
 
   BackendReply SignIn(const Call& call);
@@ -108,10 +122,14 @@ class Backend {
   BackendConfig config_;
   Storage& storage_;
   Log& log_;
-  FailureLimiter nameFailures_;
+  FailureLimiter pairFailures_;
   FailureLimiter addressFailures_;
   FailureLimiter nameResetMails_;
   FailureLimiter addressResetMails_;
+  FailureLimiter addressRegistrations_;
+  FailureLimiter recipientMails_;
+  std::atomic<int64_t> lastPrune_{0};
+  std::unique_ptr<Mailer> mailer_;  // only with a relay
 };
 
 }  // namespace backend

@@ -35,6 +35,15 @@ struct NewAccount {
 
 struct OutboxMail {
   std::string recipient, subject, body;
+  int64_t id = 0;
+  int64_t createdAt = 0;
+  int64_t sentAt = 0;  // 0 while queued; a sent mail's body is no longer kept
+};
+
+// Attempts of one kind and subject within a window: how many, and when the last one was.
+struct AttemptCount {
+  int count = 0;
+  int64_t last = 0;
 };
 
 struct StoredTicket {
@@ -72,6 +81,18 @@ class Storage {
   std::optional<int64_t> SessionAccount(const std::string& tokenHash, int64_t now);
   // Ends every session of the account except the one given (empty: all).
   void EndSessions(int64_t accountId, const std::string& keptTokenHash);
+  // Takes a request counter of a session once. Accepted are a counter above the highest seen so
+  // far, and one of the kCounterWindow counters below it that has not been seen yet (requests in
+  // flight at once may arrive out of order). False for a counter seen before, or older than that.
+  bool AcceptCounter(const std::string& tokenHash, int64_t counter);
+  static constexpr int kCounterWindow = 64;
+
+  // Attempt counters shared by every backend on the database (sign-in failures, registrations,
+  // mails). Subjects are names, addresses or both; rows older than the window are pruned.
+  AttemptCount Attempts(const std::string& kind, const std::string& subject, int64_t since);
+  void RecordAttempt(const std::string& kind, const std::string& subject, int64_t now);
+  void ClearAttempts(const std::string& kind, const std::string& subject);
+  void PruneAttempts(int64_t before);
 
   // One key per account: a new key replaces the old one.
   void StoreResetKey(int64_t accountId, const std::string& keyHash, int64_t expiresAt);
@@ -94,8 +115,17 @@ class Storage {
   std::vector<account_protocol::TicketRecord> UnansweredTickets();
   bool ReplyTicket(int64_t ticketId, const std::string& reply);
 
-  void QueueMail(const OutboxMail& mail, int64_t now);
+  int64_t QueueMail(const OutboxMail& mail, int64_t now);
+  // Every mail, queued and sent, oldest first.
   std::vector<OutboxMail> Outbox();
+  // Queued mails that no sender holds: each one returned is held for claimSeconds, so that
+  // several backends on one database do not send it twice.
+  std::vector<OutboxMail> ClaimQueuedMail(int64_t now, int64_t claimSeconds);
+  // The one way a mail becomes sent: the time is stored and the body, which holds activation
+  // links and reset keys, is dropped.
+  void MarkMailSent(int64_t id, int64_t now);
+  // Lets a claimed mail be claimed again at once (its sending failed).
+  void ReleaseMail(int64_t id);
 
   ~Storage();
 

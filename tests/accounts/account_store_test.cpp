@@ -159,7 +159,7 @@ TEST_P(AccountStore, TheBanPollSendsABannedAccountBackToTheFirstScene) {
 TEST_P(AccountStore, AnotherAccountsDataNeedsThatAccountsSession) {
   std::string eveSession = store_->LocalUser->Session;
   SignInAs("fay", "secret1");
-  BackendAuth eve{eveSession, "", ""};
+  BackendAuth eve{eveSession, 1000, "", ""};
   auto request = SendBackendRequest(*settings_, 4, {{"kills", "99"}, {"deaths", "0"}, {"score", "99"}, {"name", "fay"}}, eve);
   ASSERT_TRUE(StepUntil([&] { return request->isDone(); }));
   EXPECT_FALSE(IsBackendSuccess(4, request->text())) << request->text();

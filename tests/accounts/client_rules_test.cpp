@@ -48,7 +48,7 @@ TEST_F(ClientRules, DigestOfEveryRequestKind) {
 }
 
 TEST_F(ClientRules, FormsKeepTheTableOrderThenTheSessionAndStaffFields) {
-  BackendAuth auth{"tok", "boss", "pw"};
+  BackendAuth auth{"tok", 7, "boss", "pw"};
   auto names = [](const web::WWWForm& form) {
     std::string joined;
     for (const auto& [name, value] : form.fields()) joined += name + ",";
@@ -56,10 +56,11 @@ TEST_F(ClientRules, FormsKeepTheTableOrderThenTheSessionAndStaffFields) {
   };
   BackendFields stats{{"kills", "1"}, {"deaths", "2"}, {"score", "3"}, {"name", "ann"}};
   web::WWWForm save = BackendForm(*settings, 4, stats, auth);
-  EXPECT_EQ(names(save), "kills,deaths,score,name,typ,hash,session,");
+  EXPECT_EQ(names(save), "kills,deaths,score,name,typ,hash,session,counter,");
   EXPECT_EQ(save.Value("typ"), "1");
+  EXPECT_EQ(save.Value("counter"), "7");
   EXPECT_EQ(names(BackendForm(*settings, 13, {{"name", "x"}, {"mBy", "Admin"}}, auth)),
-            "name,mBy,type,hash,session,staff,staffpassword,");
+            "name,mBy,type,hash,session,counter,staff,staffpassword,");
   EXPECT_EQ(names(BackendForm(*settings, 2, {{"name", "x"}, {"password", "y"}}, auth)), "name,password,");
   EXPECT_EQ(BackendForm(*settings, 10, {}).Value("typ"), "0");
   EXPECT_EQ(names(BackendForm(*settings, 4, stats)), "kills,deaths,score,name,typ,hash,") << "no token, no field";

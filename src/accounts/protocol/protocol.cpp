@@ -43,7 +43,7 @@ constexpr std::array<std::string_view, 10> kErrorMessages{
     "",  // NoUserInRanking has no message of its own
 };
 constexpr int kFirstRefusal = static_cast<int>(RefusalCode::BadRequest);
-constexpr std::array<std::string_view, 8> kRefusalMessages{
+constexpr std::array<std::string_view, 10> kRefusalMessages{
     "The server refused the request; please update the game.",
     "Names may use only letters, digits, '_' and spaces, and every entry has a length limit; please change what "
     "you typed.",
@@ -53,6 +53,8 @@ constexpr std::array<std::string_view, 8> kRefusalMessages{
     "Only staff accounts can do this.",
     "Not enough coins.",
     "This support ticket is not open any more.",
+    "This account is banned from the game.",
+    "This request was sent before and was not carried out again; please sign in again.",
 };
 
 std::vector<Request> BuildTable() {
