@@ -16,7 +16,7 @@ using account_protocol::RefusalCode;
 using account_protocol::Requests;
 using account_protocol::URLType;
 
-// Longest accepted value of each field, in bytes; fields not listed take kDefaultMaxLength.
+// Longest accepted value of each field, in characters; fields not listed take kDefaultMaxLength.
 constexpr size_t kDefaultMaxLength = 64;
 const std::map<std::string, size_t, std::less<>> kMaxLength = {
     {"password", 256},  {"newpassword", 256}, {"staffpassword", 256}, {"email", 254},  {"flist", 2048},
@@ -154,7 +154,7 @@ std::optional<Refusal> Backend::CheckFields(const Call& call) const {
                  name == account_protocol::kStaffPasswordField;
     if (!listed && !extra) continue;  // unknown fields are ignored
     auto limit = kMaxLength.find(name);
-    if (value.size() > (limit == kMaxLength.end() ? kDefaultMaxLength : limit->second))
+    if (account_protocol::CharacterCount(value) > (limit == kMaxLength.end() ? kDefaultMaxLength : limit->second))
       return Refusal{RefusalCode::InvalidText, "field too long: " + name};
     if (!ValidUtf8(value, kMultiLineFields.count(name) > 0))
       return Refusal{RefusalCode::InvalidText, "field has characters not allowed: " + name};

@@ -86,6 +86,24 @@ TEST_F(ClientRules, TheSecretNeverComesFromTheDataFile) {
   EXPECT_TRUE(other.log().Contains("VXFPS_BACKEND_SECRET", engine::LogLevel::Error));
 }
 
+TEST_F(ClientRules, WordFilterHoldsTheWholeListOfTheSettingsFile) {
+  // 19 words; entries 4 and 5 (two spellings of a slur) are checked without being spelt here.
+  const std::vector<std::string>& words = settings->UserNameFilters;
+  ASSERT_EQ(words.size(), 19u);
+  std::vector<std::string> named(words.begin(), words.begin() + 3);
+  named.insert(named.end(), words.begin() + 5, words.end());
+  EXPECT_EQ(named, (std::vector<std::string>{"fuck", "fucker", "motherfucker", "porn", "pussy", "cock", "anus",
+                                             "racist", "vih", "puto", "faggot", "fagot", "shit", "bullshit", "gay",
+                                             "sex", "nazi"}));
+  for (const std::string& word : words) {
+    std::string upper = word;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(settings->FilterName("x" + upper + "y")) << "entry " << &word - words.data() + 1;
+  }
+  EXPECT_NE(words[3], words[4]);
+  EXPECT_GE(words[3].size(), 4u);
+}
+
 TEST_F(ClientRules, WordFilterIgnoresCaseAndMatchesInsideWords) {
   EXPECT_TRUE(settings->FilterName("SuperSEXy"));
   EXPECT_TRUE(settings->FilterName("Essex"));

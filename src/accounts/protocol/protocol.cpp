@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -135,6 +136,12 @@ const std::vector<Request>& Requests() {
 const Request* FindRequest(int number) {
   const auto& table = Requests();
   return number >= 1 && number <= static_cast<int>(table.size()) ? &table[number - 1] : nullptr;
+}
+
+size_t CharacterCount(std::string_view utf8) {
+  return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
 }
 
 std::string ToAscii(std::string_view utf8) {

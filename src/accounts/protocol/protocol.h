@@ -82,6 +82,10 @@ inline constexpr std::string_view kCounterField = "counter";
 inline constexpr std::string_view kStaffField = "staff";
 inline constexpr std::string_view kStaffPasswordField = "staffpassword";
 
+// The number of characters (code points) of a UTF-8 text: what a length "in characters" counts.
+// Bytes that start no character (continuation bytes) are not counted.
+size_t CharacterCount(std::string_view utf8);
+
 // Encodes a UTF-8 text as 7-bit ASCII, one byte per character, with '?' for every character
 // outside ASCII (and for every byte that is not valid UTF-8).
 std::string ToAscii(std::string_view utf8);
