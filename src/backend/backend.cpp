@@ -128,22 +128,42 @@ BackendReply Backend::Handle(const BackendRequest& incoming) {
   Call call{*chosen, incoming.fields, incoming.remoteAddress, std::nullopt, {}};
   try {
     if (auto refusal = CheckFields(call)) return Refuse(chosen->number, call.remoteAddress, *refusal);
-    const std::string& session = call.Field(std::string(account_protocol::kSessionField));
-    if (!session.empty()) {
-      call.sessionHash = TokenHash(session);
-      if (auto id = storage_.SessionAccount(call.sessionHash, Now())) call.sessionAccount = storage_.FindById(*id);
+    // On SQLite a session request's writes (its counter, then its data) share one commit.
+    // Requests that hash a password are left out: they would hold the database meanwhile.
+    bool hashesPassword = chosen->number == 17 || !call.Field(std::string(account_protocol::kStaffField)).empty();
+    if (storage_.dialect() == Dialect::Sqlite && !hashesPassword &&
+        !call.Field(std::string(account_protocol::kSessionField)).empty()) {
+      BackendReply reply;
+      storage_.InOneTransaction([&] { reply = HandleChecked(call); });
+      return reply;
     }
-    if (chosen->needsSession && !call.sessionAccount)
-      return Refuse(call, RefusalCode::SessionRequired, session.empty() ? "no session" : "session expired or unknown");
-    if (call.sessionAccount)
-      if (auto refusal = CheckSession(call)) return Refuse(chosen->number, call.remoteAddress, *refusal);
-    if (chosen->staffOnly)
-      if (auto refusal = CheckStaff(call)) return Refuse(chosen->number, call.remoteAddress, *refusal);
-    return Dispatch(call);
+    return HandleChecked(call);
   } catch (const std::exception& error) {
     log_.Write(LogLevel::Error, "request " + std::to_string(chosen->number) + " failed: " + error.what());
     return {500, "server error"};
   }
+}
+
+BackendReply Backend::HandleChecked(Call& call) {
+  const Request* chosen = &call.request;
+  const std::string& session = call.Field(std::string(account_protocol::kSessionField));
+  if (!session.empty()) {
+    call.sessionHash = TokenHash(session);
+    auto counter = account_protocol::ParseDecimal(call.Field(std::string(account_protocol::kCounterField)));
+    if (!counter) {
+      if (auto id = storage_.SessionAccount(call.sessionHash, Now())) call.sessionAccount = storage_.FindById(*id);
+    } else if (auto use = storage_.UseSession(call.sessionHash, *counter, Now())) {
+      call.sessionAccount = storage_.FindById(use->accountId);
+      call.counterAccepted = use->counterAccepted;
+    }
+  }
+  if (chosen->needsSession && !call.sessionAccount)
+    return Refuse(call, RefusalCode::SessionRequired, session.empty() ? "no session" : "session expired or unknown");
+  if (call.sessionAccount)
+    if (auto refusal = CheckSession(call)) return Refuse(chosen->number, call.remoteAddress, *refusal);
+  if (chosen->staffOnly)
+    if (auto refusal = CheckStaff(call)) return Refuse(chosen->number, call.remoteAddress, *refusal);
+  return Dispatch(call);
 }
 
 std::optional<Refusal> Backend::CheckFields(const Call& call) const {
@@ -204,15 +224,14 @@ std::optional<Refusal> Backend::CheckSession(const Call& call) {
   const std::string& counter = call.Field(std::string(account_protocol::kCounterField));
   auto value = account_protocol::ParseDecimal(counter);
   if (counter.empty()) return Refusal{RefusalCode::BadRequest, "missing field: counter"};
-  if (!value || *value < 1) return Refusal{RefusalCode::BadRequest, "not a request counter: counter"};
-  if (!storage_.AcceptCounter(call.sessionHash, *value))
-    return Refusal{RefusalCode::RequestReplayed, "request counter seen before: " + counter};
+  if (!value || *value < 1 || !call.counterAccepted) return Refusal{RefusalCode::BadRequest, "not a request counter: counter"};
+  if (!*call.counterAccepted) return Refusal{RefusalCode::RequestReplayed, "request counter seen before: " + counter};
   if (IsBanned(*call.sessionAccount)) return Refusal{RefusalCode::AccountBanned, "banned account"};
   return std::nullopt;
 }
 
 bool Backend::IsBanned(const Account& account) {
-  return account.status == static_cast<int>(account_protocol::UserStatus::Banned) || storage_.IsBanned(account.loginName);
+  return account.status == static_cast<int>(account_protocol::UserStatus::Banned) || account.hasBanRecord;
 }
 
 namespace {

@@ -82,6 +82,7 @@ class Backend {
     const std::string& remoteAddress;
     std::optional<Account> sessionAccount;
     std::string sessionHash;
+    std::optional<bool> counterAccepted;  // with a session: whether its "counter" was taken
     const std::string& Field(const std::string& name) const;
     int64_t Number(const std::string& name) const;  // a field already checked as a number
   };
@@ -89,6 +90,8 @@ class Backend {
  private:
   int64_t Now() const;
   std::optional<Refusal> CheckFields(const Call& call) const;
+  // After the field checks: the session and its counter, bans, staff rights, then the handler.
+  BackendReply HandleChecked(Call& call);
   std::optional<Refusal> CheckStaff(const Call& call);
   BackendReply Refuse(int requestNumber, const std::string& remoteAddress, const Refusal& refusal);
   BackendReply Refuse(const Call& call, account_protocol::RefusalCode code, const std::string& reason);

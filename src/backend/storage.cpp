@@ -13,7 +13,8 @@ using account_protocol::TicketRecord;
 constexpr int kPostgresPoolSize = 8;
 
 // Schema steps in order; step i brings the schema from version i to i + 1. "{id}" stands for the
-// dialect's auto-numbered primary key.
+// dialect's auto-numbered primary key. Step 2 counts the mail queued before it as handed over:
+// an operator's mailer took it from the table then, and a relay must not send it again.
 const std::vector<std::string>& Migrations() {
   static const std::vector<std::string> steps = {
       R"(CREATE TABLE accounts (
@@ -82,7 +83,8 @@ const std::vector<std::string>& Migrations() {
          CREATE INDEX attempts_subject ON attempts (kind, subject, at);
          CREATE INDEX attempts_at ON attempts (at);
          ALTER TABLE outbox ADD COLUMN sent_at BIGINT NOT NULL DEFAULT 0;
-         ALTER TABLE outbox ADD COLUMN claimed_until BIGINT NOT NULL DEFAULT 0;)",
+         ALTER TABLE outbox ADD COLUMN claimed_until BIGINT NOT NULL DEFAULT 0;
+         UPDATE outbox SET sent_at = created_at;)",
   };
   return steps;
 }
@@ -102,14 +104,22 @@ int32_t Clamped(int64_t value) {
 
 const char* kAccountColumns =
     "id, login_name, nick_name, email, password_hash, kills, deaths, score, coins, play_time, status, friends, "
-    "purchases, saved_ip, active";
+    "purchases, saved_ip, active, (SELECT COUNT(*) FROM bans WHERE bans.user_name = accounts.login_name)";
 
+}  // namespace
+
+namespace {
+// The connection of the transaction scope the thread is in, if any (InOneTransaction).
+thread_local const Storage* scopeStorage = nullptr;
+thread_local SqlConnection* scopeConnection = nullptr;
 }  // namespace
 
 // Borrows one connection of the pool for the lifetime of the lease.
 class Storage::Lease {
  public:
   explicit Lease(Storage& storage) : storage_(storage) {
+    // The thread holds a connection already; waiting for another could wait for itself.
+    if (scopeStorage == &storage_) throw SqlError("a transaction of its own inside a transaction scope");
     std::unique_lock lock(storage_.mutex_);
     storage_.released_.wait(lock, [&] { return !storage_.idle_.empty(); });
     connection_ = std::move(storage_.idle_.back());
@@ -146,8 +156,31 @@ Storage::Storage(std::vector<std::unique_ptr<SqlConnection>> connections, Dialec
 Storage::~Storage() = default;
 
 SqlResult Storage::Run(const std::string& sql, const std::vector<SqlParam>& params) {
+  if (scopeStorage == this) return scopeConnection->Run(sql, params);
   Lease connection(*this);
   return connection->Run(sql, params);
+}
+
+void Storage::InOneTransaction(const std::function<void()>& work) {
+  if (scopeStorage == this) return work();
+  Lease connection(*this);
+  connection->RunScript(dialect_ == Dialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+  scopeStorage = this;
+  scopeConnection = &*connection;
+  try {
+    work();
+  } catch (...) {
+    scopeStorage = nullptr;
+    scopeConnection = nullptr;
+    try {
+      connection->RunScript("ROLLBACK");
+    } catch (const SqlError&) {
+    }
+    throw;
+  }
+  scopeStorage = nullptr;
+  scopeConnection = nullptr;
+  connection->RunScript("COMMIT");
 }
 
 int Storage::LatestSchemaVersion() { return static_cast<int>(Migrations().size()); }
@@ -193,6 +226,7 @@ Account Storage::ReadAccount(const std::vector<std::string>& row) {
   a.purchases = row[12];
   a.savedIP = row[13];
   a.active = Number(row[14]) != 0;
+  a.hasBanRecord = Number(row[15]) != 0;
   return a;
 }
 
@@ -325,6 +359,22 @@ bool Storage::AcceptCounter(const std::string& tokenHash, int64_t counter) {
       return true;
   }
   throw SqlError("request counter: too many concurrent updates of one session");
+}
+
+std::optional<Storage::SessionUse> Storage::UseSession(const std::string& tokenHash, int64_t counter, int64_t now) {
+  // The usual case, a counter above every one seen, takes one statement.
+  if (counter >= 1) {
+    auto rows = Run("UPDATE sessions SET seen_mask = CASE WHEN $1 - last_counter >= 64 THEN CAST(1 AS BIGINT) "
+                    "ELSE (seen_mask << CAST($1 - last_counter AS INTEGER)) | CAST(1 AS BIGINT) END, "
+                    "last_counter = $1 WHERE token_hash = $2 AND expires_at > $3 AND last_counter < $1 "
+                    "RETURNING account_id",
+                    {counter, tokenHash, now})
+                    .rows;
+    if (!rows.empty()) return SessionUse{Number(rows[0][0]), true};
+  }
+  auto account = SessionAccount(tokenHash, now);
+  if (!account) return std::nullopt;
+  return SessionUse{*account, AcceptCounter(tokenHash, counter)};
 }
 
 AttemptCount Storage::Attempts(const std::string& kind, const std::string& subject, int64_t since) {

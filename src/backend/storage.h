@@ -24,6 +24,7 @@ struct Account {
   int status = 0;
   std::string friends, purchases, savedIP;
   bool active = false;
+  bool hasBanRecord = false;  // a ban-list record names the account
 };
 
 struct NewAccount {
@@ -56,6 +57,11 @@ class Storage {
   // A postgresql:// URL selects PostgreSQL, anything else is a SQLite file path. Throws SqlError.
   static std::unique_ptr<Storage> Open(const std::string& url);
   Dialect dialect() const { return dialect_; }
+  // Runs `work` with this thread's statements on one connection inside one transaction:
+  // committed when it returns, rolled back when it throws; a scope inside a scope joins it. On
+  // SQLite it makes a request's writes one commit. Methods that run transactions of their own
+  // (CreateAccount) throw inside it.
+  void InOneTransaction(const std::function<void()>& work);
   int SchemaVersion();
   static int LatestSchemaVersion();
 
@@ -86,6 +92,13 @@ class Storage {
   // flight at once may arrive out of order). False for a counter seen before, or older than that.
   bool AcceptCounter(const std::string& tokenHash, int64_t counter);
   static constexpr int kCounterWindow = 64;
+  // A current session's account, taking the request counter (AcceptCounter) in the same step;
+  // `counterAccepted` tells whether it was taken. Nothing for an unknown or expired session.
+  struct SessionUse {
+    int64_t accountId = 0;
+    bool counterAccepted = false;
+  };
+  std::optional<SessionUse> UseSession(const std::string& tokenHash, int64_t counter, int64_t now);
 
   // Attempt counters shared by every backend on the database (sign-in failures, registrations,
   // mails). Subjects are names, addresses or both; rows older than the window are pruned.
