@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 
 namespace backend {
@@ -28,6 +29,10 @@ int RunOutboxCommand(const BackendConfig& config, const std::string& db, bool se
     err << "vxfps-backend outbox: --send needs a relay: set SmtpRelay in the settings file or pass --smtp-relay URL"
         << std::endl;
     return 2;
+  }
+  if (!IsPostgresUrl(db) && !std::filesystem::exists(db)) {
+    err << "vxfps-backend outbox: no database at '" << db << "' (name it with --db)" << std::endl;
+    return 1;
   }
   try {
     auto storage = Storage::Open(db);
