@@ -254,7 +254,11 @@ void Backend::RecordFailedSignIn(const std::string& name, const std::string& add
   int64_t now = Now();
   if (!name.empty()) pairFailures_.Record(Pair(name, address), now);
   addressFailures_.Record(address, now);
-  // Now and then, drop the counters of every limit that are past the longest window.
+  PruneAttemptsNowAndThen(now);
+}
+
+void Backend::PruneAttemptsNowAndThen(int64_t now) {
+  // Once per longest window, drop the counts of every limit that are past it.
   int64_t longest = std::max({config_.failureWindowSeconds, config_.resetMailWindowSeconds,
                               config_.registrationWindowSeconds, config_.mailWindowSeconds});
   int64_t last = lastPrune_.load();
@@ -276,6 +280,7 @@ bool Backend::MailAllowed(const std::string& recipient) { return !recipientMails
 
 void Backend::SendMail(const OutboxMail& mail) {
   recipientMails_.Record(Mailbox(mail.recipient), Now());
+  PruneAttemptsNowAndThen(Now());
   storage_.QueueMail(mail, Now());
   log_.Write(LogLevel::Info, "mail queued to " + mail.recipient + ": " + mail.subject);
   if (mailer_) mailer_->Wake();

@@ -102,6 +102,7 @@ class Backend {
   std::optional<Refusal> SignInBlocked(const std::string& name, const std::string& address);
   void RecordFailedSignIn(const std::string& name, const std::string& address);
   void ClearFailedSignIns(const std::string& name, const std::string& address);
+  void PruneAttemptsNowAndThen(int64_t now);
   // Whether one more mail may go to the mailbox now.
   bool MailAllowed(const std::string& recipient);
   void SendMail(const OutboxMail& mail);

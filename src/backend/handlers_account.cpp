@@ -72,6 +72,7 @@ BackendReply Backend::Register(const Call& call) {
   if (needsActivation && !MailAllowed(email))
     return Refuse(call, RefusalCode::TooManyAttempts, "too many mails to " + email);
   addressRegistrations_.Record(call.remoteAddress, now);
+  PruneAttemptsNowAndThen(now);
 
   NewAccount account;
   account.loginName = name;

@@ -104,6 +104,14 @@ TEST_P(AccountFlow, SignInErrorsAndTheBackOff) {
   EXPECT_EQ(wrong(), "2");
 }
 
+TEST_P(AccountFlow, AttemptCountsPastTheirWindowArePruned) {
+  EXPECT_EQ(Reply(2, {{"name", "nobody"}, {"password", "x"}}), "1");
+  EXPECT_EQ(storage().Attempts("signin-address", "127.0.0.1", 0).count, 1);
+  now_ += 2 * 3600;  // past the longest window (an hour)
+  EXPECT_EQ(Reply(2, {{"name", "nobody"}, {"password", "x"}}), "1");
+  EXPECT_EQ(storage().Attempts("signin-address", "127.0.0.1", 0).count, 1) << "only the new one is kept";
+}
+
 TEST_P(AccountFlow, ResetUsesOnlyTheMailedKeyAndOnlyOnce) {
   ASSERT_EQ(Register("ivy", "ivy@example.com", false), "success");
   auto before = SignIn("ivy", "secret1");
