@@ -18,8 +18,8 @@ void FailureLimiter::Clear(const std::string& subject) const { storage_.ClearAtt
 
 int64_t BackOff::Wait(int failures, int64_t last, int64_t now) const {
   if (failures < freeFailures) return 0;
-  int doublings = std::min(failures - freeFailures, 30);
-  int64_t delay = std::min(maxDelay, firstDelay << doublings);
+  int64_t delay = std::min(firstDelay, maxDelay);
+  for (int doubled = freeFailures; doubled < failures && delay < maxDelay; ++doubled) delay = std::min(maxDelay, delay * 2);
   return std::max<int64_t>(0, last + delay - now);
 }
 

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
+
 namespace accounts_test {
 
 std::string EncodeForm(const FormFields& fields) {
