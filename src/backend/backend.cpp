@@ -72,7 +72,7 @@ Backend::Backend(BackendConfig config, Storage& storage, Log& log)
     : config_(std::move(config)),
       storage_(storage),
       log_(log),
-      pairFailures_(storage, "signin", 1 << 30, config_.failureWindowSeconds),
+      pairFailures_(storage, "signin", 1 << 30, config_.failureWindowSeconds),  // counted only: BackOff decides
       addressFailures_(storage, "signin-address", config_.maxFailedSignInsPerAddress, config_.failureWindowSeconds),
       nameResetMails_(storage, "reset-name", config_.maxResetMailsPerName, config_.resetMailWindowSeconds),
       addressResetMails_(storage, "reset-address", config_.maxResetMailsPerAddress, config_.resetMailWindowSeconds),
