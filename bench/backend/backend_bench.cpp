@@ -6,6 +6,8 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +28,7 @@ struct Environment {
   backend::Log log{logText, backend::LogLevel::Error};
   std::unique_ptr<backend::Server> server;
   std::vector<account_protocol::SignInReply> accounts;
+  std::array<std::atomic<int64_t>, kAccounts> counters{};  // the last request counter of each session
   bool ready = false;
 };
 
@@ -53,6 +56,7 @@ Environment& Shared(bool postgres) {
   config.gameVersion = "bench";
   config.passwordCost = backend::InteractiveCost();
   config.maxFailedSignInsPerAddress = 1 << 30;
+  config.maxRegistrationsPerAddress = 1 << 30;
   environment->server = std::make_unique<backend::Server>(config, backend::Storage::Open(url), environment->log);
   std::string error;
   if (!environment->server->Start("127.0.0.1", 0, error)) return *environment;
@@ -93,11 +97,11 @@ void Measure(benchmark::State& state, bool postgres, Send send) {
   client.set_keep_alive(true);
   client.set_tcp_nodelay(true);
   const auto& account = environment.accounts[state.thread_index() % kAccounts];
+  std::atomic<int64_t>& counter = environment.counters[state.thread_index() % kAccounts];
   std::vector<double> micros;
-  int64_t sent = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    bool ok = send(client, account, sent++);
+    bool ok = send(client, account, ++counter);
     micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     if (!ok) {
       state.SkipWithError("request refused");
@@ -113,7 +117,7 @@ bool SaveStatistics(httplib::Client& client, const account_protocol::SignInReply
                            httplib::Params{{"kills", std::to_string(round)}, {"deaths", "1"}, {"score", "10"},
                                            {"name", account.loginName}, {"typ", "1"},
                                            {"hash", account_protocol::RequestDigest(account.loginName, kSecret)},
-                                           {"session", account.session}});
+                                           {"session", account.session}, {"counter", std::to_string(round)}});
   return reply && reply->body == "success";
 }
 

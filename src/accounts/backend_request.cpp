@@ -1,7 +1,15 @@
 #include "accounts/backend_request.h"
 
+#include "accounts/login_user_info.h"
 #include "accounts/protocol/protocol.h"
 #include "platform/engine/log.h"
+
+BackendAuth SessionAuth(LoginUserInfo& account) {
+  BackendAuth auth;
+  auth.session = account.Session;
+  auth.counter = ++account.SessionCounter;
+  return auth;
+}
 
 web::WWWForm BackendForm(const vx_LoginProDataBase& settings, int number, const BackendFields& values,
                          const BackendAuth& auth) {
@@ -22,8 +30,10 @@ web::WWWForm BackendForm(const vx_LoginProDataBase& settings, int number, const 
       form.AddField(std::string(field), value(field));
     }
   }
-  if (!auth.session.empty() && (request->needsSession || request->staffOnly))
+  if (!auth.session.empty() && (request->needsSession || request->staffOnly)) {
     form.AddField(std::string(account_protocol::kSessionField), auth.session);
+    form.AddField(std::string(account_protocol::kCounterField), std::to_string(auth.counter));
+  }
   if (request->staffOnly && !auth.staff.empty()) {
     form.AddField(std::string(account_protocol::kStaffField), auth.staff);
     form.AddField(std::string(account_protocol::kStaffPasswordField), auth.staffPassword);

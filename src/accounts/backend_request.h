@@ -3,6 +3,7 @@
 // and after them the "session" token and the staff credentials where the request takes them.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,13 +12,19 @@
 #include "accounts/login_pro_database.h"
 #include "platform/web/web_client.h"
 
-// Who is asking: the account's session token; for staff requests also the staff name and
-// password (sent only when given).
+// Who is asking: the account's session token and this request's number in the session (see
+// SessionAuth); for staff requests also the staff name and password (sent only when given).
 struct BackendAuth {
   std::string session;
+  std::int64_t counter = 0;
   std::string staff;
   std::string staffPassword;
 };
+
+class LoginUserInfo;
+// The credentials of a request of the signed-in account: its session and the session's next
+// request counter (each call takes one).
+BackendAuth SessionAuth(LoginUserInfo& account);
 
 using BackendFields = std::map<std::string, std::string, std::less<>>;
 

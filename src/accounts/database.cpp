@@ -303,8 +303,4 @@ void vx_DataBase::FireUpdateData() {
   if (LocalUser && !OnUpdateData->empty()) OnUpdateData->Raise(*LocalUser);
 }
 
-BackendAuth vx_DataBase::Auth() const {
-  BackendAuth auth;
-  if (LocalUser) auth.session = LocalUser->Session;
-  return auth;
-}
+BackendAuth vx_DataBase::Auth() { return LocalUser ? SessionAuth(*LocalUser) : BackendAuth{}; }

@@ -91,8 +91,8 @@ class vx_DataBase : public engine::Behaviour, public vx_AccountStoreLink {
   void BanLocalUser(const std::string& reason);
   std::string GetUserTokenComplete() const;
   void FireUpdateData();
-  // The credentials of the account's own requests.
-  BackendAuth Auth() const;
+  // The credentials of the account's own requests (each call takes the next request counter).
+  BackendAuth Auth();
 
   // vx_AccountStoreLink
   std::int32_t TotalScore() const override { return LocalUser ? LocalUser->Score : 0; }

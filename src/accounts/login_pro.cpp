@@ -100,6 +100,11 @@ engine::Routine vx_LoginPro::LoginProcess(std::string user, std::string pass) {
   } else if (!IsBackendSuccess(2, request->text())) {
     Debug::Log(request->text());
     ErrorType(request->text());
+    // A banned account is refused by the backend; the ban list names the reason when it has it,
+    // and the screen then stays on the banned panel as after a sign-in on the list.
+    if (request->text() == account_protocol::ErrorReply(account_protocol::RefusalCode::AccountBanned) &&
+        settings.DetectBan && Ban && Ban->CheckBanAccount(user))
+      co_return;
   } else if (auto reply = account_protocol::ParseSignInReply(request->text()); !reply) {
     Debug::LogError("The sign-in reply is malformed: " + request->text());
     SetLogText("The server's reply could not be read, please try again.");
@@ -218,7 +223,7 @@ void vx_LoginPro::ChangePassword(const std::string& pass, const std::string& new
 
 engine::Routine vx_LoginPro::ChangePasswordRequest(std::string pass, std::string newpass) {
   BeginRequest();
-  BackendAuth auth{LocalUserInfo->Session, "", ""};
+  BackendAuth auth = SessionAuth(*LocalUserInfo);
   auto request = SendBackendRequest(*vx_LoginProDataBase::Instance(), 17,
                                     {{"id", std::to_string(LocalUserInfo->ID)}, {"password", pass}, {"newpassword", newpass}},
                                     auth);

@@ -89,12 +89,6 @@ std::vector<std::string> vx_LoginProDataBase::DefaultScriptNames() {
   return names;
 }
 
-std::vector<std::string> vx_LoginProDataBase::DefaultUserNameFilters() {
-  // Entries 4 and 5 are two spellings of an ethnic slur, kept in the data file only.
-  return {"fuck", "fucker", "motherfucker", "porn", "pussy", "cock", "anus", "racist", "vih", "puto",
-          "faggot", "fagot", "shit", "bullshit", "gay", "sex", "nazi"};
-}
-
 void from_json(const nlohmann::json& json, vx_LoginProDataBase& settings) {
   auto read = [&](const char* name, auto& field) {
     if (auto it = json.find(name); it != json.end()) it->get_to(field);

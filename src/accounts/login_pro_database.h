@@ -37,7 +37,8 @@ class vx_LoginProDataBase {
   bool FilterUserNames = true;
   // Script names by URLType, without ".php" (LoginPhp ... ShopPhp).
   std::vector<std::string> ScriptNames = DefaultScriptNames();
-  std::vector<std::string> UserNameFilters = DefaultUserNameFilters();
+  // Words a nickname may not contain: the settings file's list (19 words), which is the only copy.
+  std::vector<std::string> UserNameFilters;
 
   // The settings of the current device, loaded on first use; null when the asset or the secret
   // is missing.
@@ -52,7 +53,6 @@ class vx_LoginProDataBase {
   bool FilterName(std::string_view userName) const;
 
   static std::vector<std::string> DefaultScriptNames();
-  static std::vector<std::string> DefaultUserNameFilters();
 
  private:
   static engine::DeviceLocal<vx_LoginProDataBase*> cached;

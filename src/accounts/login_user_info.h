@@ -30,6 +30,8 @@ class LoginUserInfo {
   // The token of this sign-in (field 12 of the reply), sent as "session" with the requests
   // that read or change the account's own data.
   std::string Session;
+  // The number of the last request sent with Session ("counter"; 0 before the first).
+  std::int64_t SessionCounter = 0;
 
   // The record of a successful sign-in reply (fields 1 to 12 and 14); IP is left to the caller.
   static LoginUserInfo FromSignInReply(const account_protocol::SignInReply& reply);

@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "accounts/login_pro.h"
+#include "accounts/protocol/protocol.h"
 #include "platform/engine/game_object.h"
 
 namespace {
@@ -42,10 +43,10 @@ std::string vx_SignUp::Check() const {
     if (email.empty()) return "Email is empty";
     if (!std::regex_match(email, kEmailPattern)) return "The given email is not a email format.";
   }
-  if (static_cast<int>(pass.size()) < settings->MinPasswordLenght)
+  if (static_cast<int>(account_protocol::CharacterCount(pass)) < settings->MinPasswordLenght)
     return "your password must be at least <b>" + std::to_string(settings->MinPasswordLenght) + "</b> characters";
   if (repass != pass) return "Passwords doesn't match.";
-  if (user.size() < 3) return "Login name need have at least 3 or more characters length.";
+  if (account_protocol::CharacterCount(user) < 3) return "Login name need have at least 3 or more characters length.";
   if (!std::regex_match(user, kNamePattern)) return "Login Name contain not allowed characters.";
   if (!std::regex_match(nick, kNamePattern)) return "Nick Name contain not allowed characters.";
   if (settings->FilterUserNames && settings->FilterName(nick))

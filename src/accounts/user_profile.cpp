@@ -64,7 +64,7 @@ void vx_UserProfile::ChangeName() {
   std::string nick = InputText(NewNickInput);
   if (InputText(CurrentPassNick) != DataBase->CacheAccessToken()) return SetLog("Password doesn't match!");
   if (nick.empty()) return SetLog("Empty nick name");
-  if (nick.size() < 3) return SetLog("Nick name should have 3 or more characters");
+  if (account_protocol::CharacterCount(nick) < 3) return SetLog("Nick name should have 3 or more characters");
   StartCoroutine(SetChangeName(nick));
 }
 
@@ -94,7 +94,7 @@ void vx_UserProfile::ChangePass() {
   if (current != DataBase->CacheAccessToken()) return SetLog("Password doesn't match!");
   if (next != InputText(RePassInput)) return SetLog("New password doesn't match!");
   int minimum = DataBase->Data->MinPasswordLenght;
-  if (static_cast<int>(next.size()) < minimum)
+  if (static_cast<int>(account_protocol::CharacterCount(next)) < minimum)
     return SetLog("Password should have " + std::to_string(minimum) + " or more character");
   StartCoroutine(SetChangePass(current, next));
 }

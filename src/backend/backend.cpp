@@ -1,5 +1,7 @@
 #include "backend/backend.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <set>
 
@@ -14,7 +16,7 @@ using account_protocol::RefusalCode;
 using account_protocol::Requests;
 using account_protocol::URLType;
 
-// Longest accepted value of each field, in bytes; fields not listed take kDefaultMaxLength.
+// Longest accepted value of each field, in characters; fields not listed take kDefaultMaxLength.
 constexpr size_t kDefaultMaxLength = 64;
 const std::map<std::string, size_t, std::less<>> kMaxLength = {
     {"password", 256},  {"newpassword", 256}, {"staffpassword", 256}, {"email", 254},  {"flist", 2048},
@@ -70,10 +72,18 @@ Backend::Backend(BackendConfig config, Storage& storage, Log& log)
     : config_(std::move(config)),
       storage_(storage),
       log_(log),
-      nameFailures_(config_.maxFailedSignInsPerName, config_.failureWindowSeconds),
-      addressFailures_(config_.maxFailedSignInsPerAddress, config_.failureWindowSeconds),
-      nameResetMails_(config_.maxResetMailsPerName, config_.resetMailWindowSeconds),
-      addressResetMails_(config_.maxResetMailsPerAddress, config_.resetMailWindowSeconds) {}
+      pairFailures_(storage, "signin", 1 << 30, config_.failureWindowSeconds),  // counted only: BackOff decides
+      addressFailures_(storage, "signin-address", config_.maxFailedSignInsPerAddress, config_.failureWindowSeconds),
+      nameResetMails_(storage, "reset-name", config_.maxResetMailsPerName, config_.resetMailWindowSeconds),
+      addressResetMails_(storage, "reset-address", config_.maxResetMailsPerAddress, config_.resetMailWindowSeconds),
+      addressRegistrations_(storage, "register-address", config_.maxRegistrationsPerAddress,
+                            config_.registrationWindowSeconds),
+      recipientMails_(storage, "mail-recipient", config_.maxMailsPerRecipient, config_.mailWindowSeconds) {
+  if (!config_.smtp.relay.empty())
+    mailer_ = std::make_unique<Mailer>(config_.smtp, storage_, log_, [this] { return Now(); }, true);
+}
+
+Backend::~Backend() = default;
 
 int64_t Backend::Now() const {
   if (config_.clock) return config_.clock();
@@ -119,20 +129,42 @@ BackendReply Backend::Handle(const BackendRequest& incoming) {
   Call call{*chosen, incoming.fields, incoming.remoteAddress, std::nullopt, {}};
   try {
     if (auto refusal = CheckFields(call)) return Refuse(chosen->number, call.remoteAddress, *refusal);
-    const std::string& session = call.Field(std::string(account_protocol::kSessionField));
-    if (!session.empty()) {
-      call.sessionHash = TokenHash(session);
-      if (auto id = storage_.SessionAccount(call.sessionHash, Now())) call.sessionAccount = storage_.FindById(*id);
+    // On SQLite a session request's writes (its counter, then its data) share one commit.
+    // Requests that hash a password are left out: they would hold the database meanwhile.
+    bool hashesPassword = chosen->number == 17 || !call.Field(std::string(account_protocol::kStaffField)).empty();
+    if (storage_.dialect() == Dialect::Sqlite && !hashesPassword &&
+        !call.Field(std::string(account_protocol::kSessionField)).empty()) {
+      BackendReply reply;
+      storage_.InOneTransaction([&] { reply = HandleChecked(call); });
+      return reply;
     }
-    if (chosen->needsSession && !call.sessionAccount)
-      return Refuse(call, RefusalCode::SessionRequired, session.empty() ? "no session" : "session expired or unknown");
-    if (chosen->staffOnly)
-      if (auto refusal = CheckStaff(call)) return Refuse(chosen->number, call.remoteAddress, *refusal);
-    return Dispatch(call);
+    return HandleChecked(call);
   } catch (const std::exception& error) {
     log_.Write(LogLevel::Error, "request " + std::to_string(chosen->number) + " failed: " + error.what());
     return {500, "server error"};
   }
+}
+
+BackendReply Backend::HandleChecked(Call& call) {
+  const Request* chosen = &call.request;
+  const std::string& session = call.Field(std::string(account_protocol::kSessionField));
+  if (!session.empty()) {
+    call.sessionHash = TokenHash(session);
+    auto counter = account_protocol::ParseDecimal(call.Field(std::string(account_protocol::kCounterField)));
+    if (!counter) {
+      if (auto id = storage_.SessionAccount(call.sessionHash, Now())) call.sessionAccount = storage_.FindById(*id);
+    } else if (auto use = storage_.UseSession(call.sessionHash, *counter, Now())) {
+      call.sessionAccount = storage_.FindById(use->accountId);
+      call.counterAccepted = use->counterAccepted;
+    }
+  }
+  if (chosen->needsSession && !call.sessionAccount)
+    return Refuse(call, RefusalCode::SessionRequired, session.empty() ? "no session" : "session expired or unknown");
+  if (call.sessionAccount)
+    if (auto refusal = CheckSession(call)) return Refuse(chosen->number, call.remoteAddress, *refusal);
+  if (chosen->staffOnly)
+    if (auto refusal = CheckStaff(call)) return Refuse(chosen->number, call.remoteAddress, *refusal);
+  return Dispatch(call);
 }
 
 std::optional<Refusal> Backend::CheckFields(const Call& call) const {
@@ -143,7 +175,7 @@ std::optional<Refusal> Backend::CheckFields(const Call& call) const {
                  name == account_protocol::kStaffPasswordField;
     if (!listed && !extra) continue;  // unknown fields are ignored
     auto limit = kMaxLength.find(name);
-    if (value.size() > (limit == kMaxLength.end() ? kDefaultMaxLength : limit->second))
+    if (account_protocol::CharacterCount(value) > (limit == kMaxLength.end() ? kDefaultMaxLength : limit->second))
       return Refusal{RefusalCode::InvalidText, "field too long: " + name};
     if (!ValidUtf8(value, kMultiLineFields.count(name) > 0))
       return Refusal{RefusalCode::InvalidText, "field has characters not allowed: " + name};
@@ -168,7 +200,7 @@ std::optional<Refusal> Backend::CheckStaff(const Call& call) {
   const std::string& staff = call.Field(std::string(account_protocol::kStaffField));
   const std::string& password = call.Field(std::string(account_protocol::kStaffPasswordField));
   if (!staff.empty() || !password.empty()) {
-    if (SignInBlocked(staff, call.remoteAddress)) return Refusal{RefusalCode::TooManyAttempts, "too many failed sign-ins"};
+    if (auto blocked = SignInBlocked(staff, call.remoteAddress)) return blocked;
     auto account = storage_.FindByName(staff);
     if (!account || !VerifyPassword(account->passwordHash, password)) {
       RecordFailedSignIn(staff, call.remoteAddress);
@@ -187,20 +219,72 @@ std::optional<Refusal> Backend::CheckStaff(const Call& call) {
   return Refusal{RefusalCode::StaffOnly, "staff name and password required"};
 }
 
-bool Backend::SignInBlocked(const std::string& name, const std::string& address) {
+std::optional<Refusal> Backend::CheckSession(const Call& call) {
+  // Every request made with a session carries the session's next request counter, so that a
+  // request recorded on the way is refused when it is sent again.
+  const std::string& counter = call.Field(std::string(account_protocol::kCounterField));
+  auto value = account_protocol::ParseDecimal(counter);
+  if (counter.empty()) return Refusal{RefusalCode::BadRequest, "missing field: counter"};
+  if (!value || *value < 1 || !call.counterAccepted) return Refusal{RefusalCode::BadRequest, "not a request counter: counter"};
+  if (!*call.counterAccepted) return Refusal{RefusalCode::RequestReplayed, "request counter seen before: " + counter};
+  if (IsBanned(*call.sessionAccount)) return Refusal{RefusalCode::AccountBanned, "banned account"};
+  return std::nullopt;
+}
+
+bool Backend::IsBanned(const Account& account) {
+  return account.status == static_cast<int>(account_protocol::UserStatus::Banned) || account.hasBanRecord;
+}
+
+namespace {
+// The subject of the name-and-address counter; names and addresses hold no line breaks.
+std::string Pair(const std::string& name, const std::string& address) { return name + "\n" + address; }
+}  // namespace
+
+std::optional<Refusal> Backend::SignInBlocked(const std::string& name, const std::string& address) {
   int64_t now = Now();
-  return nameFailures_.Blocked(name, now) || addressFailures_.Blocked(address, now);
+  if (addressFailures_.Blocked(address, now))
+    return Refusal{RefusalCode::TooManyAttempts, "too many failed sign-ins from this address"};
+  AttemptCount failures = pairFailures_.Count(Pair(name, address), now);
+  if (int64_t wait = config_.signInBackOff.Wait(failures.count, failures.last, now))
+    return Refusal{RefusalCode::TooManyAttempts,
+                   "too many failed sign-ins of this name from this address: wait " + std::to_string(wait) + " s"};
+  return std::nullopt;
 }
 
 void Backend::RecordFailedSignIn(const std::string& name, const std::string& address) {
   int64_t now = Now();
-  if (!name.empty()) nameFailures_.RecordFailure(name, now);
-  addressFailures_.RecordFailure(address, now);
+  if (!name.empty()) pairFailures_.Record(Pair(name, address), now);
+  addressFailures_.Record(address, now);
+  PruneAttemptsNowAndThen(now);
 }
 
+void Backend::PruneAttemptsNowAndThen(int64_t now) {
+  // Once per longest window, drop the counts of every limit that are past it.
+  int64_t longest = std::max({config_.failureWindowSeconds, config_.resetMailWindowSeconds,
+                              config_.registrationWindowSeconds, config_.mailWindowSeconds});
+  int64_t last = lastPrune_.load();
+  if (now - last >= longest && lastPrune_.compare_exchange_strong(last, now)) storage_.PruneAttempts(now - longest);
+}
+
+void Backend::ClearFailedSignIns(const std::string& name, const std::string& address) {
+  pairFailures_.Clear(Pair(name, address));
+}
+
+namespace {
+std::string Mailbox(std::string address) {
+  for (char& c : address) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return address;
+}
+}  // namespace
+
+bool Backend::MailAllowed(const std::string& recipient) { return !recipientMails_.Blocked(Mailbox(recipient), Now()); }
+
 void Backend::SendMail(const OutboxMail& mail) {
+  recipientMails_.Record(Mailbox(mail.recipient), Now());
+  PruneAttemptsNowAndThen(Now());
   storage_.QueueMail(mail, Now());
   log_.Write(LogLevel::Info, "mail queued to " + mail.recipient + ": " + mail.subject);
+  if (mailer_) mailer_->Wake();
 }
 
 BackendReply Backend::Dispatch(const Call& call) {

@@ -3,6 +3,7 @@
 // request of the protocol table, checks the fields (presence, length, encoding, numbers), the
 // digest, the session token and the staff credentials, and runs the request's handler.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 #include "accounts/protocol/protocol.h"
 #include "backend/failure_limiter.h"
 #include "backend/log.h"
+#include "backend/mailer.h"
 #include "backend/secrets.h"
 #include "backend/storage.h"
 
@@ -25,12 +27,17 @@ struct BackendConfig {
   int64_t sessionSeconds = 7 * 24 * 3600;
   int64_t resetKeySeconds = 30 * 60;
   int maxResetAttempts = 5;            // wrong keys before a reset key is void
-  int maxFailedSignInsPerName = 10;    // within failureWindowSeconds
-  int maxFailedSignInsPerAddress = 50;
+  BackOff signInBackOff;               // failed sign-ins of one name from one address
+  int maxFailedSignInsPerAddress = 50; // of any names, within failureWindowSeconds
   int64_t failureWindowSeconds = 15 * 60;
   int maxResetMailsPerName = 3;        // reset-key e-mails asked for, within resetMailWindowSeconds
   int maxResetMailsPerAddress = 10;
   int64_t resetMailWindowSeconds = 60 * 60;
+  int maxRegistrationsPerAddress = 10;  // within registrationWindowSeconds
+  int64_t registrationWindowSeconds = 60 * 60;
+  int maxMailsPerRecipient = 5;         // activation and reset mails, within mailWindowSeconds
+  int64_t mailWindowSeconds = 60 * 60;
+  SmtpSettings smtp;                    // no relay: mail stays in the outbox
   int64_t activeLatelySeconds = 7 * 24 * 3600;  // "active lately" in the game statistics
   std::string publicUrl;                // base of activation links, with the trailing "/"
   std::string roomTicketKey;            // signs the room service's sign-in tickets; empty: none given
@@ -62,6 +69,7 @@ struct Refusal {
 class Backend {
  public:
   Backend(BackendConfig config, Storage& storage, Log& log);
+  ~Backend();
   BackendReply Handle(const BackendRequest& request);
   // The activation link of a registration e-mail.
   BackendReply Activate(const std::string& key);
@@ -75,6 +83,7 @@ class Backend {
     const std::string& remoteAddress;
     std::optional<Account> sessionAccount;
     std::string sessionHash;
+    std::optional<bool> counterAccepted;  // with a session: whether its "counter" was taken
     const std::string& Field(const std::string& name) const;
     int64_t Number(const std::string& name) const;  // a field already checked as a number
   };
@@ -82,12 +91,21 @@ class Backend {
  private:
   int64_t Now() const;
   std::optional<Refusal> CheckFields(const Call& call) const;
+  // After the field checks: the session and its counter, bans, staff rights, then the handler.
+  BackendReply HandleChecked(Call& call);
   std::optional<Refusal> CheckStaff(const Call& call);
   BackendReply Refuse(int requestNumber, const std::string& remoteAddress, const Refusal& refusal);
   BackendReply Refuse(const Call& call, account_protocol::RefusalCode code, const std::string& reason);
   BackendReply Dispatch(const Call& call);
-  bool SignInBlocked(const std::string& name, const std::string& address);
+  std::optional<Refusal> CheckSession(const Call& call);
+  bool IsBanned(const Account& account);
+  // Why a sign-in (or a staff password) of the name from the address must wait, if it must.
+  std::optional<Refusal> SignInBlocked(const std::string& name, const std::string& address);
   void RecordFailedSignIn(const std::string& name, const std::string& address);
+  void ClearFailedSignIns(const std::string& name, const std::string& address);
+  void PruneAttemptsNowAndThen(int64_t now);
+  // Whether one more mail may go to the mailbox now.
+  bool MailAllowed(const std::string& recipient);
   void SendMail(const OutboxMail& mail);
 
   BackendReply SignIn(const Call& call);
@@ -110,10 +128,14 @@ class Backend {
   BackendConfig config_;
   Storage& storage_;
   Log& log_;
-  FailureLimiter nameFailures_;
+  FailureLimiter pairFailures_;
   FailureLimiter addressFailures_;
   FailureLimiter nameResetMails_;
   FailureLimiter addressResetMails_;
+  FailureLimiter addressRegistrations_;
+  FailureLimiter recipientMails_;
+  std::atomic<int64_t> lastPrune_{0};
+  std::unique_ptr<Mailer> mailer_;  // only with a relay
 };
 
 }  // namespace backend

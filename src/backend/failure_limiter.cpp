@@ -1,34 +1,26 @@
 #include "backend/failure_limiter.h"
 
+#include <algorithm>
+
 namespace backend {
-namespace {
-constexpr size_t kSweepAbove = 100000;  // keys kept before stale ones are swept out
+
+AttemptCount FailureLimiter::Count(const std::string& subject, int64_t now) const {
+  return storage_.Attempts(kind_, subject, now - window_);
 }
 
-void FailureLimiter::Prune(std::deque<int64_t>& times, int64_t now) const {
-  while (!times.empty() && times.front() <= now - window_) times.pop_front();
+bool FailureLimiter::Blocked(const std::string& subject, int64_t now) const {
+  return Count(subject, now).count >= maxAttempts_;
 }
 
-bool FailureLimiter::Blocked(const std::string& key, int64_t now) {
-  std::lock_guard lock(mutex_);
-  auto found = failures_.find(key);
-  if (found == failures_.end()) return false;
-  Prune(found->second, now);
-  return static_cast<int>(found->second.size()) >= maxFailures_;
-}
+void FailureLimiter::Record(const std::string& subject, int64_t now) const { storage_.RecordAttempt(kind_, subject, now); }
 
-void FailureLimiter::RecordFailure(const std::string& key, int64_t now) {
-  std::lock_guard lock(mutex_);
-  if (failures_.size() > kSweepAbove) {
-    for (auto it = failures_.begin(); it != failures_.end();) {
-      Prune(it->second, now);
-      it = it->second.empty() ? failures_.erase(it) : std::next(it);
-    }
-  }
-  auto& times = failures_[key];
-  Prune(times, now);
-  times.push_back(now);
-  if (static_cast<int>(times.size()) > maxFailures_) times.pop_front();
+void FailureLimiter::Clear(const std::string& subject) const { storage_.ClearAttempts(kind_, subject); }
+
+int64_t BackOff::Wait(int failures, int64_t last, int64_t now) const {
+  if (failures < freeFailures) return 0;
+  int64_t delay = std::min(firstDelay, maxDelay);
+  for (int doubled = freeFailures; doubled < failures && delay < maxDelay; ++doubled) delay = std::min(maxDelay, delay * 2);
+  return std::max<int64_t>(0, last + delay - now);
 }
 
 }  // namespace backend

@@ -1,27 +1,42 @@
 #pragma once
-// Bounds attempts per key (a sign-in name, an address) within a sliding time window: failed
-// sign-ins, or reset e-mails asked for.
+// Bounds attempts per subject (a sign-in name and address, an address, a mailbox) within a
+// sliding time window. The counts live in the database, so they survive a restart and every
+// backend on one database shares them.
 #include <cstdint>
-#include <deque>
-#include <mutex>
 #include <string>
-#include <unordered_map>
+
+#include "backend/storage.h"
 
 namespace backend {
 
 class FailureLimiter {
  public:
-  FailureLimiter(int maxFailures, int64_t windowSeconds) : maxFailures_(maxFailures), window_(windowSeconds) {}
-  // True when the key has used up its failures within the window ending now.
-  bool Blocked(const std::string& key, int64_t now);
-  void RecordFailure(const std::string& key, int64_t now);
+  // `kind` keeps the counters of one limit apart from the others in the shared table.
+  FailureLimiter(Storage& storage, std::string kind, int maxAttempts, int64_t windowSeconds)
+      : storage_(storage), kind_(std::move(kind)), maxAttempts_(maxAttempts), window_(windowSeconds) {}
+  // True when the subject has used up its attempts within the window ending now.
+  bool Blocked(const std::string& subject, int64_t now) const;
+  void Record(const std::string& subject, int64_t now) const;
+  void Clear(const std::string& subject) const;
+  AttemptCount Count(const std::string& subject, int64_t now) const;
+  int64_t window() const { return window_; }
 
  private:
-  void Prune(std::deque<int64_t>& times, int64_t now) const;
-  int maxFailures_;
+  Storage& storage_;
+  std::string kind_;
+  int maxAttempts_;
   int64_t window_;
-  std::mutex mutex_;
-  std::unordered_map<std::string, std::deque<int64_t>> failures_;
+};
+
+// Failed sign-ins of one name from one address: the first `freeFailures` cost nothing, then
+// every further try waits twice as long as the one before, from `firstDelay` up to `maxDelay`
+// seconds after the last failure. Other addresses are not slowed, so the owner still signs in.
+struct BackOff {
+  int freeFailures = 3;
+  int64_t firstDelay = 2;
+  int64_t maxDelay = 300;
+  // Seconds still to wait after `failures` failures, the last at `last`; 0 when a try is allowed.
+  int64_t Wait(int failures, int64_t last, int64_t now) const;
 };
 
 }  // namespace backend

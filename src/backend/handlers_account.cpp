@@ -11,7 +11,7 @@ using account_protocol::RefusalCode;
 
 BackendReply Backend::SignIn(const Call& call) {
   const std::string& name = call.Field("name");
-  if (SignInBlocked(name, call.remoteAddress)) return Refuse(call, RefusalCode::TooManyAttempts, "too many failed sign-ins");
+  if (auto blocked = SignInBlocked(name, call.remoteAddress)) return Refuse(call, blocked->code, blocked->reason);
   auto account = storage_.FindByName(name);
   if (!account) {
     RecordFailedSignIn("", call.remoteAddress);
@@ -21,7 +21,9 @@ BackendReply Backend::SignIn(const Call& call) {
     RecordFailedSignIn(name, call.remoteAddress);
     return {200, ErrorReply(LoginErrorCode::PasswordIncorrect)};
   }
+  ClearFailedSignIns(name, call.remoteAddress);
   if (!account->active) return {200, ErrorReply(LoginErrorCode::NotActive)};
+  if (IsBanned(*account)) return Refuse(call, RefusalCode::AccountBanned, "banned account: " + name);
 
   int64_t now = Now();
   storage_.RecordSignIn(account->id, call.remoteAddress, now);
@@ -62,6 +64,15 @@ BackendReply Backend::Register(const Call& call) {
     return Refuse(call, RefusalCode::BadRequest, "multiemail and emailVerification must be 0 or 1");
   bool needsActivation = noVerification == 0;
   if ((email != "none" || needsActivation) && !ValidEmail(email)) return {200, ErrorReply(LoginErrorCode::InvalidEmail)};
+  // Every well-formed registration counts against the address, taken or not: each one costs a
+  // password hash, and a flood of them fills the database.
+  int64_t now = Now();
+  if (addressRegistrations_.Blocked(call.remoteAddress, now))
+    return Refuse(call, RefusalCode::TooManyAttempts, "too many registrations from this address");
+  if (needsActivation && !MailAllowed(email))
+    return Refuse(call, RefusalCode::TooManyAttempts, "too many mails to " + email);
+  addressRegistrations_.Record(call.remoteAddress, now);
+  PruneAttemptsNowAndThen(now);
 
   NewAccount account;
   account.loginName = name;
@@ -79,7 +90,7 @@ BackendReply Backend::Register(const Call& call) {
     activationKey = RandomToken(24);
     account.activationHash = TokenHash(activationKey);
   }
-  switch (storage_.CreateAccount(account, multiEmail == 1, Now())) {
+  switch (storage_.CreateAccount(account, multiEmail == 1, now)) {
     case Storage::CreateResult::NameTaken: return {200, ErrorReply(LoginErrorCode::UserAlreadyRegister)};
     case Storage::CreateResult::EmailTaken: return {200, ErrorReply(LoginErrorCode::EmailExist)};
     case Storage::CreateResult::Created: break;
@@ -107,10 +118,11 @@ BackendReply Backend::RequestResetKey(const Call& call) {
   int64_t now = Now();
   if (nameResetMails_.Blocked(name, now) || addressResetMails_.Blocked(call.remoteAddress, now))
     return Refuse(call, RefusalCode::TooManyAttempts, "too many reset e-mails asked for");
-  nameResetMails_.RecordFailure(name, now);
-  addressResetMails_.RecordFailure(call.remoteAddress, now);
+  nameResetMails_.Record(name, now);
+  addressResetMails_.Record(call.remoteAddress, now);
   auto account = email == "none" ? std::nullopt : storage_.FindByNameAndEmail(name, email);
   if (!account) return {200, ErrorReply(LoginErrorCode::UserAndEmailNotFound)};
+  if (!MailAllowed(email)) return Refuse(call, RefusalCode::TooManyAttempts, "too many mails to " + email);
   // The key is made here, never by the caller: only the mailbox's owner learns it.
   std::string key = "HV-" + GenerateKey(8);
   storage_.StoreResetKey(account->id, TokenHash(key), Now() + config_.resetKeySeconds);
@@ -137,8 +149,8 @@ BackendReply Backend::ResetPassword(const Call& call) {
 BackendReply Backend::ChangePassword(const Call& call) {
   const Account& account = *call.sessionAccount;
   if (call.Number("id") != account.id) return Refuse(call, RefusalCode::SessionRequired, "session of another account");
-  if (SignInBlocked(account.loginName, call.remoteAddress))
-    return Refuse(call, RefusalCode::TooManyAttempts, "too many failed sign-ins");
+  if (auto blocked = SignInBlocked(account.loginName, call.remoteAddress))
+    return Refuse(call, blocked->code, blocked->reason);
   if (!VerifyPassword(account.passwordHash, call.Field("password"))) {
     RecordFailedSignIn(account.loginName, call.remoteAddress);
     return {200, ErrorReply(LoginErrorCode::PasswordIncorrect)};

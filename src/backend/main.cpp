@@ -5,6 +5,7 @@
 #include <iostream>
 #include <pthread.h>
 
+#include "backend/outbox_command.h"
 #include "backend/server.h"
 #include "backend/settings.h"
 
@@ -36,6 +37,15 @@ int main(int argc, char** argv) {
       ->capture_default_str()->check(CLI::IsMember({"interactive", "minimum"}));
   app.add_option("--log-level", logLevelText, "error, warning, info or debug")
       ->capture_default_str()->check(CLI::IsMember({"error", "warning", "info", "debug"}));
+  bool sendOutbox = false;
+  std::string smtpRelay;
+  CLI::App* outbox = app.add_subcommand(
+      "outbox", "List the mail queued in the outbox of --db (activation links, reset keys) and, with --send, send it "
+                "through the relay (SmtpRelay of the settings file). Exit 0 when done, 1 when a mail was not sent, 2 "
+                "on usage errors");
+  outbox->add_flag("--send", sendOutbox, "Send every queued mail and mark it sent (its body is then dropped)");
+  outbox->add_option("--smtp-relay", smtpRelay, "Relay URL (smtp://HOST:PORT or smtps://HOST:PORT) instead of the settings file's");
+  outbox->fallthrough();
   CLI11_PARSE(app, argc, argv);
 
   backend::LogLevel level = backend::LogLevel::Info;
@@ -43,6 +53,15 @@ int main(int argc, char** argv) {
   backend::Log log(std::cerr, level);
 
   std::string error;
+  if (*outbox) {
+    backend::BackendConfig config;
+    if (!backend::LoadSettings(settingsPath, config, error)) {
+      std::cerr << "vxfps-backend: " << error << std::endl;
+      return 2;
+    }
+    if (!smtpRelay.empty()) config.smtp.relay = smtpRelay;
+    return backend::RunOutboxCommand(config, db, sendOutbox, std::cout, std::cerr);
+  }
   auto secret = backend::ReadSecret(secretFile, error);
   if (!secret) {
     std::cerr << "vxfps-backend: " << error << std::endl;

@@ -5,6 +5,8 @@
 #include <regex>
 #include <string>
 
+#include "accounts/protocol/protocol.h"
+
 namespace backend {
 namespace {
 
@@ -21,7 +23,7 @@ bool ValidLoginName(std::string_view name) { return name.size() >= 3 && name.siz
 bool ValidRegistrationNick(std::string_view nick) { return !nick.empty() && nick.size() <= 32 && NameCharacters(nick); }
 
 bool ValidNickName(std::string_view nick) {
-  return !nick.empty() && nick.size() <= 32 && std::none_of(nick.begin(), nick.end(), [](char c) {
+  return !nick.empty() && account_protocol::CharacterCount(nick) <= 32 && std::none_of(nick.begin(), nick.end(), [](char c) {
     return c == '|' || c == '/' || static_cast<unsigned char>(c) < 0x20;
   });
 }

@@ -8,7 +8,7 @@ namespace backend {
 bool ValidLoginName(std::string_view name);
 // 1 to 32 characters of letters, digits, '_' and space.
 bool ValidRegistrationNick(std::string_view nick);
-// 1 to 32 bytes without "|", "/" or control characters: nicknames travel inside "|"-records and
+// 1 to 32 characters without "|", "/" or control characters: nicknames travel inside "|"-records and
 // "/"-joined friend lines.
 bool ValidNickName(std::string_view nick);
 // The registration form's address pattern.

@@ -18,14 +18,35 @@ bool LoadSettings(const std::string& path, BackendConfig& config, std::string& e
     config.sessionSeconds = json.value("SessionSeconds", config.sessionSeconds);
     config.resetKeySeconds = json.value("ResetKeySeconds", config.resetKeySeconds);
     config.maxResetAttempts = json.value("MaxResetAttempts", config.maxResetAttempts);
-    config.maxFailedSignInsPerName = json.value("MaxFailedSignInsPerName", config.maxFailedSignInsPerName);
     config.maxFailedSignInsPerAddress = json.value("MaxFailedSignInsPerAddress", config.maxFailedSignInsPerAddress);
     config.failureWindowSeconds = json.value("FailureWindowSeconds", config.failureWindowSeconds);
     config.maxResetMailsPerName = json.value("MaxResetMailsPerName", config.maxResetMailsPerName);
     config.maxResetMailsPerAddress = json.value("MaxResetMailsPerAddress", config.maxResetMailsPerAddress);
     config.resetMailWindowSeconds = json.value("ResetMailWindowSeconds", config.resetMailWindowSeconds);
     config.activeLatelySeconds = json.value("ActiveLatelySeconds", config.activeLatelySeconds);
-    if (json.contains("Scripts")) {
+    BackOff& backOff = config.signInBackOff;
+    backOff.freeFailures = json.value("SignInFreeFailures", backOff.freeFailures);
+    backOff.firstDelay = json.value("SignInFirstDelaySeconds", backOff.firstDelay);
+    backOff.maxDelay = json.value("SignInMaxDelaySeconds", backOff.maxDelay);
+    config.maxRegistrationsPerAddress = json.value("MaxRegistrationsPerAddress", config.maxRegistrationsPerAddress);
+    config.registrationWindowSeconds = json.value("RegistrationWindowSeconds", config.registrationWindowSeconds);
+    config.maxMailsPerRecipient = json.value("MaxMailsPerRecipient", config.maxMailsPerRecipient);
+    config.mailWindowSeconds = json.value("MailWindowSeconds", config.mailWindowSeconds);
+    config.smtp.relay = json.value("SmtpRelay", config.smtp.relay);
+    config.smtp.from = json.value("MailFrom", config.smtp.from);
+    config.smtp.user = json.value("SmtpUser", config.smtp.user);
+    config.smtp.retrySeconds = json.value("MailRetrySeconds", config.smtp.retrySeconds);
+    if (json.contains("SmtpPassword")) {
+      error = "bad settings file '" + path + "': the relay's password is not kept in a data file; set " +
+              kSmtpPasswordVariable;
+      return false;
+    }
+    if (const char* password = std::getenv(kSmtpPasswordVariable)) config.smtp.password = password;
+    if (!config.smtp.relay.empty() && config.smtp.relay.rfind("smtp://", 0) != 0 &&
+        config.smtp.relay.rfind("smtps://", 0) != 0) {
+      error = "bad settings file '" + path + "': SmtpRelay must be an smtp:// or smtps:// URL";
+      return false;
+    }    if (json.contains("Scripts")) {
       const auto& scripts = json.at("Scripts");
       for (int i = 0; i < account_protocol::kScriptCount; ++i) {
         std::string field(account_protocol::ScriptSettingField(static_cast<account_protocol::URLType>(i)));

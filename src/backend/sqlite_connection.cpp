@@ -18,7 +18,9 @@ class SqliteConnection final : public SqlConnection {
       throw SqlError("cannot open SQLite database '" + path + "': " + message);
     }
     sqlite3_busy_timeout(db_, 5000);
-    RunScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+    // A checkpoint syncs the database file; every 4000 pages (about 16 MB of log) rather than
+    // SQLite's 1000 keeps it off the path of most requests, which write two pages each.
+    RunScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA wal_autocheckpoint=4000;");
   }
 
   ~SqliteConnection() override {

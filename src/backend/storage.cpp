@@ -13,7 +13,8 @@ using account_protocol::TicketRecord;
 constexpr int kPostgresPoolSize = 8;
 
 // Schema steps in order; step i brings the schema from version i to i + 1. "{id}" stands for the
-// dialect's auto-numbered primary key.
+// dialect's auto-numbered primary key. Step 2 counts the mail queued before it as handed over:
+// an operator's mailer took it from the table then, and a relay must not send it again.
 const std::vector<std::string>& Migrations() {
   static const std::vector<std::string> steps = {
       R"(CREATE TABLE accounts (
@@ -73,6 +74,17 @@ const std::vector<std::string>& Migrations() {
            subject TEXT NOT NULL,
            body TEXT NOT NULL,
            created_at BIGINT NOT NULL);)",
+      R"(ALTER TABLE sessions ADD COLUMN last_counter BIGINT NOT NULL DEFAULT 0;
+         ALTER TABLE sessions ADD COLUMN seen_mask BIGINT NOT NULL DEFAULT 0;
+         CREATE TABLE attempts (
+           kind TEXT NOT NULL,
+           subject TEXT NOT NULL,
+           at BIGINT NOT NULL);
+         CREATE INDEX attempts_subject ON attempts (kind, subject, at);
+         CREATE INDEX attempts_at ON attempts (at);
+         ALTER TABLE outbox ADD COLUMN sent_at BIGINT NOT NULL DEFAULT 0;
+         ALTER TABLE outbox ADD COLUMN claimed_until BIGINT NOT NULL DEFAULT 0;
+         UPDATE outbox SET sent_at = created_at;)",
   };
   return steps;
 }
@@ -92,14 +104,22 @@ int32_t Clamped(int64_t value) {
 
 const char* kAccountColumns =
     "id, login_name, nick_name, email, password_hash, kills, deaths, score, coins, play_time, status, friends, "
-    "purchases, saved_ip, active";
+    "purchases, saved_ip, active, (SELECT COUNT(*) FROM bans WHERE bans.user_name = accounts.login_name)";
 
+}  // namespace
+
+namespace {
+// The connection of the transaction scope the thread is in, if any (InOneTransaction).
+thread_local const Storage* scopeStorage = nullptr;
+thread_local SqlConnection* scopeConnection = nullptr;
 }  // namespace
 
 // Borrows one connection of the pool for the lifetime of the lease.
 class Storage::Lease {
  public:
   explicit Lease(Storage& storage) : storage_(storage) {
+    // The thread holds a connection already; waiting for another could wait for itself.
+    if (scopeStorage == &storage_) throw SqlError("a transaction of its own inside a transaction scope");
     std::unique_lock lock(storage_.mutex_);
     storage_.released_.wait(lock, [&] { return !storage_.idle_.empty(); });
     connection_ = std::move(storage_.idle_.back());
@@ -136,8 +156,31 @@ Storage::Storage(std::vector<std::unique_ptr<SqlConnection>> connections, Dialec
 Storage::~Storage() = default;
 
 SqlResult Storage::Run(const std::string& sql, const std::vector<SqlParam>& params) {
+  if (scopeStorage == this) return scopeConnection->Run(sql, params);
   Lease connection(*this);
   return connection->Run(sql, params);
+}
+
+void Storage::InOneTransaction(const std::function<void()>& work) {
+  if (scopeStorage == this) return work();
+  Lease connection(*this);
+  connection->RunScript(dialect_ == Dialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+  scopeStorage = this;
+  scopeConnection = &*connection;
+  try {
+    work();
+  } catch (...) {
+    scopeStorage = nullptr;
+    scopeConnection = nullptr;
+    try {
+      connection->RunScript("ROLLBACK");
+    } catch (const SqlError&) {
+    }
+    throw;
+  }
+  scopeStorage = nullptr;
+  scopeConnection = nullptr;
+  connection->RunScript("COMMIT");
 }
 
 int Storage::LatestSchemaVersion() { return static_cast<int>(Migrations().size()); }
@@ -183,6 +226,7 @@ Account Storage::ReadAccount(const std::vector<std::string>& row) {
   a.purchases = row[12];
   a.savedIP = row[13];
   a.active = Number(row[14]) != 0;
+  a.hasBanRecord = Number(row[15]) != 0;
   return a;
 }
 
@@ -288,6 +332,69 @@ void Storage::EndSessions(int64_t accountId, const std::string& keptTokenHash) {
   Run("DELETE FROM sessions WHERE account_id = $1 AND token_hash <> $2", {accountId, keptTokenHash});
 }
 
+bool Storage::AcceptCounter(const std::string& tokenHash, int64_t counter) {
+  if (counter < 1) return false;
+  // Compare-and-set on (last_counter, seen_mask): a concurrent request of the same session makes
+  // the update miss, and the loop reads the new state. Bit i of the mask is counter last - i.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    auto rows = Run("SELECT last_counter, seen_mask FROM sessions WHERE token_hash = $1", {tokenHash}).rows;
+    if (rows.empty()) return false;
+    int64_t last = Number(rows[0][0]);
+    int64_t storedMask = Number(rows[0][1]);
+    uint64_t mask = static_cast<uint64_t>(storedMask);
+    int64_t newLast = last;
+    if (counter > last) {
+      uint64_t shift = static_cast<uint64_t>(counter - last);
+      mask = (shift >= kCounterWindow ? 0 : mask << shift) | 1;
+      newLast = counter;
+    } else {
+      uint64_t age = static_cast<uint64_t>(last - counter);
+      if (age >= kCounterWindow || (mask >> age) & 1) return false;
+      mask |= uint64_t{1} << age;
+    }
+    if (Run("UPDATE sessions SET last_counter = $1, seen_mask = $2 WHERE token_hash = $3 AND last_counter = $4 "
+            "AND seen_mask = $5",
+            {newLast, static_cast<int64_t>(mask), tokenHash, last, storedMask})
+            .changed > 0)
+      return true;
+  }
+  throw SqlError("request counter: too many concurrent updates of one session");
+}
+
+std::optional<Storage::SessionUse> Storage::UseSession(const std::string& tokenHash, int64_t counter, int64_t now) {
+  // The usual case, a counter above every one seen, takes one statement.
+  if (counter >= 1) {
+    auto rows = Run("UPDATE sessions SET seen_mask = CASE WHEN $1 - last_counter >= 64 THEN CAST(1 AS BIGINT) "
+                    "ELSE (seen_mask << CAST($1 - last_counter AS INTEGER)) | CAST(1 AS BIGINT) END, "
+                    "last_counter = $1 WHERE token_hash = $2 AND expires_at > $3 AND last_counter < $1 "
+                    "RETURNING account_id",
+                    {counter, tokenHash, now})
+                    .rows;
+    if (!rows.empty()) return SessionUse{Number(rows[0][0]), true};
+  }
+  auto account = SessionAccount(tokenHash, now);
+  if (!account) return std::nullopt;
+  return SessionUse{*account, AcceptCounter(tokenHash, counter)};
+}
+
+AttemptCount Storage::Attempts(const std::string& kind, const std::string& subject, int64_t since) {
+  auto rows = Run("SELECT COUNT(*), COALESCE(MAX(at), 0) FROM attempts WHERE kind = $1 AND subject = $2 AND at > $3",
+                  {kind, subject, since})
+                  .rows;
+  if (rows.empty()) return {};
+  return {static_cast<int>(Number(rows[0][0])), Number(rows[0][1])};
+}
+
+void Storage::RecordAttempt(const std::string& kind, const std::string& subject, int64_t now) {
+  Run("INSERT INTO attempts (kind, subject, at) VALUES ($1, $2, $3)", {kind, subject, now});
+}
+
+void Storage::ClearAttempts(const std::string& kind, const std::string& subject) {
+  Run("DELETE FROM attempts WHERE kind = $1 AND subject = $2", {kind, subject});
+}
+
+void Storage::PruneAttempts(int64_t before) { Run("DELETE FROM attempts WHERE at <= $1", {before}); }
+
 void Storage::StoreResetKey(int64_t accountId, const std::string& keyHash, int64_t expiresAt) {
   Run("INSERT INTO reset_keys (account_id, key_hash, expires_at) VALUES ($1, $2, $3) "
       "ON CONFLICT (account_id) DO UPDATE SET key_hash = excluded.key_hash, expires_at = excluded.expires_at, "
@@ -380,16 +487,46 @@ bool Storage::ReplyTicket(int64_t ticketId, const std::string& reply) {
   return Run("UPDATE tickets SET reply = $1 WHERE id = $2 AND closed = 0", {reply, ticketId}).changed > 0;
 }
 
-void Storage::QueueMail(const OutboxMail& mail, int64_t now) {
-  Run("INSERT INTO outbox (recipient, subject, body, created_at) VALUES ($1, $2, $3, $4)",
-      {mail.recipient, mail.subject, mail.body, now});
+int64_t Storage::QueueMail(const OutboxMail& mail, int64_t now) {
+  auto rows = Run("INSERT INTO outbox (recipient, subject, body, created_at) VALUES ($1, $2, $3, $4) RETURNING id",
+                  {mail.recipient, mail.subject, mail.body, now})
+                  .rows;
+  return Number(rows.at(0).at(0));
 }
+
+namespace {
+OutboxMail ReadMail(const std::vector<std::string>& row) {
+  return {row[1], row[2], row[3], Number(row[0]), Number(row[4]), Number(row[5])};
+}
+const char* kMailColumns = "id, recipient, subject, body, created_at, sent_at";
+}  // namespace
 
 std::vector<OutboxMail> Storage::Outbox() {
   std::vector<OutboxMail> mails;
-  for (auto& row : Run("SELECT recipient, subject, body FROM outbox ORDER BY id").rows)
-    mails.push_back({row[0], row[1], row[2]});
+  for (auto& row : Run(std::string("SELECT ") + kMailColumns + " FROM outbox ORDER BY id").rows)
+    mails.push_back(ReadMail(row));
   return mails;
 }
+
+std::vector<OutboxMail> Storage::ClaimQueuedMail(int64_t now, int64_t claimSeconds) {
+  std::vector<OutboxMail> claimed;
+  for (auto& row : Run(std::string("SELECT ") + kMailColumns +
+                           " FROM outbox WHERE sent_at = 0 AND claimed_until <= $1 ORDER BY id LIMIT 100",
+                       {now})
+                       .rows) {
+    OutboxMail mail = ReadMail(row);
+    if (Run("UPDATE outbox SET claimed_until = $1 WHERE id = $2 AND sent_at = 0 AND claimed_until <= $3",
+            {now + claimSeconds, mail.id, now})
+            .changed > 0)
+      claimed.push_back(std::move(mail));
+  }
+  return claimed;
+}
+
+void Storage::MarkMailSent(int64_t id, int64_t now) {
+  Run("UPDATE outbox SET sent_at = $1, body = '' WHERE id = $2", {now, id});
+}
+
+void Storage::ReleaseMail(int64_t id) { Run("UPDATE outbox SET claimed_until = 0 WHERE id = $1", {id}); }
 
 }  // namespace backend

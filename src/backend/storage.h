@@ -24,6 +24,7 @@ struct Account {
   int status = 0;
   std::string friends, purchases, savedIP;
   bool active = false;
+  bool hasBanRecord = false;  // a ban-list record names the account
 };
 
 struct NewAccount {
@@ -35,6 +36,15 @@ struct NewAccount {
 
 struct OutboxMail {
   std::string recipient, subject, body;
+  int64_t id = 0;
+  int64_t createdAt = 0;
+  int64_t sentAt = 0;  // 0 while queued; a sent mail's body is no longer kept
+};
+
+// Attempts of one kind and subject within a window: how many, and when the last one was.
+struct AttemptCount {
+  int count = 0;
+  int64_t last = 0;
 };
 
 struct StoredTicket {
@@ -47,6 +57,11 @@ class Storage {
   // A postgresql:// URL selects PostgreSQL, anything else is a SQLite file path. Throws SqlError.
   static std::unique_ptr<Storage> Open(const std::string& url);
   Dialect dialect() const { return dialect_; }
+  // Runs `work` with this thread's statements on one connection inside one transaction:
+  // committed when it returns, rolled back when it throws; a scope inside a scope joins it. On
+  // SQLite it makes a request's writes one commit. Methods that run transactions of their own
+  // (CreateAccount) throw inside it.
+  void InOneTransaction(const std::function<void()>& work);
   int SchemaVersion();
   static int LatestSchemaVersion();
 
@@ -72,6 +87,25 @@ class Storage {
   std::optional<int64_t> SessionAccount(const std::string& tokenHash, int64_t now);
   // Ends every session of the account except the one given (empty: all).
   void EndSessions(int64_t accountId, const std::string& keptTokenHash);
+  // Takes a request counter of a session once. Accepted are a counter above the highest seen so
+  // far, and one of the kCounterWindow counters below it that has not been seen yet (requests in
+  // flight at once may arrive out of order). False for a counter seen before, or older than that.
+  bool AcceptCounter(const std::string& tokenHash, int64_t counter);
+  static constexpr int kCounterWindow = 64;
+  // A current session's account, taking the request counter (AcceptCounter) in the same step;
+  // `counterAccepted` tells whether it was taken. Nothing for an unknown or expired session.
+  struct SessionUse {
+    int64_t accountId = 0;
+    bool counterAccepted = false;
+  };
+  std::optional<SessionUse> UseSession(const std::string& tokenHash, int64_t counter, int64_t now);
+
+  // Attempt counters shared by every backend on the database (sign-in failures, registrations,
+  // mails). Subjects are names, addresses or both; rows older than the window are pruned.
+  AttemptCount Attempts(const std::string& kind, const std::string& subject, int64_t since);
+  void RecordAttempt(const std::string& kind, const std::string& subject, int64_t now);
+  void ClearAttempts(const std::string& kind, const std::string& subject);
+  void PruneAttempts(int64_t before);
 
   // One key per account: a new key replaces the old one.
   void StoreResetKey(int64_t accountId, const std::string& keyHash, int64_t expiresAt);
@@ -94,8 +128,17 @@ class Storage {
   std::vector<account_protocol::TicketRecord> UnansweredTickets();
   bool ReplyTicket(int64_t ticketId, const std::string& reply);
 
-  void QueueMail(const OutboxMail& mail, int64_t now);
+  int64_t QueueMail(const OutboxMail& mail, int64_t now);
+  // Every mail, queued and sent, oldest first.
   std::vector<OutboxMail> Outbox();
+  // Queued mails that no sender holds: each one returned is held for claimSeconds, so that
+  // several backends on one database do not send it twice.
+  std::vector<OutboxMail> ClaimQueuedMail(int64_t now, int64_t claimSeconds);
+  // The one way a mail becomes sent: the time is stored and the body, which holds activation
+  // links and reset keys, is dropped.
+  void MarkMailSent(int64_t id, int64_t now);
+  // Lets a claimed mail be claimed again at once (its sending failed).
+  void ReleaseMail(int64_t id);
 
   ~Storage();
 

@@ -121,9 +121,12 @@ TEST_P(AccountStore, TheProfileWindowChangesNicknameAndPassword) {
   profile.ChangeName();
   EXPECT_EQ(profile.LogText->text, "Password doesn't match!");
   profile.CurrentPassNick->SetText("secret1");
-  profile.NewNickInput->SetText("Ev");
-  profile.ChangeName();
-  EXPECT_EQ(profile.LogText->text, "Nick name should have 3 or more characters");
+  // Lengths count characters: two of two bytes each are still two.
+  for (const char* shortNick : {"Ev", "\xc3\x89v"}) {
+    profile.NewNickInput->SetText(shortNick);
+    profile.ChangeName();
+    EXPECT_EQ(profile.LogText->text, "Nick name should have 3 or more characters") << shortNick;
+  }
   profile.NewNickInput->SetText("Eva");
   profile.ChangeName();
   ASSERT_TRUE(StepUntil([&] { return store_->LocalUser->NickName == "Eva"; }));
@@ -131,10 +134,12 @@ TEST_P(AccountStore, TheProfileWindowChangesNicknameAndPassword) {
   EXPECT_EQ(profile.NameText->text, "Eva");
 
   profile.CurrentPassInput->SetText("secret1");
-  profile.NewPassInput->SetText("abc");
-  profile.RePassInput->SetText("abc");
-  profile.ChangePass();
-  EXPECT_EQ(profile.LogText->text, "Password should have 5 or more character");
+  for (const char* shortPassword : {"abc", "\xc3\xa4\xc3\xb6\xc3\xbc"}) {  // "äöü": 3 characters, 6 bytes
+    profile.NewPassInput->SetText(shortPassword);
+    profile.RePassInput->SetText(shortPassword);
+    profile.ChangePass();
+    EXPECT_EQ(profile.LogText->text, "Password should have 5 or more character") << shortPassword;
+  }
   profile.NewPassInput->SetText("secret22");
   profile.RePassInput->SetText("secret22");
   profile.ChangePass();
@@ -159,7 +164,7 @@ TEST_P(AccountStore, TheBanPollSendsABannedAccountBackToTheFirstScene) {
 TEST_P(AccountStore, AnotherAccountsDataNeedsThatAccountsSession) {
   std::string eveSession = store_->LocalUser->Session;
   SignInAs("fay", "secret1");
-  BackendAuth eve{eveSession, "", ""};
+  BackendAuth eve{eveSession, 1000, "", ""};
   auto request = SendBackendRequest(*settings_, 4, {{"kills", "99"}, {"deaths", "0"}, {"score", "99"}, {"name", "fay"}}, eve);
   ASSERT_TRUE(StepUntil([&] { return request->isDone(); }));
   EXPECT_FALSE(IsBackendSuccess(4, request->text())) << request->text();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "accounts/login_pro_database.h"
@@ -38,9 +39,19 @@ void BackendClientTest::SetUp() {
   options.storageDir = folder_ / "device";
   device_ = std::make_unique<engine::Device>(options);
   scope_ = std::make_unique<engine::DeviceScope>(*device_);
-  vx_GameData* game = vx_GameData::Instance();
-  ASSERT_TRUE(game);
+  ASSERT_TRUE(vx_GameData::Instance());
+  StartBackend();
+  if (HasFatalFailure()) return;
+  storage_ = backend::Storage::Open(database_->url());
 
+  vx_LoginProDataBase::UseSecret(kSecret);
+  vx_LoginProDataBase* settings = vx_LoginProDataBase::Instance();
+  ASSERT_TRUE(settings);
+  settings->PhpHostPath = backendUrl_ + "/";
+}
+
+void BackendClientTest::StartBackend() {
+  vx_GameData* game = vx_GameData::Instance();
   int out[2];
   ASSERT_EQ(pipe(out), 0);
   std::string program = std::string(VXFPS_BINARY_DIR) + "/bin/vxfps-backend";
@@ -66,13 +77,43 @@ void BackendClientTest::SetUp() {
   std::cmatch match;
   ASSERT_TRUE(read && std::regex_search(line, match, std::regex(R"(listening on (https?://[0-9.]+:\d+))"))) << line;
   backendUrl_ = match[1];
-  storage_ = backend::Storage::Open(database_->url());
-
-  vx_LoginProDataBase::UseSecret(kSecret);
-  vx_LoginProDataBase* settings = vx_LoginProDataBase::Instance();
-  ASSERT_TRUE(settings);
-  settings->PhpHostPath = backendUrl_ + "/";
 }
+
+void BackendClientTest::RestartBackend() {
+  ASSERT_GT(pid_, 0);
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  StartBackend();
+  if (vx_LoginProDataBase* settings = vx_LoginProDataBase::Instance()) settings->PhpHostPath = backendUrl_ + "/";
+}
+
+int BackendClientTest::RunProgram(const std::vector<std::string>& arguments, std::string& output) {
+  std::string command = std::string(VXFPS_BINARY_DIR) + "/bin/vxfps-backend";
+  for (const std::string& argument : arguments) command += " '" + argument + "'";
+  command += " --db '" + database_->url() + "' 2>&1";
+  output.clear();
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  while (size_t read = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, read);
+  int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string BackendClientTest::WriteSettings(const std::string& jsonObjectOfChanges) {
+  std::ifstream shipped(std::string(VXFPS_DATA_DIR) + "/backend/backend.json");
+  nlohmann::json settings = nlohmann::json::parse(shipped);
+  settings.update(nlohmann::json::parse(jsonObjectOfChanges));
+  std::filesystem::path path = folder_ / ("settings-" + backend::RandomToken(4) + ".json");
+  std::ofstream(path) << settings.dump(2);
+  return path.string();
+}
+
+int BackendClientTest::backendPort() const { return std::stoi(backendUrl_.substr(backendUrl_.rfind(':') + 1)); }
+
+const std::string& BackendClientTest::databaseUrl() const { return database_->url(); }
 
 void BackendClientTest::TearDown() {
   scope_.reset();

@@ -34,6 +34,15 @@ class BackendClientTest : public testing::TestWithParam<StorageKind> {
   void KillBackend();
   // The first text in the mail after `marker`, up to the end of its line.
   static std::string After(const std::string& mail, const std::string& marker);
+  // Stops the program (SIGTERM) and starts it again over the same database, on a new port.
+  void RestartBackend();
+  // Runs the program with these arguments (after the --db of the test's database) to its end;
+  // its exit code, with what it printed on stdout and stderr in `output`.
+  int RunProgram(const std::vector<std::string>& arguments, std::string& output);
+  // Writes a settings file: the shipped one with these keys changed; returns its path.
+  std::string WriteSettings(const std::string& jsonObjectOfChanges);
+  int backendPort() const;
+  const std::string& databaseUrl() const;
 
   std::string backendUrl_;  // http://127.0.0.1:PORT (https with TLS)
   std::vector<std::string> extraArguments_;  // more options for the program, set before SetUp
@@ -42,6 +51,7 @@ class BackendClientTest : public testing::TestWithParam<StorageKind> {
   std::unique_ptr<engine::DeviceScope> scope_;
 
  private:
+  void StartBackend();
   std::unique_ptr<backend_test::TestDatabase> database_;
   std::filesystem::path folder_;
   int pid_ = -1;

@@ -48,7 +48,7 @@ TEST_F(ClientRules, DigestOfEveryRequestKind) {
 }
 
 TEST_F(ClientRules, FormsKeepTheTableOrderThenTheSessionAndStaffFields) {
-  BackendAuth auth{"tok", "boss", "pw"};
+  BackendAuth auth{"tok", 7, "boss", "pw"};
   auto names = [](const web::WWWForm& form) {
     std::string joined;
     for (const auto& [name, value] : form.fields()) joined += name + ",";
@@ -56,10 +56,11 @@ TEST_F(ClientRules, FormsKeepTheTableOrderThenTheSessionAndStaffFields) {
   };
   BackendFields stats{{"kills", "1"}, {"deaths", "2"}, {"score", "3"}, {"name", "ann"}};
   web::WWWForm save = BackendForm(*settings, 4, stats, auth);
-  EXPECT_EQ(names(save), "kills,deaths,score,name,typ,hash,session,");
+  EXPECT_EQ(names(save), "kills,deaths,score,name,typ,hash,session,counter,");
   EXPECT_EQ(save.Value("typ"), "1");
+  EXPECT_EQ(save.Value("counter"), "7");
   EXPECT_EQ(names(BackendForm(*settings, 13, {{"name", "x"}, {"mBy", "Admin"}}, auth)),
-            "name,mBy,type,hash,session,staff,staffpassword,");
+            "name,mBy,type,hash,session,counter,staff,staffpassword,");
   EXPECT_EQ(names(BackendForm(*settings, 2, {{"name", "x"}, {"password", "y"}}, auth)), "name,password,");
   EXPECT_EQ(BackendForm(*settings, 10, {}).Value("typ"), "0");
   EXPECT_EQ(names(BackendForm(*settings, 4, stats)), "kills,deaths,score,name,typ,hash,") << "no token, no field";
@@ -83,6 +84,24 @@ TEST_F(ClientRules, TheSecretNeverComesFromTheDataFile) {
     GTEST_SKIP() << "the environment gives a secret";
   EXPECT_EQ(vx_LoginProDataBase::Instance(), nullptr);
   EXPECT_TRUE(other.log().Contains("VXFPS_BACKEND_SECRET", engine::LogLevel::Error));
+}
+
+TEST_F(ClientRules, WordFilterHoldsTheWholeListOfTheSettingsFile) {
+  // 19 words; entries 4 and 5 (two spellings of a slur) are checked without being spelt here.
+  const std::vector<std::string>& words = settings->UserNameFilters;
+  ASSERT_EQ(words.size(), 19u);
+  std::vector<std::string> named(words.begin(), words.begin() + 3);
+  named.insert(named.end(), words.begin() + 5, words.end());
+  EXPECT_EQ(named, (std::vector<std::string>{"fuck", "fucker", "motherfucker", "porn", "pussy", "cock", "anus",
+                                             "racist", "vih", "puto", "faggot", "fagot", "shit", "bullshit", "gay",
+                                             "sex", "nazi"}));
+  for (const std::string& word : words) {
+    std::string upper = word;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(settings->FilterName("x" + upper + "y")) << "entry " << &word - words.data() + 1;
+  }
+  EXPECT_NE(words[3], words[4]);
+  EXPECT_GE(words[3].size(), 4u);
 }
 
 TEST_F(ClientRules, WordFilterIgnoresCaseAndMatchesInsideWords) {

@@ -3,6 +3,8 @@
 // and the password change.
 #include "accounts/backend_process.h"
 
+#include "accounts/backend_request.h"
+#include "accounts/database.h"
 #include "accounts/sign_in_screen.h"
 #include "match/game_data.h"
 #include "platform/engine/prefs.h"
@@ -99,7 +101,7 @@ TEST_P(SignInFlow, RefusalsShowTheirMessages) {
   EXPECT_FALSE(vx_DataBase::Instance()->isLogged());
   SignIn(screen, "bob", "secret1", false);
   EXPECT_EQ(Message(screen), "Sign In success!");
-  // The backend's own refusals show their own messages: here its bound on failed sign-ins (10).
+  // The backend's own refusals show their own messages: here its back-off after failed sign-ins.
   for (int failed = 1; failed < 10; ++failed) SignIn(screen, "bob", "wrong!", false);
   SignIn(screen, "bob", "secret1", false);
   EXPECT_EQ(Message(screen), "Too many attempts, please wait a few minutes and try again.");
@@ -134,6 +136,35 @@ TEST_P(SignInFlow, AnOutdatedGameStopsAtTheOutdatedPanel) {
   EXPECT_TRUE(IsShown(screen.login->OutdatedUI));
   EXPECT_FALSE(screen.login->isGuestAllowed());
   EXPECT_TRUE(device_->log().Contains("Outdated version: ", engine::LogLevel::Warning));
+}
+
+TEST_P(SignInFlow, PasswordLengthsCountCharacters) {
+  vx_LoginProDataBase::Instance()->RequiredEmailVerification = false;
+  vx_SignInScreen screen = Open();
+  Register(screen, "uma", "\xc3\xa4\xc3\xb6\xc3\xbc", "");  // "äöü": 3 characters in 6 bytes
+  EXPECT_EQ(Message(screen), "your password must be at least <b>5</b> characters");
+  Register(screen, "uma", "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f\xc3\xa9", "");  // five characters
+  EXPECT_EQ(Message(screen), "Register success!");
+  SignIn(screen, "uma", "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f\xc3\xa9", false);
+  EXPECT_EQ(Message(screen), "Sign In success!");
+}
+
+TEST_P(SignInFlow, ABannedAccountIsRefusedAndShownItsBan) {
+  auto registration = SendBackendRequest(*vx_LoginProDataBase::Instance(), 3,
+                                         {{"name", "vic"}, {"nick", "Vic"}, {"password", "secret1"}, {"kills", "0"},
+                                          {"deaths", "0"}, {"score", "0"}, {"coins", "100"}, {"email", "none"},
+                                          {"multiemail", "0"}, {"emailVerification", "1"}, {"uIP", ""}});
+  ASSERT_TRUE(StepUntil([&] { return registration->isDone(); }));
+  ASSERT_EQ(registration->text(), "success");
+  storage_->AddBan({"vic", "cheating", "10.9.9.9", "Mod"}, 0);
+  vx_SignInScreen screen = Open();
+  EXPECT_FALSE(IsShown(screen.ban->BannedUI)) << "the device is not banned";
+  screen.signIn->UserNameInput->SetText("vic");
+  screen.signIn->PasswordInput->SetText("secret1");
+  screen.signIn->SignIn();
+  ASSERT_TRUE(StepUntil([&] { return IsShown(screen.ban->BannedUI); }));
+  EXPECT_EQ(screen.ban->BannedText->text, "You has been permanently <b>banned</b> from the game due cheating by Mod.");
+  EXPECT_FALSE(vx_DataBase::Instance()->isLogged()) << "the backend gave no account";
 }
 
 TEST_P(SignInFlow, ABannedDeviceOrAccountIsStopped) {

@@ -84,14 +84,32 @@ TEST_P(AccountFlow, RegistrationRefusalsAnswerTheirErrorCodes) {
   EXPECT_EQ(Register("fay", "none", false), "success");  // "none" is no address to share
 }
 
-TEST_P(AccountFlow, SignInErrorsAndTheFailureLimit) {
+TEST_P(AccountFlow, SignInErrorsAndTheBackOff) {
   CreateAccount("gus");
   EXPECT_EQ(Reply(2, {{"name", "nobody"}, {"password", "x"}}), "1");
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(Reply(2, {{"name", "gus"}, {"password", "wrong"}}), "2");
+  auto wrong = [&] { return Reply(2, {{"name", "gus"}, {"password", "wrong"}}); };
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(wrong(), "2");
   EXPECT_EQ(Reply(2, {{"name", "gus"}, {"password", "secret1"}}), Refused(RefusalCode::TooManyAttempts));
   CreateAccount("hal");  // other names are not held up
-  now_ += 15 * 60;
-  EXPECT_TRUE(SignIn("gus", "secret1"));
+  // Each further failure doubles the wait: 2 s after the third, 4 s after the fourth.
+  now_ += 1;
+  EXPECT_EQ(wrong(), Refused(RefusalCode::TooManyAttempts));
+  now_ += 1;
+  EXPECT_EQ(wrong(), "2");
+  now_ += 3;
+  EXPECT_EQ(wrong(), Refused(RefusalCode::TooManyAttempts));
+  now_ += 1;
+  EXPECT_EQ(Reply(2, {{"name", "gus"}, {"password", "secret1"}}).substr(0, 7), "success");
+  EXPECT_EQ(wrong(), "2") << "a sign-in clears the count";
+  EXPECT_EQ(wrong(), "2");
+}
+
+TEST_P(AccountFlow, AttemptCountsPastTheirWindowArePruned) {
+  EXPECT_EQ(Reply(2, {{"name", "nobody"}, {"password", "x"}}), "1");
+  EXPECT_EQ(storage().Attempts("signin-address", "127.0.0.1", 0).count, 1);
+  now_ += 2 * 3600;  // past the longest window (an hour)
+  EXPECT_EQ(Reply(2, {{"name", "nobody"}, {"password", "x"}}), "1");
+  EXPECT_EQ(storage().Attempts("signin-address", "127.0.0.1", 0).count, 1) << "only the new one is kept";
 }
 
 TEST_P(AccountFlow, ResetUsesOnlyTheMailedKeyAndOnlyOnce) {

@@ -72,8 +72,10 @@ void BackendTest::SetUp() {
   config.secret = kSecret;
   config.gameVersion = "1.2.3";
   config.passwordCost = backend::MinimumCost();
-  config.maxFailedSignInsPerName = 3;
+  config.signInBackOff.freeFailures = 3;  // the fourth try of a name from one address waits
   config.maxFailedSignInsPerAddress = 1000;
+  config.maxRegistrationsPerAddress = 1000;
+  config.maxMailsPerRecipient = 1000;
   config.clock = [this] { return now_.load(); };
   config.roomTicketKey = kRoomTicketKey;
   log_ = std::make_unique<backend::Log>(logText_, backend::LogLevel::Debug);
@@ -105,6 +107,9 @@ httplib::Result BackendTest::Send(int number, Fields fields, bool addDigest) {
     for (auto field : request->digestOf) input += fields[std::string(field)];
     fields["hash"] = account_protocol::RequestDigest(input, kSecret);
   }
+  // A request with a session carries the session's next counter, as the game sends it.
+  if (fields.count("session") && !fields.count("counter"))
+    fields["counter"] = std::to_string(++counters_[fields["session"]]);
   httplib::Params params(fields.begin(), fields.end());
   std::string path(account_protocol::DefaultScriptName(request->script));
   path.insert(path.begin(), '/');

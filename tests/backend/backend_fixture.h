@@ -48,7 +48,8 @@ class BackendTest : public testing::TestWithParam<StorageKind> {
   void SetUp() override;
   void TearDown() override;
 
-  // Sends request `number` with the given fields; the selector and "hash" are filled in when absent.
+  // Sends request `number` with the given fields; the selector, "hash" and, with a "session", the
+  // session's next "counter" are filled in when absent.
   httplib::Result Send(int number, Fields fields, bool addDigest = true);
   // The reply body of Send (empty on a transport failure).
   std::string Reply(int number, Fields fields, bool addDigest = true);
@@ -68,6 +69,7 @@ class BackendTest : public testing::TestWithParam<StorageKind> {
   std::unique_ptr<TestDatabase> database_;
   std::unique_ptr<backend::Server> server_;
   std::unique_ptr<httplib::Client> client_;
+  std::map<std::string, int64_t> counters_;  // the last counter sent with each session
 
  private:
   std::ostringstream logText_;

@@ -40,7 +40,8 @@ TEST(ErrorMessage, MapsCodesAndUnknownReplies) {
   EXPECT_EQ(ap::ErrorMessage("103"), "Your session has ended, please sign in again.");
   EXPECT_EQ(ap::ErrorMessage(ap::ErrorReply(ap::RefusalCode::TicketNotFound)), "This support ticket is not open any more.");
   EXPECT_EQ(ap::ErrorMessage("99"), "Error code not define: 99");
-  EXPECT_EQ(ap::ErrorMessage("108"), "Error code not define: 108");
+  EXPECT_EQ(ap::ErrorMessage("108"), "This account is banned from the game.");
+  EXPECT_EQ(ap::ErrorMessage("110"), "Error code not define: 110");
   EXPECT_EQ(ap::ErrorMessage("wrong digest"), "Unknown error: wrong digest");
   EXPECT_EQ(ap::ErrorMessage(""), "Unknown error: ");
   EXPECT_EQ(ap::ErrorReply(ap::LoginErrorCode::EmailExist), "5");

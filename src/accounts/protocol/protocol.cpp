@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -43,7 +44,7 @@ constexpr std::array<std::string_view, 10> kErrorMessages{
     "",  // NoUserInRanking has no message of its own
 };
 constexpr int kFirstRefusal = static_cast<int>(RefusalCode::BadRequest);
-constexpr std::array<std::string_view, 8> kRefusalMessages{
+constexpr std::array<std::string_view, 10> kRefusalMessages{
     "The server refused the request; please update the game.",
     "Names may use only letters, digits, '_' and spaces, and every entry has a length limit; please change what "
     "you typed.",
@@ -53,6 +54,8 @@ constexpr std::array<std::string_view, 8> kRefusalMessages{
     "Only staff accounts can do this.",
     "Not enough coins.",
     "This support ticket is not open any more.",
+    "This account is banned from the game.",
+    "This request was sent before and was not carried out again; please sign in again.",
 };
 
 std::vector<Request> BuildTable() {
@@ -133,6 +136,12 @@ const std::vector<Request>& Requests() {
 const Request* FindRequest(int number) {
   const auto& table = Requests();
   return number >= 1 && number <= static_cast<int>(table.size()) ? &table[number - 1] : nullptr;
+}
+
+size_t CharacterCount(std::string_view utf8) {
+  return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
 }
 
 std::string ToAscii(std::string_view utf8) {

@@ -11,6 +11,10 @@
 //  - "session": the token that the sign-in reply carries in field 12. Every request that changes
 //    or reads an account's private data carries it (Request::needsSession); the backend carries
 //    such a request out only for the account the token belongs to.
+//  - "counter": sent right after "session", with every request that carries it: the session's
+//    request number, 1 for the first request after sign-in and one more for each further one.
+//    The backend carries out each counter of a session once, so a recorded request sent again
+//    is refused; counters of requests in flight at once may arrive out of order.
 //  - "staff", "staffpassword": the signed-in staff account's sign-in name and password, sent with
 //    the staff requests (Request::staffOnly). A staff account's "session" serves as well.
 // The reset key of a forgotten password is made and e-mailed by the backend; the "key" field of
@@ -41,7 +45,7 @@ enum class LoginErrorCode { UserNotExist = 1, PasswordIncorrect, UserAlreadyRegi
 // attempt limits, sessions, reset keys, staff rights, balances), answered the same way as those:
 // the decimal number alone, from 100 up so that the two ranges never meet.
 enum class RefusalCode { BadRequest = 100, InvalidText, TooManyAttempts, SessionRequired, ResetKeyInvalid,
-                         StaffOnly, NotEnoughCoins, TicketNotFound };
+                         StaffOnly, NotEnoughCoins, TicketNotFound, AccountBanned, RequestReplayed };
 // The sign-in screen's text for a refusal reply: the message of a LoginErrorCode or RefusalCode,
 // "Error code not define: " plus the reply for another integer, "Unknown error: " plus the reply
 // for a non-integer.
@@ -74,8 +78,13 @@ const std::vector<Request>& Requests();
 const Request* FindRequest(int number);
 
 inline constexpr std::string_view kSessionField = "session";
+inline constexpr std::string_view kCounterField = "counter";
 inline constexpr std::string_view kStaffField = "staff";
 inline constexpr std::string_view kStaffPasswordField = "staffpassword";
+
+// The number of characters (code points) of a UTF-8 text: what a length "in characters" counts.
+// Bytes that start no character (continuation bytes) are not counted.
+size_t CharacterCount(std::string_view utf8);
 
 // Encodes a UTF-8 text as 7-bit ASCII, one byte per character, with '?' for every character
 // outside ASCII (and for every byte that is not valid UTF-8).

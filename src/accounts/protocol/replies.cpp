@@ -176,7 +176,7 @@ std::string FormatTickets(const std::vector<TicketRecord>& tickets) {
 std::vector<TicketRecord> ParseTickets(std::string_view text) {
   std::vector<TicketRecord> tickets;
   for (const auto& line : Split(text, '\n')) {
-    if (line.size() <= 2) continue;
+    if (CharacterCount(line) <= 2) continue;
     auto f = Split(line, '|');
     if (f.size() < 5) continue;
     auto id = ParseInt32(f[3]);
