@@ -301,7 +301,7 @@ class Runner {
 
   void ReportKill(const KillFeed& line) {
     KillLine kill{static_cast<float>(time_), StripMarkup(line.Killer), StripMarkup(line.Killed),
-                  StripMarkup(line.HowKill), line.GunID, line.HeatShot};
+                  StripMarkup(line.HowKill), line.GunID, line.HeadShotKill};
     // Suicides and falls are feed lines without a victim of their own.
     if (line.GunID != kNoticeGunId && (kill.killed.empty() || kill.killer == kill.killed)) ++suicides_;
     observer_.OnKill(kill);
