@@ -197,7 +197,8 @@ void AddMatchCommand(CLI::App& app) {
   command->add_option("--email", m.account.email,
                       "E-mail address for registering --account when the backend requires a verified address");
   command->add_flag("--json", options->json,
-                    "One JSON object per line: room, join, kill, round_end and a final summary");
+                    "One JSON object per line: room, join (a player entered the room), team_join, notice (flag "
+                    "events), kill, round_end and a final summary");
   command->add_flag("-q,--quiet", options->quiet, "Print only the final summary");
   command->add_option("--log-level", options->logLevel,
                       "Engine log lines shown on standard error: error, warning, info or off")

@@ -7,6 +7,8 @@
 #include <iomanip>
 #include <sstream>
 
+#include "match/game_texts.h"
+
 namespace {
 
 // "mm:ss.t" of simulated time.
@@ -18,6 +20,14 @@ std::string Clock(float seconds) {
 }
 
 double Tenths(float seconds) { return std::round(static_cast<double>(seconds) * 10) / 10; }
+
+// Feed lines with this weapon id are room notices (team joins, flag events), not kills.
+constexpr int kNoticeGunId = 777;
+
+// The feed's notice of a player taking a team ("Join in Delta") or joining a free-for-all.
+bool isTeamJoin(const std::string& text) {
+  return text.starts_with(vx_GameTexts::JoinIn) || text == vx_GameTexts::JoinedInMatch;
+}
 
 class Report : public MatchObserver {
  public:
@@ -77,7 +87,7 @@ class TextReport : public Report {
   void OnRoundEnd(const RoundEnd& e) override {
     if (options_.quiet) return;
     std::string text = "[" + Clock(e.time) + "] round " + std::to_string(e.round) + " over: " + e.winnerLine;
-    if (e.team1Score) text += "  Delta " + std::to_string(*e.team1Score) + " : Recon " + std::to_string(*e.team2Score);
+    if (e.team1Score) text += " Delta " + std::to_string(*e.team1Score) + " : Recon " + std::to_string(*e.team2Score);
     Line(text);
   }
   void OnSummary(const MatchSummary& s) override {
@@ -126,6 +136,11 @@ class JsonReport : public Report {
     Emit({{"type", "join"}, {"time", Tenths(time)}, {"name", name}});
   }
   void OnKill(const KillLine& k) override {
+    if (k.gunId == kNoticeGunId) {
+      Emit({{"type", isTeamJoin(k.how) ? "team_join" : "notice"}, {"time", Tenths(k.time)}, {"name", k.killer},
+            {"text", k.how}});
+      return;
+    }
     Emit({{"type", "kill"}, {"time", Tenths(k.time)}, {"killer", k.killer}, {"killed", k.killed},
           {"how", k.how},   {"gun", k.gunId},         {"headshot", k.headshot}});
   }

@@ -92,6 +92,13 @@ class Runner {
     if (options_.server.empty()) {
       room::EmbeddedOptions embedded;
       embedded.link.seed = options_.seed;
+      // The service inside the process logs at the same --log-level as the devices.
+      switch (options_.logLevel) {
+        case engine::LogLevel::Info: embedded.logLevel = room::LogLevel::Info; break;
+        case engine::LogLevel::Warning: embedded.logLevel = room::LogLevel::Warning; break;
+        case engine::LogLevel::Error: embedded.logLevel = room::LogLevel::Error; break;
+        case engine::LogLevel::Off: embedded.log = [](room::LogLevel, const std::string&) {}; break;
+      }
       service_ = std::make_unique<room::EmbeddedRoomService>([this] { return time_; }, std::move(embedded));
     }
     for (int i = 0; i < options_.humans; ++i) {
@@ -378,7 +385,7 @@ class Runner {
 
   void ReportKill(const KillFeed& line) {
     KillLine kill{static_cast<float>(time_), StripMarkup(line.Killer), StripMarkup(line.Killed),
-                  StripMarkup(line.HowKill), line.GunID, line.HeatShot};
+                  StripMarkup(line.HowKill), line.GunID, line.HeadShotKill};
     // Suicides and falls are feed lines without a victim of their own.
     if (line.GunID != kNoticeGunId && (kill.killed.empty() || kill.killer == kill.killed)) ++suicides_;
     observer_.OnKill(kill);

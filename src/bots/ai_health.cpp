@@ -3,12 +3,11 @@
 #include "bots/ai_mananger.h"
 #include "bots/ai_shooter_agent.h"
 #include "bots/ai_weapon.h"
+#include "combat/kill_credit.h"
 #include "combat/kill_feed.h"
-#include "combat/kill_notifier.h"
 #include "match/round_time.h"
 #include "match/game_data.h"
 #include "match/game_texts.h"
-#include "match/player_properties.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
@@ -134,7 +133,8 @@ void vx_AIHealth::Die(const AIHit& hit, const net::Player* shooter) {
       if (killer && agent) killer->KillTheTarget(agent->AimTarget.get());
       if (feed)
         feed->KillEvent(killerName, name, HowKilled(hit.weapon, hit.headShot),
-                        ToString(killer ? killer->AITeam : Team::None), FeedIconOf(hit.weapon), hit.headShot ? 1 : 0);
+                        ToString(killer ? killer->AITeam : Team::None), FeedIconOf(hit.weapon), hit.headShot ? 1 : 0,
+                        hit.headShot);
     }
   } else if (shooter) {
     if (shooter->isLocal) {
@@ -154,18 +154,5 @@ void vx_AIHealth::RpcAIKilled(const std::string& botName, const std::string& wea
 }
 
 void vx_AIHealth::CreditLocalKill(const std::string& botName, const std::string& weapon, bool headShot) {
-  const net::Player* local = net::LocalPlayer();
-  if (!local) return;
-  const vx_GameData* data = vx_GameData::Instance();
-  PlayerProperties::PostKill(*local, 1);
-  int score = data ? data->ScoreReward.ScorePerKill : 50;
-  if (headShot) score += data ? data->ScoreReward.ScorePerHeadShot : 25;
-  PlayerProperties::PostScore(*local, score);
-  const Team team = GetTeamEnum(local);
-  if (GetGameMode() == GameMode::TDM && (team == Team::Delta || team == Team::Recon))
-    PlayerProperties::SetTeamScore(CurrentRoomClient(), team);
-  if (vx_KillFeed* feed = vx_KillFeed::Instance())
-    feed->KillEvent(local->nickName, botName, HowKilled(weapon, headShot), myTeam().value_or(""), FeedIconOf(weapon),
-                    headShot ? 1 : 0);
-  if (vx_KillNotifierManager* notifier = vx_KillNotifierManager::Instance()) notifier->NewKill(headShot);
+  ::CreditLocalKill(*this, botName, weapon, FeedIconOf(weapon), headShot);
 }

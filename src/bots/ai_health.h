@@ -68,7 +68,7 @@ class vx_AIHealth : public vx_NetworkHelper, public vx_BotHitReceiver, public vx
   void Apply(const AIHit& hit, const net::Player* shooter);
   void Die(const AIHit& hit, const net::Player* shooter);
   void MarkDead();
-  // The local player killed this bot: his kill, score, team score and kill feed line.
+  // The local player killed this bot: the kill credit every victim gets (kill_credit.h).
   void CreditLocalKill(const std::string& botName, const std::string& weapon, bool headShot);
   bool isFriendlyHit(const AIHit& hit) const;
 

@@ -304,6 +304,16 @@ void vx_AIMananger::SetBotKill(const std::string& killer) {
   if (vx_RoomSettings* settings = RoomSettings.get()) settings->CheckScore();
 }
 
+void vx_AIMananger::ResetScores() {
+  // Each device resets its own lines when its round clock starts the next round, as each
+  // player resets his own counters there; the lines, names and bodies stay.
+  for (BotsStats& line : BotsStatistics) {
+    line.Kills = 0;
+    line.Deaths = 0;
+    line.Score = 0;
+  }
+}
+
 void vx_AIMananger::SetBotDeath(const std::string& killed) {
   BotsStats* line = FindStat(killed);
   if (!line) return;
@@ -322,9 +332,8 @@ void vx_AIMananger::SyncBotStat(const std::string& botName, std::int32_t value, 
   switch (static_cast<StatCommand>(cmd)) {
     case StatCommand::Kill:
       CountKill(*line);
-      // A kill credited on a victim's device reaches the master here, which checks the limit.
-      if (net::IsMasterClient())
-        if (vx_RoomSettings* settings = RoomSettings.get()) settings->CheckScore();
+      // Every client checks the limit on its own copy of the lines, as it does for the players.
+      if (vx_RoomSettings* settings = RoomSettings.get()) settings->CheckScore();
       return;
     case StatCommand::Death:
       line->Deaths += 1;

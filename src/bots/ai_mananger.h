@@ -44,6 +44,7 @@ class vx_AIMananger : public vx_NetworkHelper, public vx_BotRoster, public vx_Bo
   bool BotsActive() const override { return botsActive_; }
   int BotCount() const override { return static_cast<int>(BotsStatistics.size()); }
   vx_BotScoreLine GetBotWithMoreKills() const override;
+  void ResetScores() override;
 
   // ---- calls of the bots and of the player damage
   void SetBotKill(const std::string& killer) override;

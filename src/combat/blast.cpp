@@ -97,6 +97,9 @@ void vx_Blast::DoDamage() {
 void vx_Blast::DamageBotsAndVehicles() {
   std::set<std::string> handledRoots;
   const Team team = isFromBot ? AITeam : GetTeamEnum(net::LocalPlayer());
+  // The weapon's name, as a player's death by the same blast names it.
+  const vx_GameData* data = vx_GameData::Instance();
+  const std::string weapon = data ? data->GetWeapon(weaponId_).Name : std::string();
   for (physics::Collider* collider :
        physics::Physics::Of(*this).OverlapSphere(transform().position(), explosionRadius)) {
     engine::Transform& root = collider->transform().root();
@@ -110,7 +113,7 @@ void vx_Blast::DamageBotsAndVehicles() {
       auto* receiver = GetInterface<vx_BotHitReceiver>(root.gameObject());
       if (!receiver) receiver = GetInterfaceInParent<vx_BotHitReceiver>(collider->gameObject());
       if (receiver)
-        receiver->DoDamage(damage, "[Explode]", transform().position(), AIViewID, isFromBot, team);
+        receiver->DoDamage(damage, weapon, transform().position(), AIViewID, isFromBot, team);
     } else if (auto* receiver = GetInterface<vx_VehicleDamageReceiver>(root.gameObject())) {
       receiver->OnDamage(damage);
     }

@@ -23,7 +23,7 @@ void vx_KillFeed::OnEnable() {
   object.RegisterRpc("AddNewKillFeed", [this](std::span<const net::Value> args, const net::MessageInfo&) {
     if (args.size() < 6) return;
     AddNewKillFeed(args[0].AsString(), args[1].AsString(), args[2].AsString(), args[3].AsString(), args[4].AsInt(),
-                   args[5].AsInt());
+                   args[5].AsInt(), args.size() > 6 && args[6].AsBool());
   });
 }
 
@@ -40,15 +40,16 @@ void vx_KillFeed::OnUpdate() {
 }
 
 void vx_KillFeed::KillEvent(const std::string& killer, const std::string& killed, const std::string& how,
-                            const std::string& team, int gunId, int headshot) {
+                            const std::string& team, int gunId, int headshot, bool headShotKill) {
   net::NetworkObject* object = CurrentRoomClient().FindObject(kViewId);
   if (!object) return;
   object->RPC("AddNewKillFeed", net::RpcTarget::All,
-              {killer, killed, how, team, static_cast<std::int32_t>(gunId), static_cast<std::int32_t>(headshot)});
+              {killer, killed, how, team, static_cast<std::int32_t>(gunId), static_cast<std::int32_t>(headshot),
+               headShotKill});
 }
 
 void vx_KillFeed::AddNewKillFeed(const std::string& killer, const std::string& killed, const std::string& how,
-                                 const std::string& team, int gunId, int headshot) {
+                                 const std::string& team, int gunId, int headshot, bool headShotKill) {
   KillFeedView view;
   net::RoomClient& room = CurrentRoomClient();
   view.localNickName = room.nickName();
@@ -61,6 +62,7 @@ void vx_KillFeed::AddNewKillFeed(const std::string& killer, const std::string& k
   view.selfColor = SelfColor;
   view.serverMessage = std::string(vx_GameTexts::ServerMesagge);
   KillFeed line = MakeKillFeedLine(killer, killed, how, team, gunId, headshot, view);
+  line.HeadShotKill = headShotKill;
   Lines.push_back(line);
   History.push_back(std::move(line));
 }

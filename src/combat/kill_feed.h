@@ -29,12 +29,14 @@ class vx_KillFeed : public vx_DrivenBehaviour {
   void OnDisable() override;
   void OnUpdate() override;
 
-  // A kill (or a notice): sends "AddNewKillFeed" to every device.
+  // A kill (or a notice): sends "AddNewKillFeed" to every device. `headshot` is the line's mark
+  // (shown at 1 only); `headShotKill` whether the kill was a head shot, carried as a seventh
+  // argument that a line without one reads as false.
   void KillEvent(const std::string& killer, const std::string& killed, const std::string& how,
-                 const std::string& team, int gunId, int headshot);
+                 const std::string& team, int gunId, int headshot, bool headShotKill = false);
   // "AddNewKillFeed" on this device.
   void AddNewKillFeed(const std::string& killer, const std::string& killed, const std::string& how,
-                      const std::string& team, int gunId, int headshot);
+                      const std::string& team, int gunId, int headshot, bool headShotKill = false);
 
   // Highlight colour of the local player's own name.
   engine::Color SelfColor = engine::Color::yellow();

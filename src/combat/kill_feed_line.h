@@ -10,7 +10,8 @@ struct KillFeed {
   std::string Killer;
   std::string Killed;
   std::string HowKill;
-  bool HeatShot = false;
+  bool HeatShot = false;  // the line's head-shot mark
+  bool HeadShotKill = false;  // the kill was a head shot (the mark is not shown for every one)
   int GunID = 0;
   engine::Color KillerColor = engine::Color::white();
   engine::Color KilledColor = engine::Color::white();

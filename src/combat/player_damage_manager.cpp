@@ -11,8 +11,8 @@
 #include "combat/gun_manager.h"
 #include "combat/hit_marker.h"
 #include "combat/kill_camera.h"
+#include "combat/kill_credit.h"
 #include "combat/kill_feed.h"
-#include "combat/kill_notifier.h"
 #include "combat/object_pooling.h"
 #include "combat/player_animations.h"
 #include "combat/player_sync.h"
@@ -39,13 +39,6 @@ namespace {
 
 net::Vec3 ToWire(engine::Vector3 v) { return {v.x, v.y, v.z}; }
 engine::Vector3 FromWire(net::Vec3 v) { return {v.x, v.y, v.z}; }
-
-std::string Format2(std::string_view pattern, const std::string& a, const std::string& b) {
-  std::string out(pattern);
-  if (auto at = out.find("{0}"); at != std::string::npos) out.replace(at, 3, a);
-  if (auto at = out.find("{1}"); at != std::string::npos) out.replace(at, 3, b);
-  return out;
-}
 
 // The health colour: red when empty, green when full.
 engine::Color HealthColor(float fraction) {
@@ -279,7 +272,8 @@ void vx_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
   if (!data || data->DropGunOnDeath)
     if (vx_GunManager* weapons = GetComponentInChildren<vx_GunManager>(true)) weapons->ThrwoCurrent(true);
   if (cause == DamageCause::Bot) {
-    vx_EventHandler::KillEvent(killer, gameObject().name(), weapon, localTeam, 5, 20);
+    if (vx_KillFeed* feed = vx_KillFeed::Instance())
+      feed->KillEvent(killer, gameObject().name(), weapon, localTeam, 5, 20, isHeat);
     if (vx_BotKillCredit* bots = FindInterface<vx_BotKillCredit>()) bots->SetBotKill(killer);
   }
   StartCoroutine(DestroyThis());
@@ -322,50 +316,7 @@ engine::Routine vx_PlayerDamageManager::DestroyThis() {
 }
 
 void vx_PlayerDamageManager::AddKill(bool m_heat, const std::string& m_weapon, int W_id) {
-  vx_CombatServices::Achive("XqvRtm_PwzyKLHaEDA");
-  const vx_GameData* data = vx_GameData::Instance();
-  if (data) {
-    const GunType type = data->GetWeapon(W_id).Type;
-    if (type == GunType::Knife) {
-      vx_CombatServices::Achive("XqvRtm_PwzyKLHaEHA");
-      vx_CombatServices::LeaderBoard("XqvRtm_PwzyKLHaEBA");
-    } else if (type == GunType::Sniper) {
-      vx_CombatServices::LeaderBoard("XqvRtm_PwzyKLHaEBQ");
-    }
-  }
-  const std::string local = LocalName();
-  const std::string localTeam = myTeam().value_or("");
-  vx_KillNotifierManager* notifier = vx_KillNotifierManager::Instance();
-  if (!m_heat) {
-    vx_EventHandler::KillEvent(local, gameObject().name(),
-                               Format2("{0} [{1}]", std::string(vx_GameTexts::Killed), m_weapon), localTeam, W_id, 30);
-    if (notifier) notifier->NewKill(false);
-  } else {
-    int headshots = 0;
-    if (vx_GameManager* manager = vx_GameManager::Instance()) headshots = ++manager->Headshots;
-    vx_CombatServices::Achive("XqvRtm_PwzyKLHaEDQ");
-    vx_CombatServices::LeaderBoard("XqvRtm_PwzyKLHaEAw");
-    if (headshots == 2) vx_CombatServices::Achive("XqvRtm_PwzyKLHaEIw");
-    if (headshots == 3) vx_CombatServices::Achive("XqvRtm_PwzyKLHaEEQ");
-    vx_EventHandler::KillEvent(local, gameObject().name(),
-                               Format2("{0} [{1}]", std::string(vx_GameTexts::HeadShot), m_weapon), localTeam, 6, 30);
-    if (notifier) notifier->NewKill(true);
-  }
-  if (!notifier) engine::Debug::LogWarning("Kill streak notifier is enabled but not integrate in this scene.");
-
-  const net::Player* player = net::LocalPlayer();
-  if (!player) return;
-  PlayerProperties::PostKill(*player, 1);
-  int score = data ? data->ScoreReward.ScorePerKill : 50;
-  if (m_heat) score += data ? data->ScoreReward.ScorePerHeadShot : 25;
-  vx_EventHandler::OnKillEvent(LocalKillInfo{gameObject().name(), m_weapon, m_heat});
-  PlayerProperties::PostScore(*player, score);
-  if (GetGameMode() == GameMode::TDM) {
-    if (localTeam == "Delta")
-      PlayerProperties::SetTeamScore(net::Client(), Team::Delta);
-    else if (localTeam == "Recon")
-      PlayerProperties::SetTeamScore(net::Client(), Team::Recon);
-  }
+  CreditLocalKill(*this, gameObject().name(), m_weapon, W_id, m_heat);
 }
 
 void vx_PlayerDamageManager::AddDeath() {

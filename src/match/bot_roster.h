@@ -1,4 +1,5 @@
-// What the match needs of the bot roster: whether bots play, how many, and the best of them.
+// What the match needs of the bot roster: whether bots play, how many, the best of them, and
+// the reset of their score lines at a new round.
 #pragma once
 
 #include <cstdint>
@@ -16,4 +17,6 @@ class vx_BotRoster {
   virtual int BotCount() const = 0;
   // The bot with the most kills; only asked when BotCount() > 0.
   virtual vx_BotScoreLine GetBotWithMoreKills() const = 0;
+  // A new round: every bot's kills, deaths and score start again from 0 (on every device).
+  virtual void ResetScores() {}
 };

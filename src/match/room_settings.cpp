@@ -119,11 +119,15 @@ std::string vx_RoomSettings::GetWinnerName() {
   if (isOneTeamMode()) {
     const vx_RoomMenu* menu = GetComponent<vx_RoomMenu>();
     std::string winner = menu ? menu->PlayerStar : std::string();
+    const net::Player* star = menu ? menu->GetPlayerStar() : nullptr;
+    const std::int32_t leaderKills = star ? PlayerProperties::GetKills(*star) : 0;
     const vx_BotRoster* bots = FindInterface<vx_BotRoster>();
-    // Without a limit a bot never "reached" it, so the leading player keeps the win.
-    if (MaxKills >= 1 && bots && bots->BotsActive() && bots->BotCount() > 0) {
+    // The most kills win, bot or player: a bot with more kills than the leading player is the
+    // winner, and so is one that reached the limit with as many as he has.
+    if (bots && bots->BotsActive() && bots->BotCount() > 0) {
       const vx_BotScoreLine best = bots->GetBotWithMoreKills();
-      if (best.Kills >= MaxKills) winner = best.Name;
+      if (best.Kills > leaderKills || (MaxKills >= 1 && best.Kills >= MaxKills && best.Kills == leaderKills))
+        winner = best.Name;
     }
     return winner;
   }

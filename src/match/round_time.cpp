@@ -5,6 +5,7 @@
 
 #include "foundation/event_handler.h"
 #include "match/account_store_link.h"
+#include "match/bot_roster.h"
 #include "match/crosshair.h"
 #include "match/cursor.h"
 #include "match/find_interface.h"
@@ -211,6 +212,7 @@ void vx_RoundTime::FinishGame() {
   }
   GetTime(true);
   if (vx_RoomSettings* settings = GetComponent<vx_RoomSettings>()) settings->ResetRoom();
+  if (vx_BotRoster* bots = FindInterface<vx_BotRoster>()) bots->ResetScores();
   isFinish_ = false;
   if (vx_GameManager* manager = GetComponent<vx_GameManager>()) {
     manager->GameFinish = false;
@@ -234,9 +236,9 @@ void vx_RoundTime::FinishGame() {
 
 // ---------------------------------------------------------------- starting
 
+// Every client takes the reference, also one whose player is still choosing a team: without it
+// his round would never end. Only the spawn waits for his choice (joining spawns him).
 void vx_RoundTime::RpcStartTime(int wait) {
-  const vx_GameManager* manager = GetComponent<vx_GameManager>();
-  if (!manager || manager->LocalPlayerTeam() == Team::None) return;
   if (vx_UIReferences* hud = vx_UIReferences::Instance()) hud->SetWaitingPlayersText("Starting Match...", true);
   Invoke("StartTime", [this] { StartTime(); }, static_cast<float>(wait));
 }
@@ -247,7 +249,8 @@ void vx_RoundTime::StartTime() {
   if (vx_UIReferences* hud = vx_UIReferences::Instance()) hud->SetWaitingPlayersText("", false);
   vx_GameManager* manager = GetComponent<vx_GameManager>();
   const net::Player* local = CurrentRoomClient().localPlayer();
-  if (manager && local) manager->SpawnPlayer(PlayerProperties::GetPlayerTeam(*local));
+  if (!manager || !local || manager->LocalPlayerTeam() == Team::None) return;
+  manager->SpawnPlayer(PlayerProperties::GetPlayerTeam(*local));
 }
 
 void vx_RoundTime::StartNewRoundAndKeepData() {

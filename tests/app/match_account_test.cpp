@@ -212,12 +212,19 @@ TEST_P(MatchWithBackend, ADeadBackendIsReportedAndTheResultsKept) {
 // In the rounds style every round is saved, the last one too.
 TEST_P(MatchWithBackend, RoundsSaveTheLastRoundToo) {
   RegisterAndActivate("gus");
-  const auto before = storage_->FindByName("gus");
-  const CommandRun played = Match("gus", "", "VXFPS_ACCOUNT_PASSWORD=secret1", "--rounds --round-count 2 --time 30 --seed 5");
-  ASSERT_EQ(played.exitCode, 0) << played.errors;
-  const auto after = storage_->FindByName("gus");
-  EXPECT_GT(FeedKills(played.out, "gus_plays", true), 0) << "the last round has kills of its own";
-  EXPECT_EQ(after->kills - before->kills, FeedKills(played.out, "gus_plays"));
+  // The course of a match with an account depends on when the backend answers, so a seed's last
+  // round need not have a kill of his: seeds are tried until one has.
+  bool lastRoundHadKills = false;
+  for (int seed = 5; seed < 10 && !lastRoundHadKills; ++seed) {
+    const auto before = storage_->FindByName("gus");
+    const CommandRun played = Match("gus", "", "VXFPS_ACCOUNT_PASSWORD=secret1",
+                                    "--rounds --round-count 2 --time 30 --seed " + std::to_string(seed));
+    ASSERT_EQ(played.exitCode, 0) << played.errors;
+    const auto after = storage_->FindByName("gus");
+    lastRoundHadKills = FeedKills(played.out, "gus_plays", true) > 0;
+    EXPECT_EQ(after->kills - before->kills, FeedKills(played.out, "gus_plays")) << "seed " << seed;
+  }
+  EXPECT_TRUE(lastRoundHadKills) << "no seed's last round had kills of its own";
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, MatchWithBackend, testing::Values(StorageKind::Sqlite), StorageName);

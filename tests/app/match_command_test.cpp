@@ -1,7 +1,10 @@
 // Whole headless matches: every map in every mode ends by time or by limit with totals that
-// agree; the same seed gives the same match line for line; bad flags are refused.
+// agree, a result screen that agrees with the scoreboard and the kill feed, and the winner the
+// scoreboard names; the same seed gives the same match line for line; the printed forms tell
+// joins and head shots apart; bad flags are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -13,6 +16,8 @@
 
 #include "app/match_report.h"
 #include "app/match_runner.h"
+#include "match/game_data.h"
+#include "platform/engine/device.h"
 
 namespace {
 
@@ -30,6 +35,83 @@ class Recorder : public MatchObserver {
   std::vector<RoundEnd> roundEnds;
   MatchSummary summary;
 };
+
+constexpr int kNoticeGunId = 777;  // feed lines that are room notices, not kills
+const std::string kLocal = "Human1";
+
+// The catalogue's score rewards, as every device reads them.
+ScoreRewards Rewards() {
+  engine::Device device(engine::DeviceOptions{});
+  engine::DeviceScope scope(device);
+  const vx_GameData* data = vx_GameData::Instance();
+  return data ? data->ScoreReward : ScoreRewards{};
+}
+
+const ScoreLine* LineOf(const MatchSummary& s, const std::string& name) {
+  for (const ScoreLine& line : s.scoreboard)
+    if (line.name == name) return &line;
+  return nullptr;
+}
+
+// The result screen shows what the final scoreboard shows for the local player.
+void ExpectResultAgreesWithScoreboard(const MatchSummary& s) {
+  const ScoreLine* local = LineOf(s, kLocal);
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(s.result.kills, local->kills);
+  EXPECT_EQ(s.result.deaths, local->deaths);
+  EXPECT_EQ(s.result.score, local->score);
+}
+
+// The result screen agrees with the local player's kills in the feed: his head shots, and his
+// score as kills and head-shot bonuses (in CTF captures add to it), shown without the bonus.
+void ExpectResultAgreesWithKillFeed(const std::vector<KillLine>& feed, const MatchSummary& s, GameMode mode) {
+  const ScoreRewards rewards = Rewards();
+  int kills = 0, headshots = 0;
+  for (const KillLine& k : feed) {
+    if (k.killer != kLocal || k.gunId == kNoticeGunId || k.killed.empty() || k.killed == k.killer) continue;
+    ++kills;
+    headshots += k.headshot;
+  }
+  const MatchResult& r = s.result;
+  EXPECT_EQ(r.kills, kills);
+  EXPECT_EQ(r.headshots, headshots);
+  EXPECT_EQ(r.headshotScore, headshots * rewards.ScorePerHeadShot);
+  if (mode != GameMode::CTF) EXPECT_EQ(r.score, kills * rewards.ScorePerKill + headshots * rewards.ScorePerHeadShot);
+  EXPECT_EQ(s.resultPanel[3], "SCORE: " + std::to_string(r.score - r.headshotScore));
+  EXPECT_EQ(s.resultPanel[7], "HEADSHOT! " + std::to_string(headshots) + " +" + std::to_string(r.headshotScore));
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The winner line and the victory bonus follow the final scoreboard: the team with the higher
+// score, or in free-for-all whoever has the most kills, bot or player.
+void ExpectWinnerAgreesWithScoreboard(const std::string& winnerLine, const MatchSummary& s, GameMode mode) {
+  const std::string suffix = " WON THIS ROUND!";
+  ASSERT_TRUE(winnerLine.ends_with(suffix)) << winnerLine;
+  const std::string winner = winnerLine.substr(0, winnerLine.size() - suffix.size());
+  const ScoreLine* local = LineOf(s, kLocal);
+  ASSERT_NE(local, nullptr);
+  bool localWon = false;
+  if (mode == GameMode::FFA) {
+    int most = 0;
+    for (const ScoreLine& line : s.scoreboard) most = std::max(most, line.kills);
+    const auto named = std::find_if(s.scoreboard.begin(), s.scoreboard.end(),
+                                    [&](const ScoreLine& line) { return Upper(line.name) == winner; });
+    ASSERT_NE(named, s.scoreboard.end()) << winnerLine;
+    EXPECT_EQ(named->kills, most) << winnerLine;
+    localWon = named->name == kLocal;
+  } else {
+    ASSERT_TRUE(s.team1Score && s.team2Score);
+    const int delta = *s.team1Score, recon = *s.team2Score;
+    EXPECT_EQ(winner, delta > recon ? "DELTA" : delta < recon ? "RECON" : "NO ONE");
+    localWon = (delta > recon && local->team == "Delta") || (delta < recon && local->team == "Recon");
+  }
+  EXPECT_EQ(s.result.victory, localWon) << winnerLine;
+  EXPECT_EQ(s.result.winBonus, localWon ? Rewards().ScoreForWinMatch : 0) << winnerLine;
+}
 
 MatchOptions Short(const std::string& map, GameMode mode) {
   MatchOptions options;
@@ -83,11 +165,9 @@ TEST_P(EveryMapAndMode, EndsWithTotalsThatAgree) {
   }
   EXPECT_TRUE(s.resultShown);
   EXPECT_EQ(s.resultPanel[0], "Human1");
-  for (const ScoreLine& line : s.scoreboard)
-    if (line.name == "Human1") {
-      EXPECT_EQ(s.result.kills, line.kills);
-      EXPECT_EQ(s.result.deaths, line.deaths);
-    }
+  ExpectResultAgreesWithScoreboard(s);
+  ExpectResultAgreesWithKillFeed(recorder.kills, s, mode);
+  ExpectWinnerAgreesWithScoreboard(recorder.roundEnds[0].winnerLine, s, mode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Matches, EveryMapAndMode,
@@ -98,6 +178,26 @@ INSTANTIATE_TEST_SUITE_P(Matches, EveryMapAndMode,
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param)) + "_" + ToString(std::get<1>(info.param));
                          });
+
+// Three players and no bots: the match waits for the second player to choose, so the third
+// may still be choosing when it starts (these seeds); his round ends with everybody's.
+class FreeForAllWithoutBots : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(FreeForAllWithoutBots, ResultScreenAgreesWithTheFinalScoreboard) {
+  MatchOptions options;
+  options.mode = GameMode::FFA;
+  options.humans = 3;
+  options.bots = false;
+  options.seed = GetParam();
+  Recorder recorder;
+  std::string error;
+  ASSERT_EQ(RunMatch(options, recorder, error), 0) << error;
+  ASSERT_TRUE(recorder.summary.resultShown);
+  ExpectResultAgreesWithScoreboard(recorder.summary);
+  ExpectResultAgreesWithKillFeed(recorder.kills, recorder.summary, options.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FreeForAllWithoutBots, ::testing::Values(3, 11, 12));
 
 std::string JsonLines(const MatchOptions& options) {
   std::ostringstream out;
@@ -128,6 +228,51 @@ TEST(MatchDeterminism, SameSeedSameLines) {
   }
   EXPECT_EQ(rounds, 2);
   EXPECT_EQ(last, "summary");
+}
+
+TEST(MatchReport, JsonGivesTeamJoinsTheirOwnTypeAndKillsATrueHeadShotField) {
+  // Matches of a few seeds, until head shots of bots and of players have both been seen.
+  int headshots = 0, headshotsOfPlayers = 0;
+  for (std::uint64_t seed = 7; seed < 30 && (headshots == 0 || headshotsOfPlayers == 0); ++seed) {
+    MatchOptions options = Short("Warehouses", GameMode::TDM);
+    options.humans = 3;
+    options.seed = seed;
+    std::istringstream lines(JsonLines(options));
+    std::string line;
+    std::map<std::string, int> teamJoins;
+    while (std::getline(lines, line)) {
+      const auto object = nlohmann::json::parse(line);
+      if (object["type"] == "team_join") ++teamJoins[object["name"]];
+      if (object["type"] != "kill") continue;
+      EXPECT_NE(object["gun"], kNoticeGunId) << line;
+      const bool headShotText = object["how"].get<std::string>().starts_with("HeadShot! [");
+      EXPECT_EQ(object["headshot"].get<bool>(), headShotText) << line;
+      headshots += headShotText;
+      headshotsOfPlayers += headShotText && !object["killed"].get<std::string>().starts_with("BOT ");
+    }
+    EXPECT_EQ(teamJoins, (std::map<std::string, int>{{"Human1", 1}, {"Human2", 1}, {"Human3", 1}})) << seed;
+  }
+  EXPECT_GT(headshots, 0);
+  EXPECT_GT(headshotsOfPlayers, 0);
+}
+
+TEST(MatchReport, RoundLineReadsWithSingleSpaces) {
+  std::ostringstream out;
+  {
+    auto observer = MakeMatchReport(out, ReportOptions{});
+    std::string error;
+    ASSERT_EQ(RunMatch(Short("Rooftop", GameMode::TDM), *observer, error), 0) << error;
+  }
+  std::istringstream lines(out.str());
+  std::string line;
+  int rounds = 0;
+  while (std::getline(lines, line)) {
+    if (line.find("] round ") == std::string::npos) continue;
+    ++rounds;
+    EXPECT_EQ(line.find("  "), std::string::npos) << line;
+    EXPECT_NE(line.find("WON THIS ROUND! Delta "), std::string::npos) << line;
+  }
+  EXPECT_EQ(rounds, 1);
 }
 
 TEST(MatchRunner, UnknownMapIsABadOptionThatListsTheMaps) {
