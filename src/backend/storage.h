@@ -72,6 +72,8 @@ class Storage {
   std::optional<int64_t> SessionAccount(const std::string& tokenHash, int64_t now);
   // Ends every session of the account except the one given (empty: all).
   void EndSessions(int64_t accountId, const std::string& keptTokenHash);
+  // Deletes the sessions that have expired by `now`; returns how many.
+  int64_t PruneSessions(int64_t now);
 
   // One key per account: a new key replaces the old one.
   void StoreResetKey(int64_t accountId, const std::string& keyHash, int64_t expiresAt);
