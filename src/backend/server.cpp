@@ -96,7 +96,8 @@ void ParseForm(std::string_view text, Form& form) {
 // The listening socket, the connections and the threads that serve them.
 class Server::Front {
  public:
-  explicit Front(Server& server) : server_(server), acceptor_(io_), retry_(io_), prune_(io_) {}
+  explicit Front(Server& server)
+      : server_(server), loops_(MakeLoops(server.limits_)), acceptor_(*loops_[0]), retry_(*loops_[0]), prune_(*loops_[0]) {}
   ~Front() { Stop(); }
 
   bool Start(const std::string& bind, int port, std::string& error);
@@ -114,6 +115,7 @@ class Server::Front {
     std::weak_ptr<Connection> connection;
   };
 
+  static std::vector<std::unique_ptr<asio::io_context>> MakeLoops(const HttpLimits& limits);
   void Accept();
   void OnAccept(const beast::error_code& error, tcp::socket socket);
   // An id for a new connection from `address`, making room by closing an idle one where a cap is
@@ -139,7 +141,10 @@ class Server::Front {
   uint64_t nextId_ = 1;
   std::atomic<bool> stopping_{false};
   std::optional<ssl::context> tls_;
-  asio::io_context io_;  // after the registry: pending handlers own connections that unregister
+  // One event loop per thread, each serving its share of the connections, so that a request never
+  // changes threads. After the registry: pending handlers own connections that unregister.
+  std::vector<std::unique_ptr<asio::io_context>> loops_;
+  size_t nextLoop_ = 0;
   tcp::acceptor acceptor_;
   asio::steady_timer retry_, prune_;
   std::vector<std::thread> threads_;
@@ -150,7 +155,7 @@ class Server::Front {
 class Server::Front::Connection {
  public:
   virtual ~Connection() = default;
-  // Closes the socket from the connection's own strand; its pending operations then end.
+  // Closes the socket from the connection's own loop; its pending operations then end.
   virtual void Close() = 0;
   std::atomic<bool> idle{true};  // no request under way: may be closed to make room
 };
@@ -323,7 +328,7 @@ bool Server::Front::Start(const std::string& bind, int port, std::string& error)
   if (!failure) {
     endpoint = {address, static_cast<unsigned short>(port)};
   } else {
-    tcp::resolver resolver(io_);
+    tcp::resolver resolver(*loops_[0]);
     auto found = resolver.resolve(bind, std::to_string(port), failure);
     if (!failure && !found.empty()) endpoint = *found.begin();
   }
@@ -338,22 +343,32 @@ bool Server::Front::Start(const std::string& bind, int port, std::string& error)
   port_ = acceptor_.local_endpoint().port();
   Accept();
   Prune();
-  const HttpLimits& limits = server_.limits_;
+  for (auto& loop : loops_)
+    threads_.emplace_back([loop = loop.get()] {
+      auto work = asio::make_work_guard(*loop);
+      loop->run();
+    });
+  return true;
+}
+
+std::vector<std::unique_ptr<asio::io_context>> Server::Front::MakeLoops(const HttpLimits& limits) {
   int count = limits.threads > 0 ? limits.threads
                                  : std::max(8, static_cast<int>(std::thread::hardware_concurrency()) - 1);
-  for (int i = 0; i < count; ++i) threads_.emplace_back([this] { io_.run(); });
-  return true;
+  std::vector<std::unique_ptr<asio::io_context>> loops;
+  for (int i = 0; i < count; ++i) loops.push_back(std::make_unique<asio::io_context>(1));
+  return loops;
 }
 
 void Server::Front::Stop() {
   if (stopping_.exchange(true)) return;
-  io_.stop();
+  for (auto& loop : loops_) loop->stop();
   for (auto& thread : threads_) thread.join();
   threads_.clear();
 }
 
 void Server::Front::Accept() {
-  acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code error, tcp::socket socket) {
+  asio::io_context& loop = *loops_[nextLoop_++ % loops_.size()];
+  acceptor_.async_accept(loop, [this](beast::error_code error, tcp::socket socket) {
     OnAccept(error, std::move(socket));
   });
 }
@@ -428,7 +443,7 @@ void Server::Front::Forget(uint64_t id) {
 void Server::Front::Prune() {
   const int seconds = server_.limits_.pruneSeconds;
   if (seconds <= 0) return;
-  asio::post(io_, [this] {
+  asio::post(*loops_[0], [this] {
     try {
       const auto& clock = server_.backend_.config().clock;
       int64_t now = clock ? clock()
