@@ -130,7 +130,9 @@ class Server::Front {
     connection->Run();
   }
   void Forget(uint64_t id);
-  bool EvictIdle(const std::string* address);  // under mutex_
+  // Under mutex_. The connections looked at go into `held`, which the caller declares before its
+  // lock: a connection may end while held, and ending takes the lock.
+  bool EvictIdle(const std::string* address, std::vector<std::shared_ptr<Connection>>& held);
   void Prune();
   BackendReply Serve(const http::request<http::string_body>& request, const std::string& remoteAddress);
 
@@ -253,9 +255,9 @@ class Server::Front::StreamConnection : public Connection,
     if (error == http::error::body_limit || error == http::error::buffer_overflow)
       return Send(413, "request too large", false);
     if (error == http::error::header_limit) return Send(431, "request header too large", false);
-    if (error == beast::error::timeout) {
+    if (error == beast::error::timeout) {  // the stream has closed the socket already
       front_.server_.log_.Write(LogLevel::Debug, "closed a connection from " + address_ + ": request not complete in time");
-      return Send(408, "request not complete in time", false);
+      return;
     }
     // Other syntax errors get an answer; a closed or reset connection has no one to answer.
     if (error != http::error::end_of_stream && &error.category() == &http::make_error_code(http::error::bad_target).category())
@@ -379,8 +381,9 @@ void Server::Front::OnAccept(const beast::error_code& error, tcp::socket socket)
     // Out of file descriptors, most likely: free an idle one and try again shortly.
     server_.log_.Write(LogLevel::Warning, "cannot accept a connection: " + error.message());
     {
+      std::vector<std::shared_ptr<Connection>> held;
       std::lock_guard lock(mutex_);
-      EvictIdle(nullptr);
+      EvictIdle(nullptr, held);
     }
     retry_.expires_after(std::chrono::milliseconds(100));
     retry_.async_wait([this](beast::error_code waitError) {
@@ -410,20 +413,25 @@ void Server::Front::OnAccept(const beast::error_code& error, tcp::socket socket)
 
 uint64_t Server::Front::Admit(const std::string& address) {
   const HttpLimits& limits = server_.limits_;
+  std::vector<std::shared_ptr<Connection>> held;
   std::lock_guard lock(mutex_);
-  if (perAddress_[address] >= limits.maxConnectionsPerAddress && !EvictIdle(&address)) return 0;
-  if (static_cast<int>(connections_.size()) >= limits.maxConnections && !EvictIdle(nullptr)) return 0;
+  auto count = perAddress_.find(address);
+  if (count != perAddress_.end() && count->second >= limits.maxConnectionsPerAddress && !EvictIdle(&address, held))
+    return 0;
+  if (static_cast<int>(connections_.size()) >= limits.maxConnections && !EvictIdle(nullptr, held)) return 0;
   uint64_t id = nextId_++;
   connections_[id] = {address, {}};
   ++perAddress_[address];
   return id;
 }
 
-bool Server::Front::EvictIdle(const std::string* address) {
+bool Server::Front::EvictIdle(const std::string* address, std::vector<std::shared_ptr<Connection>>& held) {
   for (auto it = connections_.begin(); it != connections_.end(); ++it) {
     if (address && it->second.address != *address) continue;
     auto connection = it->second.connection.lock();
-    if (!connection || !connection->idle) continue;
+    if (!connection) continue;
+    held.push_back(connection);
+    if (!connection->idle) continue;
     if (--perAddress_[it->second.address] == 0) perAddress_.erase(it->second.address);
     connections_.erase(it);
     connection->Close();
