@@ -144,7 +144,7 @@ class Server::Front {
   std::atomic<bool> stopping_{false};
   std::optional<ssl::context> tls_;
   // One event loop per thread, each serving its share of the connections, so that a request never
-  // changes threads. After the registry: pending handlers own connections that unregister.
+  // changes threads; a request's handler runs on its connection's loop. After the registry: pending handlers own connections that unregister.
   std::vector<std::unique_ptr<asio::io_context>> loops_;
   size_t nextLoop_ = 0;
   tcp::acceptor acceptor_;
@@ -369,7 +369,10 @@ void Server::Front::Stop() {
 }
 
 void Server::Front::Accept() {
-  asio::io_context& loop = *loops_[nextLoop_++ % loops_.size()];
+  // The first loop accepts and keeps the timers; connections go to the others in turn, so that a
+  // long request (a password hash) never delays accepting.
+  const size_t serving = loops_.size() > 1 ? loops_.size() - 1 : 1;
+  asio::io_context& loop = *loops_[loops_.size() - serving + nextLoop_++ % serving];
   acceptor_.async_accept(loop, [this](beast::error_code error, tcp::socket socket) {
     OnAccept(error, std::move(socket));
   });

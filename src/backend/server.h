@@ -26,7 +26,7 @@ struct HttpLimits {
   int idleSeconds = 60;
   int maxConnectionsPerAddress = 64;
   int maxConnections = 4096;
-  int threads = 0;  // request threads; 0: one less than the processors, at least 8
+  int threads = 0;  // event loops, one thread each: one accepts, the others serve; 0: processors - 1, at least 8
   int pruneSeconds = 3600;  // how often expired sessions are deleted (0: never)
 };
 
