@@ -144,7 +144,8 @@ class Server::Front {
   std::atomic<bool> stopping_{false};
   std::optional<ssl::context> tls_;
   // One event loop per thread, each serving its share of the connections, so that a request never
-  // changes threads; a request's handler runs on its connection's loop. After the registry: pending handlers own connections that unregister.
+  // changes threads; a request's handler runs on its connection's loop. Declared after the
+  // registry: the loops' pending handlers own connections, which unregister when destroyed.
   std::vector<std::unique_ptr<asio::io_context>> loops_;
   size_t nextLoop_ = 0;
   tcp::acceptor acceptor_;
@@ -252,11 +253,19 @@ class Server::Front::StreamConnection : public Connection,
 
   // A request that broke a limit or the syntax: answered where it helps the client, then closed.
   void Refuse(const beast::error_code& error) {
-    if (error == http::error::body_limit || error == http::error::buffer_overflow)
+    auto& log = front_.server_.log_;
+    if (error == http::error::body_limit || error == http::error::buffer_overflow) {
+      log.Write(LogLevel::Info, "refused a request from " + address_ + ": body over " +
+                                    std::to_string(limits_.maxBodyBytes) + " bytes");
       return Send(413, "request too large", false);
-    if (error == http::error::header_limit) return Send(431, "request header too large", false);
+    }
+    if (error == http::error::header_limit) {
+      log.Write(LogLevel::Info, "refused a request from " + address_ + ": header over " +
+                                    std::to_string(limits_.maxHeaderBytes) + " bytes");
+      return Send(431, "request header too large", false);
+    }
     if (error == beast::error::timeout) {  // the stream has closed the socket already
-      front_.server_.log_.Write(LogLevel::Debug, "closed a connection from " + address_ + ": request not complete in time");
+      log.Write(LogLevel::Debug, "closed a connection from " + address_ + ": request not complete in time");
       return;
     }
     // Other syntax errors get an answer; a closed or reset connection has no one to answer.
