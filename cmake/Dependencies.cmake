@@ -6,6 +6,7 @@ find_package(nlohmann_json 3 REQUIRED)
 find_package(CLI11 REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(PostgreSQL REQUIRED)
+find_package(Boost 1.74 REQUIRED)
 
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
@@ -24,11 +25,17 @@ add_library(vx::cli ALIAS CLI11::CLI11)
 add_library(vx::crypto ALIAS OpenSSL::Crypto)
 add_library(vx::ssl ALIAS OpenSSL::SSL)
 
-# cpp-httplib is header-only; it needs OpenSSL for TLS and threads for its server.
+# cpp-httplib (header-only) is the tests' and benchmarks' HTTP client; it needs OpenSSL for TLS.
 add_library(vx_httplib INTERFACE)
 target_link_libraries(vx_httplib INTERFACE PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
 target_compile_definitions(vx_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
 add_library(vx::httplib ALIAS vx_httplib)
+
+# Boost.Beast on Asio (header-only) for the backend's HTTP server; TLS through Asio's OpenSSL stream.
+add_library(vx_beast INTERFACE)
+target_link_libraries(vx_beast INTERFACE Boost::boost OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+target_compile_definitions(vx_beast INTERFACE BOOST_ASIO_NO_DEPRECATED BOOST_BEAST_USE_STD_STRING_VIEW)
+add_library(vx::beast ALIAS vx_beast)
 
 # Recast/Detour ship no CMake or pkg-config files on Debian.
 find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)

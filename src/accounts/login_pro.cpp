@@ -59,6 +59,7 @@ engine::Routine vx_LoginPro::InitRequest() {
   }
   auto fields = account_protocol::Split(request->text(), '|');
   currentIP_ = fields[0];
+  backendGameVersion_ = fields.size() > 1 ? fields[1] : std::string();
   if (settings->CheckGameVersion) {
     vx_GameData* game = vx_GameData::Instance();
     std::string local = game ? game->GameVersion() : std::string();

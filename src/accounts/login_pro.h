@@ -46,6 +46,8 @@ class vx_LoginPro : public engine::Behaviour {
   vx_SignIn* SignIn = nullptr;
 
   const std::string& CurrentIp() const { return currentIP_; }
+  // The game version of the start-up reply (empty before it came).
+  const std::string& BackendGameVersion() const { return backendGameVersion_; }
   int currentPanel() const { return currentPanel_; }
 
   void Awake() override;
@@ -85,6 +87,7 @@ class vx_LoginPro : public engine::Behaviour {
   void SetActive(engine::GameObject* object, bool active);
 
   std::string currentIP_;
+  std::string backendGameVersion_;
   int currentPanel_ = -1;
   engine::Coroutine request_;
 };

@@ -9,6 +9,7 @@
 #include "accounts/protocol/protocol.h"
 #include "accounts/sign_in.h"
 #include "accounts/sign_in_screen.h"
+#include "match/game_data.h"
 #include "platform/engine/prefs.h"
 #include "platform/services/credential_store.h"
 
@@ -83,7 +84,9 @@ bool StartUpChecks(engine::Device& device, const vx_SignInScreen& screen, const 
     return screen.ban->isChecked() || login.OutdatedUI->activeInHierarchy() || login.NoInternet->activeInHierarchy();
   });
   if (!ready || login.NoInternet->activeInHierarchy()) error = "cannot reach the backend at " + url;
-  else if (login.OutdatedUI->activeInHierarchy()) error = "the backend serves another game version; please update";
+  else if (login.OutdatedUI->activeInHierarchy())
+    error = "this game is version " + (vx_GameData::Instance() ? vx_GameData::Instance()->GameVersion() : std::string()) +
+            " but the backend at " + url + " serves version " + login.BackendGameVersion() + "; please update";
   else if (screen.ban->BannedUI->activeInHierarchy()) error = screen.ban->BannedText->text;
   return error.empty();
 }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "accounts/protocol/replies.h"
+#include "backend/names.h"
 
 namespace backend {
 namespace {
@@ -29,24 +30,6 @@ const std::set<std::string, std::less<>> kNumberFields = {
     "typ",   "type",   "step"};
 // Free-text fields may hold line breaks and tabs; no field holds other control characters.
 const std::set<std::string, std::less<>> kMultiLineFields = {"title", "content", "reply", "reason"};
-
-bool ValidUtf8(std::string_view text, bool multiLine) {
-  for (size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      bool allowedControl = multiLine && (c == '\n' || c == '\r' || c == '\t');
-      if ((c < 0x20 && !allowedControl) || c == 0x7F) return false;
-      ++i;
-      continue;
-    }
-    size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += length;
-  }
-  return true;
-}
 
 const std::string kEmpty;
 

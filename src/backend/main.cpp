@@ -1,7 +1,12 @@
 // vxfps-backend: the game's web backend (account scripts over HTTP) on SQLite or PostgreSQL.
 #include <CLI/CLI.hpp>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 #include <pthread.h>
 
@@ -9,13 +14,50 @@
 #include "backend/server.h"
 #include "backend/settings.h"
 
+namespace {
+
+// Files of earlier versions may be readable by every local user; the database holds password
+// hashes and the outbox's keys, so it is made the owner's alone.
+void RestrictDatabaseFiles(const std::string& db, backend::Log& log) {
+  if (backend::IsPostgresUrl(db)) return;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    std::string path = db + suffix;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || (info.st_mode & 077) == 0) continue;
+    if (chmod(path.c_str(), 0600) == 0)
+      log.Write(backend::LogLevel::Warning, "made '" + path + "' readable and writable by its owner only");
+    else
+      log.Write(backend::LogLevel::Warning, "'" + path + "' is readable by other users and cannot be changed");
+  }
+}
+
+// Every connection is a file descriptor: lift the soft limit towards what the caps need.
+void RaiseDescriptorLimit(const backend::HttpLimits& limits, backend::Log& log) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  rlim_t wanted = static_cast<rlim_t>(limits.maxConnections) + 256;
+  if (limit.rlim_cur >= wanted) return;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+  setrlimit(RLIMIT_NOFILE, &limit);
+  getrlimit(RLIMIT_NOFILE, &limit);
+  if (limit.rlim_cur < wanted)
+    log.Write(backend::LogLevel::Warning, "only " + std::to_string(limit.rlim_cur) +
+                                              " open files are allowed; MaxConnections needs about " +
+                                              std::to_string(wanted));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Whatever this program creates (the database, its journal files) is its owner's alone.
+  umask(077);
   CLI::App app{"vxfps-backend: the web backend of vxfps (sign-in, registration, account data, ranking, bans, "
                "support, shop) serving /<script>.php on SQLite or PostgreSQL."};
   app.set_version_flag("--version", std::string("vxfps-backend ") + VXFPS_VERSION);
   std::string bind = "127.0.0.1", db = "vxfps-backend.db", secretFile, gameVersion, tlsCert, tlsKey;
   std::string logLevelText = "info", passwordCost = "interactive", publicUrl;
   std::string settingsPath = std::string(VXFPS_DATA_DIR) + "/backend/backend.json";
+  std::string cataloguePath = std::string(VXFPS_DATA_DIR) + "/GameData.json";
   int port = 8080;
   app.add_option("--bind", bind, "Address to listen on")->capture_default_str();
   app.add_option("--port", port, "TCP port to listen on (0: pick a free port and print it)")
@@ -27,8 +69,13 @@ int main(int argc, char** argv) {
   std::string roomTicketKeyFile;
   app.add_option("--room-ticket-key-file", roomTicketKeyFile,
                  "File whose first line is the key of room sign-in tickets, the same as vxfps-room's (none: no tickets)");
-  app.add_option("--game-version", gameVersion, "Game version text of the start-up reply (default: the settings file's)");
-  app.add_option("--settings", settingsPath, "Settings file (game version, script names, limits)")->capture_default_str();
+  app.add_option("--game-version", gameVersion,
+                 "Game version text of the start-up reply (default: the settings file's GameVersion if it has one, "
+                 "else what the client reports: the catalogue's gameVersionName followed by " VXFPS_VERSION ")");
+  app.add_option("--catalogue", cataloguePath, "The game catalogue whose gameVersionName gives the default game version")
+      ->capture_default_str();
+  app.add_option("--settings", settingsPath, "Settings file (script names, lifetimes, sign-in and HTTP limits)")
+      ->capture_default_str();
   app.add_option("--tls-cert", tlsCert, "PEM certificate: serve HTTPS (needs --tls-key)");
   app.add_option("--tls-key", tlsKey, "PEM private key of --tls-cert");
   app.add_option("--public-url", publicUrl, "Base URL of activation links, with the trailing / (default: the listening address)");
@@ -68,7 +115,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   backend::BackendConfig config;
-  if (!backend::LoadSettings(settingsPath, config, error)) {
+  backend::HttpLimits limits;
+  if ((gameVersion.empty() && !backend::LoadCatalogueGameVersion(cataloguePath, config.gameVersion, error)) ||
+      !backend::LoadSettings(settingsPath, config, error) || !backend::LoadHttpLimits(settingsPath, limits, error)) {
     std::cerr << "vxfps-backend: " << error << std::endl;
     return 2;
   }
@@ -89,6 +138,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  RestrictDatabaseFiles(db, log);
+  RaiseDescriptorLimit(limits, log);
   std::unique_ptr<backend::Storage> storage;
   try {
     storage = backend::Storage::Open(db);
@@ -104,7 +155,8 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-  backend::Server server(std::move(config), std::move(storage), log, {tlsCert, tlsKey});
+  const std::string servedVersion = config.gameVersion;
+  backend::Server server(std::move(config), std::move(storage), log, {tlsCert, tlsKey}, limits);
   if (!server.Start(bind, port, error)) {
     std::cerr << "vxfps-backend: " << error << std::endl;
     return 1;
@@ -112,7 +164,8 @@ int main(int argc, char** argv) {
   std::cout << "listening on " << server.url() << std::endl;
   log.Write(backend::LogLevel::Info, std::string("storage: ") +
                                          (server.storage().dialect() == backend::Dialect::Postgres ? "PostgreSQL" : "SQLite") +
-                                         ", schema version " + std::to_string(server.storage().SchemaVersion()));
+                                         ", schema version " + std::to_string(server.storage().SchemaVersion()) +
+                                         ", game version " + servedVersion);
   int signal = 0;
   sigwait(&stopSignals, &signal);
   log.Write(backend::LogLevel::Info, std::string("shutting down on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));

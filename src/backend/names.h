@@ -13,6 +13,9 @@ bool ValidRegistrationNick(std::string_view nick);
 bool ValidNickName(std::string_view nick);
 // The registration form's address pattern.
 bool ValidEmail(std::string_view email);
+// Well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF) without control
+// characters; `multiLine` text may also hold line breaks and tabs.
+bool ValidUtf8(std::string_view text, bool multiLine);
 // Only digits, ',' and '-'.
 bool ValidPurchaseLine(std::string_view line);
 

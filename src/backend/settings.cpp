@@ -1,10 +1,77 @@
 #include "backend/settings.h"
 
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#ifndef VXFPS_VERSION
+#define VXFPS_VERSION "0.0.0"
+#endif
+
 namespace backend {
+namespace {
+
+std::optional<nlohmann::json> ReadJson(const std::string& path, const char* what, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = std::string("cannot read the ") + what + " '" + path + "'";
+    return std::nullopt;
+  }
+  try {
+    return nlohmann::json::parse(in);
+  } catch (const std::exception& e) {
+    error = std::string("bad ") + what + " '" + path + "': " + e.what();
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+bool LoadCatalogueGameVersion(const std::string& cataloguePath, std::string& gameVersion, std::string& error) {
+  auto json = ReadJson(cataloguePath, "game catalogue", error);
+  if (!json) return false;
+  auto name = json->find("gameVersionName");
+  if (name != json->end() && !name->is_string()) {
+    error = "bad game catalogue '" + cataloguePath + "': gameVersionName is not a text";
+    return false;
+  }
+  gameVersion = (name != json->end() ? name->get<std::string>() : std::string()) + VXFPS_VERSION;
+  return true;
+}
+
+bool LoadHttpLimits(const std::string& path, HttpLimits& limits, std::string& error) {
+  auto json = ReadJson(path, "settings file", error);
+  if (!json) return false;
+  if (!json->contains("Http")) return true;
+  const auto& http = json->at("Http");
+  struct Entry {
+    const char* name;
+    int64_t least;
+    std::function<void(int64_t)> store;
+  };
+  const Entry entries[] = {
+      {"MaxHeaderBytes", 1024, [&](int64_t v) { limits.maxHeaderBytes = static_cast<size_t>(v); }},
+      {"MaxBodyBytes", 1024, [&](int64_t v) { limits.maxBodyBytes = static_cast<size_t>(v); }},
+      {"RequestSeconds", 1, [&](int64_t v) { limits.requestSeconds = static_cast<int>(v); }},
+      {"IdleSeconds", 1, [&](int64_t v) { limits.idleSeconds = static_cast<int>(v); }},
+      {"MaxConnectionsPerAddress", 1, [&](int64_t v) { limits.maxConnectionsPerAddress = static_cast<int>(v); }},
+      {"MaxConnections", 1, [&](int64_t v) { limits.maxConnections = static_cast<int>(v); }},
+      {"Threads", 0, [&](int64_t v) { limits.threads = static_cast<int>(v); }},
+      {"PruneSeconds", 0, [&](int64_t v) { limits.pruneSeconds = static_cast<int>(v); }},
+  };
+  for (const auto& entry : entries) {
+    auto value = http.find(entry.name);
+    if (value == http.end()) continue;
+    if (!value->is_number_integer() || value->get<int64_t>() < entry.least || value->get<int64_t>() > (1LL << 31) - 1) {
+      error = "bad settings file '" + path + "': Http." + entry.name + " must be a whole number of at least " +
+              std::to_string(entry.least);
+      return false;
+    }
+    entry.store(value->get<int64_t>());
+  }
+  return true;
+}
 
 bool LoadSettings(const std::string& path, BackendConfig& config, std::string& error) {
   std::ifstream in(path);

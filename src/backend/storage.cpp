@@ -328,6 +328,10 @@ std::optional<int64_t> Storage::SessionAccount(const std::string& tokenHash, int
   return Number(rows[0][0]);
 }
 
+int64_t Storage::PruneSessions(int64_t now) {
+  return Run("DELETE FROM sessions WHERE expires_at <= $1", {now}).changed;
+}
+
 void Storage::EndSessions(int64_t accountId, const std::string& keptTokenHash) {
   Run("DELETE FROM sessions WHERE account_id = $1 AND token_hash <> $2", {accountId, keptTokenHash});
 }

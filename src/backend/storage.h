@@ -106,6 +106,8 @@ class Storage {
   void RecordAttempt(const std::string& kind, const std::string& subject, int64_t now);
   void ClearAttempts(const std::string& kind, const std::string& subject);
   void PruneAttempts(int64_t before);
+  // Deletes the sessions that have expired by `now`; returns how many.
+  int64_t PruneSessions(int64_t now);
 
   // One key per account: a new key replaces the old one.
   void StoreResetKey(int64_t accountId, const std::string& keyHash, int64_t expiresAt);

@@ -97,7 +97,8 @@ struct Session {
       return false;
     }
     if (login.OutdatedUI->activeInHierarchy()) {
-      std::cerr << "vxfps: this game version is outdated; please update.\n";
+      std::cerr << "vxfps: this game is version " << (game ? game->GameVersion() : std::string()) << " but the backend at "
+                << backendUrl << " serves version " << login.BackendGameVersion() << "; please update.\n";
       return false;
     }
     if (screen.ban->BannedUI->activeInHierarchy()) {
