@@ -35,6 +35,18 @@ constexpr float kFireCone = 4.0f;     // degrees off target at which the trigger
 constexpr float kPreferredRange = 14.0f;
 constexpr float kRoamRadius = 40.0f;
 constexpr int kAllAreas = -1;
+// Capture the flag: how often the goal is read from the flags, how far a moving goal (a
+// carrier) may get from the end of the walked path before it is found again, how often it is
+// found again anyway, and how far an escort keeps behind its carrier.
+constexpr float kFlagGoalEvery = 0.5f;
+constexpr float kRepathDistance = 3.0f;
+constexpr float kRepathEvery = 3.0f;
+constexpr float kEscortDistance = 4.0f;
+
+GameMode RoomMode() {
+  return GameModeFromName(CurrentRoomClient().roomProperties().Get(PropertiesKeys::RoomGameMode).AsString())
+      .value_or(GameMode::FFA);
+}
 
 // What blocks sight: the static world and vehicles, not bodies, hit boxes or zones.
 constexpr std::uint32_t kSightBlockers =
@@ -90,9 +102,7 @@ void Autopilot::ChooseTeam() {
   const net::Player* local = room.localPlayer();
   if (!local || PlayerProperties::GetPlayerTeam(*local) != Team::None) return;
   vx_UIReferences* hud = vx_UIReferences::Instance();
-  const GameMode mode = GameModeFromName(room.roomProperties().Get(PropertiesKeys::RoomGameMode).AsString())
-                            .value_or(GameMode::FFA);
-  if (mode == GameMode::FFA) {
+  if (RoomMode() == GameMode::FFA) {
     hud->JoinTeam(0);
     return;
   }
@@ -111,6 +121,7 @@ void Autopilot::Drive(engine::Transform& body, float dt) {
     target_ = FindTarget(body, ownTeam);
     targetSearchIn_ = 0.25f;
   }
+  if (PlayForFlag(body, dt)) return;
   if (engine::Transform* target = target_.get()) {
     Engage(body, *target, dt);
   } else {
@@ -189,6 +200,10 @@ void Autopilot::Engage(engine::Transform& body, engine::Transform& target, float
   }
   const float advance = distance > kPreferredRange * 1.5f ? 1.0f : (distance < kPreferredRange * 0.5f ? -0.6f : 0.0f);
   Steer(body, Vector3{toTarget.x, 0, toTarget.z}.normalized() * advance, strafe_);
+  PullTrigger(body, chest, distance, dt);
+}
+
+void Autopilot::PullTrigger(engine::Transform& body, Vector3 chest, float distance, float dt) {
   const float aimError = Vector3::Angle(View(body).forward(), chest - View(body).position());
   // Bursts: the thumb presses while the aim is on and lifts between bursts, so single-shot
   // guns fire at every press and automatic ones in short strings.
@@ -257,4 +272,61 @@ void Autopilot::ReleaseTrigger() {
   if (firing_) Input::SetButton("Fire", false);
   if (aiming_) Input::SetButton("Aim", false);
   firing_ = aiming_ = false;
+}
+
+bool Autopilot::PlayForFlag(engine::Transform& body, float dt) {
+  const vx_FlagCarrier* self = GetInterface<vx_FlagCarrier>(body.gameObject());
+  if (!self || RoomMode() != GameMode::CTF) return false;
+  flagGoalIn_ -= dt;
+  if (flagGoalIn_ <= 0) {
+    flagGoal_ = FlagGoalFor(*self, body.position(), FlagRole::Attacker);
+    flagGoalIn_ = kFlagGoalEvery;
+  }
+  if (!flagGoal_.isRun()) return false;
+  engine::Transform* target = target_.get();
+  const bool carrying = flagGoal_.kind == FlagGoal::Kind::CarryHome;
+  // A close enemy is fought where he stands; the carrier runs on.
+  if (target && !carrying && Vector3::Distance(body.position(), target->position()) < kPreferredRange * 0.75f) return false;
+  const engine::Transform* carrier = flagGoal_.carrier.get();
+  const Vector3 goal = carrier ? carrier->position() : flagGoal_.point;
+  const float stop = flagGoal_.kind == FlagGoal::Kind::Escort ? kEscortDistance : 0.3f;
+  if (!WalkTo(body, goal, stop, !target, dt)) return false;
+  if (!target) {
+    ReleaseTrigger();
+    return true;
+  }
+  const Vector3 chest = target->position() + Vector3::up() * kChestHeight;
+  LookAt(body, chest, dt);
+  PullTrigger(body, chest, Vector3::Distance(body.position() + Vector3::up() * kEyeHeight, chest), dt);
+  return true;
+}
+
+bool Autopilot::WalkTo(engine::Transform& body, Vector3 goal, float stopDistance, bool lookAlong, float dt) {
+  const Vector3 here = body.position();
+  flagRepathIn_ -= dt;
+  stuckFor_ = Vector3::Distance(here, lastPosition_) < 0.5f * dt ? stuckFor_ + dt : 0.0f;
+  lastPosition_ = here;
+  if (Vector3::Distance(Vector3{goal.x, here.y, goal.z}, here) <= stopDistance) {
+    Input::SetStick(Vector2::zero());
+    return true;
+  }
+  while (!flagPath_.empty() && Vector3::Distance({flagPath_.front().x, here.y, flagPath_.front().z}, here) < 1.0f)
+    flagPath_.erase(flagPath_.begin());
+  if (flagPath_.empty() || flagRepathIn_ <= 0 || stuckFor_ > 1.5f || Vector3::Distance(goal, flagPathGoal_) > kRepathDistance) {
+    flagPath_.clear();
+    flagPathGoal_ = goal;
+    nav::NavMeshHit end;
+    nav::NavMeshPath route;
+    if (nav::NavMesh::SamplePosition(goal, end, 4.0f, kAllAreas) &&
+        nav::NavMesh::CalculatePath(here, end.position, kAllAreas, route) && route.corners.size() > 1)
+      flagPath_.assign(route.corners.begin() + 1, route.corners.end());
+    flagRepathIn_ = kRepathEvery;
+    if (stuckFor_ > 1.5f) Input::TapButton("Jump");
+    stuckFor_ = 0;
+  }
+  if (flagPath_.empty()) return false;
+  const Vector3 toCorner = flagPath_.front() - here;
+  if (lookAlong) LookAt(body, flagPath_.front() + Vector3::up() * kEyeHeight, dt);
+  Steer(body, Vector3{toCorner.x, 0, toCorner.z}.normalized(), 0);
+  return true;
 }

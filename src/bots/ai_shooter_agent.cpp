@@ -41,6 +41,8 @@ constexpr float kEscortDistance = 4.0f;
 // A run's flank point: how far sideways (a share of the run's length), and when it counts as passed.
 constexpr float kFlankWidth = 0.35f;
 constexpr float kFlankReached = 5.0f;
+// How near a player must come before a bot running for a flag turns on him.
+constexpr float kRunnerAlert = 10.0f;
 constexpr float kFacingAngle = 25.0f;
 // How much nearer another enemy must be before the bot turns to it.
 constexpr float kSwitchMargin = 5.0f;
@@ -206,9 +208,12 @@ void vx_AIShooterAgent::OnSlowUpdate() {
   if (death || !net::IsMasterClient() || vx_RoundTime::RoundIsOver()) return;
   if (m_GameMode == GameMode::CTF) UpdateFlagGoal();
   if (!Target) {
-    // A bot running for the enemy flag or home with it picks no fights on the way; it answers
-    // the fire it draws (OnGetHit).
-    if (!RunsThroughFights()) SearchPlayers();
+    // A bot running for the enemy flag or home with it picks no fights with other bots on the
+    // way, only with a player who comes close; it answers the fire it draws (OnGetHit).
+    if (RunsThroughFights())
+      SearchPlayersNear(kRunnerAlert);
+    else
+      SearchPlayers();
     if (!Target) {
       if (flagGoal.kind == FlagGoal::Kind::Defend)
         GuardFlag();
@@ -756,6 +761,14 @@ void vx_AIShooterAgent::ChooseFlank() {
   const Vector3 flank = FlankPoint(here, flagGoal.point, side, run * kFlankWidth);
   nav::NavMeshHit hit;
   if (run > 2 * kFlankReached && nav::NavMesh::SamplePosition(flank, hit, 8.0f, -1)) flankWay_ = hit.position;
+}
+
+void vx_AIShooterAgent::SearchPlayersNear(float range) {
+  for (const auto& candidate : PlayersInRoom) {
+    engine::Transform* t = candidate.get();
+    if (!t || RootOf(*t).gameObject().GetComponent<vx_AIShooterAgent>()) continue;
+    if (Vector3::Distance(transform().position(), t->position()) < range && !HasDeadMark(*t) && isEnemy(*t)) GetTarget(t);
+  }
 }
 
 bool vx_AIShooterAgent::RunsThroughFights() const {

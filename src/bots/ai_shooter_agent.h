@@ -181,6 +181,8 @@ class vx_AIShooterAgent : public vx_NetworkHelper, public net::Observed, public 
 
   bool RunsForFlag() const;
   bool RunsThroughFights() const;
+  // The players (not bots) closer than `range` become targets, the last one found winning.
+  void SearchPlayersNear(float range);
   void RunForFlag();
   void GuardFlag();
 
