@@ -138,8 +138,8 @@ void vx_FlagInfo::OnCapture(net::PlayerRef player) {
   vx_FlagCarrier* carrier = CarryingPlayer();
   m_CarryingPlayer.reset();
   transform().SetPosition(m_HomePosition);
-  // A flag that nobody carries any more was captured by an earlier call: the carrier's several
-  // colliders can enter the zone before the first call is back, and it scores once.
+  // The carrier tells who scores: the local player, or a bot this client runs. A call for a flag
+  // that nobody carries any more (dropped on the way) scores nothing.
   if (!carrier || player.actorNumber != CurrentRoomClient().localActorNumber()) return;
   if (isLocalPlayer(*carrier))
     CaptureFlag();
