@@ -42,6 +42,7 @@ constexpr float kFlagGoalEvery = 0.5f;
 constexpr float kRepathDistance = 3.0f;
 constexpr float kRepathEvery = 3.0f;
 constexpr float kEscortDistance = 4.0f;
+constexpr float kRunnerAlert = 10.0f;
 
 GameMode RoomMode() {
   return GameModeFromName(CurrentRoomClient().roomProperties().Get(PropertiesKeys::RoomGameMode).AsString())
@@ -200,10 +201,11 @@ void Autopilot::Engage(engine::Transform& body, engine::Transform& target, float
   }
   const float advance = distance > kPreferredRange * 1.5f ? 1.0f : (distance < kPreferredRange * 0.5f ? -0.6f : 0.0f);
   Steer(body, Vector3{toTarget.x, 0, toTarget.z}.normalized() * advance, strafe_);
-  PullTrigger(body, chest, distance, dt);
+  PullTrigger(body, chest, distance > kPreferredRange, dt);
+  UseControls(body, distance, dt);
 }
 
-void Autopilot::PullTrigger(engine::Transform& body, Vector3 chest, float distance, float dt) {
+void Autopilot::PullTrigger(engine::Transform& body, Vector3 chest, bool sights, float dt) {
   const float aimError = Vector3::Angle(View(body).forward(), chest - View(body).position());
   // Bursts: the thumb presses while the aim is on and lifts between bursts, so single-shot
   // guns fire at every press and automatic ones in short strings.
@@ -217,19 +219,21 @@ void Autopilot::PullTrigger(engine::Transform& body, Vector3 chest, float distan
     Input::SetButton("Fire", pull);
     firing_ = pull;
   }
-  const bool aim = distance > kPreferredRange;
-  if (aim != aiming_) {
-    Input::SetButton("Aim", aim);
-    aiming_ = aim;
+  if (sights != aiming_) {
+    Input::SetButton("Aim", sights);
+    aiming_ = sights;
   }
-  UseControls(body, distance, dt);
 }
 
-void Autopilot::UseControls(engine::Transform& body, float distanceToTarget, float dt) {
+void Autopilot::ReloadWhenEmpty(engine::Transform& body) {
   // The ammunition counter of the HUD: an empty clip is reloaded at once.
   if (const vx_Gun* gun = body.gameObject().GetComponentInChildren<vx_Gun>();
       gun && gun->AmmoText.starts_with("0/") && !gun->isReloading)
     Input::TapButton("Reload");
+}
+
+void Autopilot::UseControls(engine::Transform& body, float distanceToTarget, float dt) {
+  ReloadWhenEmpty(body);
   if (distanceToTarget > 12 && distanceToTarget < 30 && Chance(0.05f, dt)) Input::TapKey("G");
   if (Chance(0.15f, dt)) Input::TapButton("Crouch");
   if (Chance(0.1f, dt)) Input::TapButton("Jump");
@@ -284,9 +288,13 @@ bool Autopilot::PlayForFlag(engine::Transform& body, float dt) {
   }
   if (!flagGoal_.isRun()) return false;
   engine::Transform* target = target_.get();
-  const bool carrying = flagGoal_.kind == FlagGoal::Kind::CarryHome;
-  // A close enemy is fought where he stands; the carrier runs on.
-  if (target && !carrying && Vector3::Distance(body.position(), target->position()) < kPreferredRange * 0.75f) return false;
+  // Runs for the enemy flag and home with it go on through the fire; anything else stops to
+  // fight a close enemy where he stands.
+  const bool runsThrough = flagGoal_.kind == FlagGoal::Kind::TakeFlag || flagGoal_.kind == FlagGoal::Kind::CarryHome;
+  if (target && !runsThrough && Vector3::Distance(body.position(), target->position()) < kPreferredRange * 0.75f)
+    return false;
+  // Running through, only an enemy close by is worth the shots (and the attention they draw).
+  if (target && runsThrough && Vector3::Distance(body.position(), target->position()) > kRunnerAlert) target = nullptr;
   const engine::Transform* carrier = flagGoal_.carrier.get();
   const Vector3 goal = carrier ? carrier->position() : flagGoal_.point;
   const float stop = flagGoal_.kind == FlagGoal::Kind::Escort ? kEscortDistance : 0.3f;
@@ -297,7 +305,9 @@ bool Autopilot::PlayForFlag(engine::Transform& body, float dt) {
   }
   const Vector3 chest = target->position() + Vector3::up() * kChestHeight;
   LookAt(body, chest, dt);
-  PullTrigger(body, chest, Vector3::Distance(body.position() + Vector3::up() * kEyeHeight, chest), dt);
+  // On the run: from the hip (the sights slow the walk), reloading when the clip is empty.
+  PullTrigger(body, chest, false, dt);
+  ReloadWhenEmpty(body);
   return true;
 }
 

@@ -29,9 +29,10 @@ class Autopilot {
   engine::Transform* FindTarget(const engine::Transform& body, Team ownTeam);
   void Roam(engine::Transform& body, float dt);
   void Engage(engine::Transform& body, engine::Transform& target, float dt);
-  // Holds the trigger in bursts while the aim is on `chest`, aims down the sights at range.
-  void PullTrigger(engine::Transform& body, engine::Vector3 chest, float distance, float dt);
+  // Holds the trigger in bursts while the aim is on `chest`, down the sights or from the hip.
+  void PullTrigger(engine::Transform& body, engine::Vector3 chest, bool sights, float dt);
   void UseControls(engine::Transform& body, float distanceToTarget, float dt);
+  void ReloadWhenEmpty(engine::Transform& body);
   // Capture the flag: false when the room plays another mode or there is nothing to play for
   // (or an enemy is close enough to be fought first), and the frame is left to the fight or
   // the roaming.
