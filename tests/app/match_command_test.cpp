@@ -2,6 +2,7 @@
 // agree; the same seed gives the same match line for line; bad flags are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -13,6 +14,7 @@
 
 #include "app/match_report.h"
 #include "app/match_runner.h"
+#include "match/game_texts.h"
 
 namespace {
 
@@ -36,12 +38,36 @@ MatchOptions Short(const std::string& map, GameMode mode) {
   options.map = map;
   options.mode = mode;
   options.roundSeconds = 45;  // long enough that both sides score whatever course the seed gives
+  if (mode == GameMode::CTF) options.roundSeconds = 120;  // time for flags to travel the map and back
   options.maxKills = mode == GameMode::CTF ? 3 : 10;
   options.players = 8;
   options.bots = true;
   options.humans = 2;
   options.seed = 7;
   return options;
+}
+
+// Capture the flag: flags are captured, and every "Has capture Flag" notice of the feed raised
+// the score of the capturer's team by one, and nothing else did. Other modes have no flags, so
+// no flag notices at all.
+void ExpectFlagPlay(GameMode mode, const Recorder& recorder) {
+  const auto isFlagNotice = [](const KillLine& line) {
+    return line.how == vx_GameTexts::CaptureTheFlag || line.how.starts_with("Obtained at the");
+  };
+  if (mode != GameMode::CTF) {
+    EXPECT_EQ(std::count_if(recorder.kills.begin(), recorder.kills.end(), isFlagNotice), 0);
+    return;
+  }
+  const MatchSummary& s = recorder.summary;
+  ASSERT_TRUE(s.team1Score && s.team2Score);
+  EXPECT_GT(*s.team1Score + *s.team2Score, 0);
+  std::map<std::string, std::string> teamOf;
+  for (const ScoreLine& line : s.scoreboard) teamOf[line.name] = line.team;
+  std::map<std::string, int> captures;
+  for (const KillLine& line : recorder.kills)
+    if (line.how == vx_GameTexts::CaptureTheFlag) ++captures[teamOf[line.killer]];
+  EXPECT_EQ(captures["Delta"], *s.team1Score);
+  EXPECT_EQ(captures["Recon"], *s.team2Score);
 }
 
 class EveryMapAndMode : public ::testing::TestWithParam<std::tuple<const char*, GameMode>> {};
@@ -76,6 +102,7 @@ TEST_P(EveryMapAndMode, EndsWithTotalsThatAgree) {
     EXPECT_GT(teamKills["Delta"], 0);
     EXPECT_GT(teamKills["Recon"], 0);
   }
+  ExpectFlagPlay(mode, recorder);
   if (mode == GameMode::TDM) {
     ASSERT_TRUE(s.team1Score && s.team2Score);
     EXPECT_EQ(*s.team1Score, teamKills["Delta"]);
