@@ -91,6 +91,8 @@ void Autopilot::Update(float dt) {
   if (!player || !vx_GameManager::isAlive) {
     target_.reset();
     path_.clear();
+    flagPath_.clear();
+    flagGoalIn_ = 0;
     ReleaseTrigger();
     Input::SetStick(Vector2::zero());
     return;

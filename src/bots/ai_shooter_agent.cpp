@@ -34,10 +34,10 @@ constexpr float kCrouchSpeed = 2.0f;
 constexpr float kRunSpeed = 6.0f;
 // Capture the flag: how near a guard keeps to his flag, and how far an escort trails its carrier.
 constexpr float kGuardRadius = 6.0f;
+constexpr float kEscortDistance = 4.0f;
 // Guards only in large teams: a guard by the flag, next to his team's spawn, stops nearly every
 // lone attacker, and with few bots a team would hardly ever bring a flag home.
 constexpr int kBotsPerGuard = 5;
-constexpr float kEscortDistance = 4.0f;
 // A run's flank point: how far sideways (a share of the run's length), and when it counts as passed.
 constexpr float kFlankWidth = 0.35f;
 constexpr float kFlankReached = 5.0f;
