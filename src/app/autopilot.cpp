@@ -43,6 +43,9 @@ constexpr float kRepathDistance = 3.0f;
 constexpr float kRepathEvery = 3.0f;
 constexpr float kEscortDistance = 4.0f;
 constexpr float kRunnerAlert = 10.0f;
+// A run's flank point: how far sideways (a share of the run's length), and when it is passed.
+constexpr float kFlankWidth = 0.35f;
+constexpr float kFlankReached = 5.0f;
 
 GameMode RoomMode() {
   return GameModeFromName(CurrentRoomClient().roomProperties().Get(PropertiesKeys::RoomGameMode).AsString())
@@ -93,6 +96,7 @@ void Autopilot::Update(float dt) {
     path_.clear();
     flagPath_.clear();
     flagGoalIn_ = 0;
+    flagGoal_ = FlagGoal{};
     ReleaseTrigger();
     Input::SetStick(Vector2::zero());
     return;
@@ -285,8 +289,12 @@ bool Autopilot::PlayForFlag(engine::Transform& body, float dt) {
   if (!self || RoomMode() != GameMode::CTF) return false;
   flagGoalIn_ -= dt;
   if (flagGoalIn_ <= 0) {
+    const FlagGoal::Kind was = flagGoal_.kind;
     flagGoal_ = FlagGoalFor(*self, body.position(), FlagRole::Attacker);
     flagGoalIn_ = kFlagGoalEvery;
+    if (flagGoal_.kind != was) ChooseFlank(body);
+    if (flankWay_ && Vector3::Distance(Vector3{flankWay_->x, 0, flankWay_->z}, Vector3{body.position().x, 0, body.position().z}) < kFlankReached)
+      flankWay_.reset();
   }
   if (!flagGoal_.isRun()) return false;
   engine::Transform* target = target_.get();
@@ -298,7 +306,7 @@ bool Autopilot::PlayForFlag(engine::Transform& body, float dt) {
   // Running through, only an enemy close by is worth the shots (and the attention they draw).
   if (target && runsThrough && Vector3::Distance(body.position(), target->position()) > kRunnerAlert) target = nullptr;
   const engine::Transform* carrier = flagGoal_.carrier.get();
-  const Vector3 goal = carrier ? carrier->position() : flagGoal_.point;
+  const Vector3 goal = carrier ? carrier->position() : flankWay_.value_or(flagGoal_.point);
   const float stop = flagGoal_.kind == FlagGoal::Kind::Escort ? kEscortDistance : 0.3f;
   if (!WalkTo(body, goal, stop, !target, dt)) return false;
   if (!target) {
@@ -311,6 +319,19 @@ bool Autopilot::PlayForFlag(engine::Transform& body, float dt) {
   PullTrigger(body, chest, false, dt);
   ReloadWhenEmpty(body);
   return true;
+}
+
+void Autopilot::ChooseFlank(const engine::Transform& body) {
+  // Runs for the enemy flag and home with it go down one side or the other, as the bots' do.
+  flankWay_.reset();
+  if (flagGoal_.kind != FlagGoal::Kind::TakeFlag && flagGoal_.kind != FlagGoal::Kind::CarryHome) return;
+  const Vector3 here = body.position();
+  const float run = Vector3::Distance(Vector3{here.x, 0, here.z}, Vector3{flagGoal_.point.x, 0, flagGoal_.point.z});
+  const float side = (Random::value() < 0.5f ? -1.0f : 1.0f) * Random::Range(0.3f, 1.0f);
+  nav::NavMeshHit hit;
+  if (run > 2 * kFlankReached &&
+      nav::NavMesh::SamplePosition(FlankPoint(here, flagGoal_.point, side, run * kFlankWidth), hit, 8.0f, kAllAreas))
+    flankWay_ = hit.position;
 }
 
 bool Autopilot::WalkTo(engine::Transform& body, Vector3 goal, float stopDistance, bool lookAlong, float dt) {

@@ -10,6 +10,7 @@
 // device's seeded generator, so the same seed gives the same play.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "match/flag_objective.h"
@@ -40,6 +41,8 @@ class Autopilot {
   // Walks the navigation path to `goal` (found again when the goal moves or the walk sticks),
   // looking along it unless `lookAlong` is off; false when there is no path.
   bool WalkTo(engine::Transform& body, engine::Vector3 goal, float stopDistance, bool lookAlong, float dt);
+  // A flank point for a new run to the enemy flag or home (none for other goals).
+  void ChooseFlank(const engine::Transform& body);
   void Steer(const engine::Transform& body, engine::Vector3 worldDirection, float strafe);
   void LookAt(const engine::Transform& body, engine::Vector3 point, float dt);
   void ReleaseTrigger();
@@ -65,4 +68,5 @@ class Autopilot {
   std::vector<engine::Vector3> flagPath_;
   engine::Vector3 flagPathGoal_;
   float flagRepathIn_ = 0;
+  std::optional<engine::Vector3> flankWay_;
 };
