@@ -39,6 +39,22 @@ constexpr float kFireCone = 4.0f;     // degrees off target at which the trigger
 constexpr float kPreferredRange = 14.0f;
 constexpr float kRoamRadius = 40.0f;
 constexpr int kAllAreas = -1;
+// Capture the flag: how often the goal is read from the flags, how far a moving goal (a
+// carrier) may get from the end of the walked path before it is found again, how often it is
+// found again anyway, and how far an escort keeps behind its carrier.
+constexpr float kFlagGoalEvery = 0.5f;
+constexpr float kRepathDistance = 3.0f;
+constexpr float kRepathEvery = 3.0f;
+constexpr float kEscortDistance = 4.0f;
+constexpr float kRunnerAlert = 10.0f;
+// A run's flank point: how far sideways (a share of the run's length), and when it is passed.
+constexpr float kFlankWidth = 0.35f;
+constexpr float kFlankReached = 5.0f;
+
+GameMode RoomMode() {
+  return GameModeFromName(CurrentRoomClient().roomProperties().Get(PropertiesKeys::RoomGameMode).AsString())
+      .value_or(GameMode::FFA);
+}
 
 // What blocks sight: the static world and vehicles, not bodies, hit boxes or zones.
 constexpr std::uint32_t kSightBlockers =
@@ -82,6 +98,9 @@ void Autopilot::Update(float dt) {
   if (!player || !vx_GameManager::isAlive) {
     target_.reset();
     path_.clear();
+    flagPath_.clear();
+    flagGoalIn_ = 0;
+    flagGoal_ = FlagGoal{};
     ReleaseTrigger();
     Input::SetStick(Vector2::zero());
     return;
@@ -94,9 +113,7 @@ void Autopilot::ChooseTeam() {
   const net::Player* local = room.localPlayer();
   if (!local || PlayerProperties::GetPlayerTeam(*local) != Team::None) return;
   vx_UIReferences* hud = vx_UIReferences::Instance();
-  const GameMode mode = GameModeFromName(room.roomProperties().Get(PropertiesKeys::RoomGameMode).AsString())
-                            .value_or(GameMode::FFA);
-  if (mode == GameMode::FFA) {
+  if (RoomMode() == GameMode::FFA) {
     hud->JoinTeam(0);
     return;
   }
@@ -115,6 +132,7 @@ void Autopilot::Drive(engine::Transform& body, float dt) {
     target_ = FindTarget(body, ownTeam);
     targetSearchIn_ = 0.25f;
   }
+  if (PlayForFlag(body, dt)) return;
   if (engine::Transform* target = target_.get()) {
     Engage(body, *target, dt);
   } else {
@@ -206,6 +224,11 @@ void Autopilot::Engage(engine::Transform& body, engine::Transform& target, float
   }
   const float advance = distance > kPreferredRange * 1.5f ? 1.0f : (distance < kPreferredRange * 0.5f ? -0.6f : 0.0f);
   Steer(body, Vector3{toTarget.x, 0, toTarget.z}.normalized() * advance, strafe_);
+  PullTrigger(body, chest, distance > kPreferredRange, dt);
+  UseControls(body, distance, dt);
+}
+
+void Autopilot::PullTrigger(engine::Transform& body, Vector3 chest, bool sights, float dt) {
   const float aimError = Vector3::Angle(View(body).forward(), chest - View(body).position());
   // Bursts: the thumb presses while the aim is on and lifts between bursts, so single-shot
   // guns fire at every press and automatic ones in short strings.
@@ -219,19 +242,21 @@ void Autopilot::Engage(engine::Transform& body, engine::Transform& target, float
     Input::SetButton("Fire", pull);
     firing_ = pull;
   }
-  const bool aim = distance > kPreferredRange;
-  if (aim != aiming_) {
-    Input::SetButton("Aim", aim);
-    aiming_ = aim;
+  if (sights != aiming_) {
+    Input::SetButton("Aim", sights);
+    aiming_ = sights;
   }
-  UseControls(body, distance, dt);
 }
 
-void Autopilot::UseControls(engine::Transform& body, float distanceToTarget, float dt) {
+void Autopilot::ReloadWhenEmpty(engine::Transform& body) {
   // The ammunition counter of the HUD: an empty clip is reloaded at once.
   if (const vx_Gun* gun = body.gameObject().GetComponentInChildren<vx_Gun>();
       gun && gun->AmmoText.starts_with("0/") && !gun->isReloading)
     Input::TapButton("Reload");
+}
+
+void Autopilot::UseControls(engine::Transform& body, float distanceToTarget, float dt) {
+  ReloadWhenEmpty(body);
   if (distanceToTarget > 12 && distanceToTarget < 30 && Chance(0.05f, dt)) Input::TapKey("G");
   if (Chance(0.15f, dt)) Input::TapButton("Crouch");
   if (Chance(0.1f, dt)) Input::TapButton("Jump");
@@ -274,4 +299,84 @@ void Autopilot::ReleaseTrigger() {
   if (firing_) Input::SetButton("Fire", false);
   if (aiming_) Input::SetButton("Aim", false);
   firing_ = aiming_ = false;
+}
+
+bool Autopilot::PlayForFlag(engine::Transform& body, float dt) {
+  const vx_FlagCarrier* self = GetInterface<vx_FlagCarrier>(body.gameObject());
+  if (!self || RoomMode() != GameMode::CTF) return false;
+  flagGoalIn_ -= dt;
+  if (flagGoalIn_ <= 0) {
+    const FlagGoal::Kind was = flagGoal_.kind;
+    flagGoal_ = FlagGoalFor(*self, body.position(), FlagRole::Attacker);
+    flagGoalIn_ = kFlagGoalEvery;
+    if (flagGoal_.kind != was) ChooseFlank(body);
+    if (flankWay_ && Vector3::Distance(Vector3{flankWay_->x, 0, flankWay_->z}, Vector3{body.position().x, 0, body.position().z}) < kFlankReached)
+      flankWay_.reset();
+  }
+  if (!flagGoal_.isRun()) return false;
+  engine::Transform* target = target_.get();
+  // Runs for the enemy flag and home with it go on through the fire; anything else stops to
+  // fight a close enemy where he stands.
+  const bool runsThrough = flagGoal_.kind == FlagGoal::Kind::TakeFlag || flagGoal_.kind == FlagGoal::Kind::CarryHome;
+  if (target && !runsThrough && Vector3::Distance(body.position(), target->position()) < kPreferredRange * 0.75f)
+    return false;
+  // Running through, only an enemy close by is worth the shots (and the attention they draw).
+  if (target && runsThrough && Vector3::Distance(body.position(), target->position()) > kRunnerAlert) target = nullptr;
+  const engine::Transform* carrier = flagGoal_.carrier.get();
+  const Vector3 goal = carrier ? carrier->position() : flankWay_.value_or(flagGoal_.point);
+  const float stop = flagGoal_.kind == FlagGoal::Kind::Escort ? kEscortDistance : 0.3f;
+  if (!WalkTo(body, goal, stop, !target, dt)) return false;
+  if (!target) {
+    ReleaseTrigger();
+    return true;
+  }
+  const Vector3 chest = target->position() + Vector3::up() * kChestHeight;
+  LookAt(body, chest, dt);
+  // On the run: from the hip (the sights slow the walk), reloading when the clip is empty.
+  PullTrigger(body, chest, false, dt);
+  ReloadWhenEmpty(body);
+  return true;
+}
+
+void Autopilot::ChooseFlank(const engine::Transform& body) {
+  // Runs for the enemy flag and home with it go down one side or the other, as the bots' do.
+  flankWay_.reset();
+  if (flagGoal_.kind != FlagGoal::Kind::TakeFlag && flagGoal_.kind != FlagGoal::Kind::CarryHome) return;
+  const Vector3 here = body.position();
+  const float run = Vector3::Distance(Vector3{here.x, 0, here.z}, Vector3{flagGoal_.point.x, 0, flagGoal_.point.z});
+  const float side = (Random::value() < 0.5f ? -1.0f : 1.0f) * Random::Range(0.3f, 1.0f);
+  nav::NavMeshHit hit;
+  if (run > 2 * kFlankReached &&
+      nav::NavMesh::SamplePosition(FlankPoint(here, flagGoal_.point, side, run * kFlankWidth), hit, 8.0f, kAllAreas))
+    flankWay_ = hit.position;
+}
+
+bool Autopilot::WalkTo(engine::Transform& body, Vector3 goal, float stopDistance, bool lookAlong, float dt) {
+  const Vector3 here = body.position();
+  flagRepathIn_ -= dt;
+  stuckFor_ = Vector3::Distance(here, lastPosition_) < 0.5f * dt ? stuckFor_ + dt : 0.0f;
+  lastPosition_ = here;
+  if (Vector3::Distance(Vector3{goal.x, here.y, goal.z}, here) <= stopDistance) {
+    Input::SetStick(Vector2::zero());
+    return true;
+  }
+  while (!flagPath_.empty() && Vector3::Distance({flagPath_.front().x, here.y, flagPath_.front().z}, here) < 1.0f)
+    flagPath_.erase(flagPath_.begin());
+  if (flagPath_.empty() || flagRepathIn_ <= 0 || stuckFor_ > 1.5f || Vector3::Distance(goal, flagPathGoal_) > kRepathDistance) {
+    flagPath_.clear();
+    flagPathGoal_ = goal;
+    nav::NavMeshHit end;
+    nav::NavMeshPath route;
+    if (nav::NavMesh::SamplePosition(goal, end, 4.0f, kAllAreas) &&
+        nav::NavMesh::CalculatePath(here, end.position, kAllAreas, route) && route.corners.size() > 1)
+      flagPath_.assign(route.corners.begin() + 1, route.corners.end());
+    flagRepathIn_ = kRepathEvery;
+    if (stuckFor_ > 1.5f) Input::TapButton("Jump");
+    stuckFor_ = 0;
+  }
+  if (flagPath_.empty()) return false;
+  const Vector3 toCorner = flagPath_.front() - here;
+  if (lookAlong) LookAt(body, flagPath_.front() + Vector3::up() * kEyeHeight, dt);
+  Steer(body, Vector3{toCorner.x, 0, toCorner.z}.normalized(), 0);
+  return true;
 }

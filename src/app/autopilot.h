@@ -2,14 +2,18 @@
 // body and feeds the device's input model (stick, look drag, Fire, Aim, Reload, Jump, Crouch,
 // weapon keys, grenade key, Kit) as a player's thumbs would, so that the whole player code
 // path runs. It joins a team when the team menu is up, roams the map along navigation paths,
-// turns toward the nearest enemy it can see and fires when its aim is close.
+// turns toward the nearest enemy it can see and fires when its aim is close. In capture the
+// flag it plays for the flags as the bots do: it takes the enemy flag and carries it home,
+// escorts the team's carrier and chases the enemy who carries its own, shooting on the way.
 //
 // The look drag is fed in degrees (x: turn right, y: look up). All choices draw from the
 // device's seeded generator, so the same seed gives the same play.
 #pragma once
 
+#include <optional>
 #include <vector>
 
+#include "match/flag_objective.h"
 #include "match/match_types.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
@@ -28,7 +32,19 @@ class Autopilot {
   // The touch weapon button, tapped now and then.
   void SwitchWeapon(const engine::Transform& body, float dt);
   void Engage(engine::Transform& body, engine::Transform& target, float dt);
+  // Holds the trigger in bursts while the aim is on `chest`, down the sights or from the hip.
+  void PullTrigger(engine::Transform& body, engine::Vector3 chest, bool sights, float dt);
   void UseControls(engine::Transform& body, float distanceToTarget, float dt);
+  void ReloadWhenEmpty(engine::Transform& body);
+  // Capture the flag: false when the room plays another mode or there is nothing to play for
+  // (or an enemy is close enough to be fought first), and the frame is left to the fight or
+  // the roaming.
+  bool PlayForFlag(engine::Transform& body, float dt);
+  // Walks the navigation path to `goal` (found again when the goal moves or the walk sticks),
+  // looking along it unless `lookAlong` is off; false when there is no path.
+  bool WalkTo(engine::Transform& body, engine::Vector3 goal, float stopDistance, bool lookAlong, float dt);
+  // A flank point for a new run to the enemy flag or home (none for other goals).
+  void ChooseFlank(const engine::Transform& body);
   void Steer(const engine::Transform& body, engine::Vector3 worldDirection, float strafe);
   void LookAt(const engine::Transform& body, engine::Vector3 point, float dt);
   void ReleaseTrigger();
@@ -49,4 +65,10 @@ class Autopilot {
   bool aiming_ = false;
   engine::Vector3 lastPosition_;
   float stuckFor_ = 0;
+  FlagGoal flagGoal_;
+  float flagGoalIn_ = 0;
+  std::vector<engine::Vector3> flagPath_;
+  engine::Vector3 flagPathGoal_;
+  float flagRepathIn_ = 0;
+  std::optional<engine::Vector3> flankWay_;
 };

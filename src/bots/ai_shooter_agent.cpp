@@ -31,6 +31,18 @@ namespace {
 constexpr float kStreamLerp = 7.0f;
 constexpr float kChestHeight = 1.3f;
 constexpr float kCrouchSpeed = 2.0f;
+constexpr float kRunSpeed = 6.0f;
+// Capture the flag: how near a guard keeps to his flag, and how far an escort trails its carrier.
+constexpr float kGuardRadius = 6.0f;
+constexpr float kEscortDistance = 4.0f;
+// Guards only in large teams: a guard by the flag, next to his team's spawn, stops nearly every
+// lone attacker, and with few bots a team would hardly ever bring a flag home.
+constexpr int kBotsPerGuard = 5;
+// A run's flank point: how far sideways (a share of the run's length), and when it counts as passed.
+constexpr float kFlankWidth = 0.35f;
+constexpr float kFlankReached = 5.0f;
+// How near a player must come before a bot running for a flag turns on him.
+constexpr float kRunnerAlert = 10.0f;
 constexpr float kFacingAngle = 25.0f;
 // How much nearer another enemy must be before the bot turns to it.
 constexpr float kSwitchMargin = 5.0f;
@@ -117,6 +129,12 @@ void vx_AIShooterAgent::Init() {
   InvokeRepeating("UpdateList", [this] { UpdateList(); }, 0.0f, UpdatePlayerEach);
   if (vx_AINameTag* tag = NameTag.get()) tag->SetName(_ainame);
   UpdateNameTag();
+  if (m_GameMode == GameMode::CTF) ChooseFlagRole();
+}
+
+float vx_AIShooterAgent::health() const {
+  if (death) return 0;
+  return AIHealth ? AIHealth->Health : 100.0f;
 }
 
 void vx_AIShooterAgent::OnBotStatUpdate(const BotsStats& stat) {
@@ -167,7 +185,9 @@ void vx_AIShooterAgent::OnUpdate() {
   if (Target && isDeadTarget(Target.get())) KillTheTarget(Target.get());
   if (Target) {
     agent->updateRotation = false;
-    if (AgentState == AIAgentState::Covering)
+    if (RunsForFlag())
+      RunForFlag();
+    else if (AgentState == AIAgentState::Covering)
       OnCovering();
     else
       TargetControll();
@@ -185,11 +205,25 @@ void vx_AIShooterAgent::OnUpdate() {
 
 void vx_AIShooterAgent::OnSlowUpdate() {
   if (death || !net::IsMasterClient() || vx_RoundTime::RoundIsOver()) return;
+  if (m_GameMode == GameMode::CTF) UpdateFlagGoal();
   if (!Target) {
-    SearchPlayers();
-    if (!Target) RandomPatrol(m_GameMode == GameMode::TDM);
+    // A bot running for the enemy flag or home with it picks no fights with other bots on the
+    // way, only with a player who comes close; it answers the fire it draws (OnGetHit).
+    if (RunsThroughFights())
+      SearchPlayersNear(kRunnerAlert);
+    else
+      SearchPlayers();
+    if (!Target) {
+      if (flagGoal.kind == FlagGoal::Kind::Defend)
+        GuardFlag();
+      else if (RunsForFlag())
+        RunForFlag();
+      else
+        RandomPatrol(m_GameMode == GameMode::TDM);
+    }
   } else {
-    CheckEnemysDistances();
+    // A chased carrier stays the target however near another enemy comes.
+    if (flagGoal.kind != FlagGoal::Kind::ChaseCarrier) CheckEnemysDistances();
     CalculateAngle();
     if (vx_AIWeapon* weapon = AIWeapon.get(); weapon && !ObstacleBetweenTarget && AgentState != AIAgentState::Following)
       weapon->TryThrowGrenade(TargetPosition());
@@ -284,7 +318,13 @@ void vx_AIShooterAgent::SearchPlayers() {
   }
   if (!net::IsMasterClient() || randomOnStartTake || PlayersInRoom.empty() || !GetRandomTargetOnStart) return;
   randomOnStartTake = true;
-  if (!Target) GetTarget(PlayersInRoom[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(PlayersInRoom.size())))].get());
+  if (Target) return;
+  // The random first target is drawn among the enemies only: the list holds every human,
+  // team-mates too.
+  std::vector<engine::Transform*> enemies;
+  for (const auto& candidate : PlayersInRoom)
+    if (engine::Transform* t = candidate.get(); t && !isDeadTarget(t) && isEnemy(*t)) enemies.push_back(t);
+  if (!enemies.empty()) GetTarget(enemies[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(enemies.size())))]);
 }
 
 void vx_AIShooterAgent::GetTarget(engine::Transform* t) {
@@ -335,7 +375,8 @@ void vx_AIShooterAgent::OnGetHit(Vector3 position, engine::Transform* attacker) 
     LookToHitDirection();
   }
   const vx_AIHealth* health = AIHealth.get();
-  if (Target && health && health->Health <= 50 && AgentState != AIAgentState::Covering && Cover(false, false))
+  if (Target && health && health->Health <= 50 && AgentState != AIAgentState::Covering && !RunsForFlag() &&
+      Cover(false, false))
     AgentState = AIAgentState::Covering;
 }
 
@@ -670,4 +711,94 @@ void vx_AIShooterAgent::Look() {
 void vx_AIShooterAgent::LookToHitDirection() {
   lookToDirection = true;
   if (nav::NavMeshAgent* agent = Agent.get()) agent->updateRotation = false;
+}
+
+// ---------------------------------------------------------------- capture the flag
+
+void vx_AIShooterAgent::ChooseFlagRole() {
+  // One guard for every kBotsPerGuard bots of the team: a bot (re)spawning guards while its team
+  // has fewer guards than that.
+  int mates = 1, guards = 0;
+  if (const vx_AIMananger* roster = Roster())
+    for (const auto& bot : roster->AllBots) {
+      if (!bot || bot.get() == this || bot->AITeam != AITeam) continue;
+      ++mates;
+      guards += bot->flagRole == FlagRole::Defender;
+    }
+  flagRole = guards < mates / kBotsPerGuard ? FlagRole::Defender : FlagRole::Attacker;
+}
+
+void vx_AIShooterAgent::UpdateFlagGoal() {
+  const FlagGoal::Kind was = flagGoal.kind;
+  flagGoal = FlagGoalFor(*this, transform().position(), flagRole);
+  const bool flanks = flagGoal.kind == FlagGoal::Kind::TakeFlag || flagGoal.kind == FlagGoal::Kind::CarryHome;
+  if (flagGoal.kind != was) {
+    flankWay_.reset();
+    if (flanks) ChooseFlank();
+  }
+  if (flankWay_ && Vector3::Distance(Flat(transform().position()), Flat(*flankWay_)) < kFlankReached) flankWay_.reset();
+  if (flagGoal.kind != FlagGoal::Kind::ChaseCarrier) return;
+  engine::Transform* thief = flagGoal.carrier.get();
+  if (thief && Target.get() != thief && !isDeadTarget(thief)) GetTarget(thief);
+}
+
+void vx_AIShooterAgent::ChooseFlank() {
+  // Runs pass down one side or the other, not all down the middle into the other team's runs.
+  const Vector3 here = transform().position();
+  const float run = Vector3::Distance(Flat(here), Flat(flagGoal.point));
+  const float side = (engine::Random::value() < 0.5f ? -1.0f : 1.0f) * engine::Random::Range(0.3f, 1.0f);
+  const Vector3 flank = FlankPoint(here, flagGoal.point, side, run * kFlankWidth);
+  nav::NavMeshHit hit;
+  if (run > 2 * kFlankReached && nav::NavMesh::SamplePosition(flank, hit, 8.0f, -1)) flankWay_ = hit.position;
+}
+
+void vx_AIShooterAgent::SearchPlayersNear(float range) {
+  for (const auto& candidate : PlayersInRoom) {
+    engine::Transform* t = candidate.get();
+    if (!t || RootOf(*t).gameObject().GetComponent<vx_AIShooterAgent>()) continue;
+    if (Vector3::Distance(transform().position(), t->position()) < range && !HasDeadMark(*t) && isEnemy(*t)) GetTarget(t);
+  }
+}
+
+bool vx_AIShooterAgent::RunsThroughFights() const {
+  return flagGoal.kind == FlagGoal::Kind::TakeFlag || flagGoal.kind == FlagGoal::Kind::CarryHome;
+}
+
+bool vx_AIShooterAgent::RunsForFlag() const {
+  return flagGoal.isRun();
+}
+
+void vx_AIShooterAgent::RunForFlag() {
+  // On the way the bot shoots what it has in sight, but neither stops nor takes cover.
+  ReleaseCover();
+  AgentState = AIAgentState::Following;
+  lookToDirection = false;
+  SetCrouch(false);
+  SetSpeed(kRunSpeed);
+  MoveTo(flankWay_.value_or(flagGoal.point), flagGoal.kind == FlagGoal::Kind::Escort ? kEscortDistance : 0.3f);
+  if (!Target) return;
+  if (DistanceToTarget() >= LosseRange && flagGoal.kind != FlagGoal::Kind::ChaseCarrier) {
+    ClearTarget();
+    StopFire();
+    return;
+  }
+  Fire(FireReason::OnMove);
+}
+
+void vx_AIShooterAgent::GuardFlag() {
+  const float away = Vector3::Distance(Flat(transform().position()), Flat(flagGoal.point));
+  if (away > kGuardRadius) {
+    AgentState = AIAgentState::Patroling;
+    SetCrouch(false);
+    SetSpeed(defaultSpeed);
+    MoveTo(flagGoal.point, kGuardRadius / 2);
+    return;
+  }
+  // At the post: now and then a few steps to another spot by the flag.
+  AgentState = AIAgentState::Looking;
+  if (engine::Random::Range(0, 8) != 0) return;
+  const engine::Vector2 scatter = engine::Random::insideUnitCircle() * kGuardRadius;
+  nav::NavMeshHit hit;
+  if (nav::NavMesh::SamplePosition(flagGoal.point + Vector3{scatter.x, 0, scatter.y}, hit, kGuardRadius, -1))
+    MoveTo(hit.position, 0.3f);
 }

@@ -1,14 +1,18 @@
 // The brain of a bot body. On the master client it picks targets among the enemy bots and
-// players, patrols the navigation mesh, follows, takes cover, strafes and fires; every other
-// device only smooths the body towards the pose the master client streams.
+// players, patrols the navigation mesh, follows, takes cover, strafes and fires, and in capture
+// the flag plays for the flags; every other device only smooths the body towards the pose the
+// master client streams.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bots/bots_stats.h"
+#include "match/flag_objective.h"
 #include "match/network_helper.h"
+#include "match/player_links.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
@@ -34,7 +38,9 @@ enum class AIAgentState : std::int32_t { Idle = 0, Patroling = 1, Following = 2,
 // Why the bot fires: in plain sight, while side-stepping, or to hold the target down from cover.
 enum class FireReason : std::int32_t { Normal = 0, OnMove = 1, Forced = 2 };
 
-class vx_AIShooterAgent : public vx_NetworkHelper, public net::Observed {
+// A bot body is a flag carrier of its team (it holds a flag at its root) with a health that
+// reads 0 once it is dead.
+class vx_AIShooterAgent : public vx_NetworkHelper, public net::Observed, public vx_FlagCarrier, public vx_HealthSource {
  public:
   // The name the body carries while dead; targets whose root name has it are skipped.
   static constexpr const char* kDeadMark = "(die)";
@@ -57,6 +63,11 @@ class vx_AIShooterAgent : public vx_NetworkHelper, public net::Observed {
   void OnBotStatUpdate(const BotsStats& stat);
   // The bot died or came back: no decisions while dead, and the body carries the dead mark.
   void SetDeath(bool dead);
+
+  // ---- flag carrier and health
+  Team PlayerTeam() const override { return AITeam; }
+  engine::Transform* FlagPosition() const override { return nullptr; }
+  float health() const override;
 
   // ---- decisions
   void SearchPlayers();
@@ -132,6 +143,9 @@ class vx_AIShooterAgent : public vx_NetworkHelper, public net::Observed {
   engine::Handle<vx_AINameTag> NameTag;
   // The cover the bot holds or walks to.
   engine::Handle<vx_CoverPoint> CurrentCover;
+  // Capture the flag: the bot's part in its team (set at every spawn) and what it plays for now.
+  FlagRole flagRole = FlagRole::Attacker;
+  FlagGoal flagGoal;
 
  private:
   vx_AIMananger* Roster() const;
@@ -154,7 +168,23 @@ class vx_AIShooterAgent : public vx_NetworkHelper, public net::Observed {
   void UpdateNameTag();
   bool isEnemy(const engine::Transform& candidate) const;
   void ClearTarget();
+  // Capture the flag: the role from the bot's place among its team's live bots (every third
+  // one guards), the goal refreshed twice a second, and the run towards it, which takes the
+  // place of the fight unless an enemy is close.
+  void ChooseFlagRole();
+  void UpdateFlagGoal();
+  void ChooseFlank();
+
+  bool RunsForFlag() const;
+  bool RunsThroughFights() const;
+  // The players (not bots) closer than `range` become targets, the last one found winning.
+  void SearchPlayersNear(float range);
+  void RunForFlag();
+  void GuardFlag();
 
   float requestedSpeed_ = 0;
+  // The flank point a run to the enemy flag or home passes first; none once passed.
+  std::optional<engine::Vector3> flankWay_;
+
   float blockedSince_ = -1;
 };

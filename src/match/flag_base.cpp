@@ -12,12 +12,13 @@ void vx_FlagBase::Awake() {
 void vx_FlagBase::OnTriggerEnter(physics::Collider& other) { Touch(other.gameObject()); }
 
 void vx_FlagBase::Touch(engine::GameObject& toucherObject) {
-  // Only the local player's own body is tagged "Player"; vehicles carry nobody here until
-  // the vehicles hand their local driver over.
+  // A touch is decided by the client that runs the touching body: the local player's own body
+  // (the only one tagged "Player") on his device, a bot body on the master client, which runs
+  // the bots. Vehicles carry nobody here until the vehicles hand their local driver over.
   vx_FlagCarrier* toucher = GetInterfaceInParent<vx_FlagCarrier>(toucherObject);
   if (!toucher) return;
   auto* body = dynamic_cast<engine::Component*>(toucher);
-  if (!body || !body->CompareTag("Player") || !CanBePickedUpBy(*toucher)) return;
+  if (!body || !isOwnToucher(*body) || !CanBePickedUpBy(*toucher)) return;
   const net::NetworkView* touching = net::NetworkView::Get(*body);
   const net::Player* local = CurrentRoomClient().localPlayer();
   net::NetworkView* view = net::NetworkView::Get(*this);
@@ -25,11 +26,18 @@ void vx_FlagBase::Touch(engine::GameObject& toucherObject) {
   view->RPC("OnPickup", net::RpcTarget::AllBuffered, net::PlayerRef{local->actorNumber}, touching->viewId());
 }
 
+bool vx_FlagBase::isOwnToucher(const engine::Component& body) {
+  if (body.CompareTag(kPlayerTag)) return true;
+  if (!body.CompareTag(kBotTag) || !CurrentRoomClient().isMasterClient()) return false;
+  const vx_HealthSource* health = GetInterfaceInParent<vx_HealthSource>(body.gameObject());
+  return !health || health->health() > 0;
+}
+
 void vx_FlagBase::RpcOnPickup(net::PlayerRef player, std::int32_t viewId) {
   net::NetworkView* touching = net::NetworkView::Find(viewId);
   if (!touching) return;
   vx_FlagCarrier* carrier = GetInterfaceInParent<vx_FlagCarrier>(touching->gameObject());
-  if (!carrier || !CanBePickedUpBy(*carrier)) return;
+  if (!carrier || !CanBePickedUpBy(*carrier) || isCarriedBy(*carrier)) return;
   OnPickup(*carrier);
-  if (player.actorNumber == CurrentRoomClient().localActorNumber()) OnLocalPickup();
+  if (player.actorNumber == CurrentRoomClient().localActorNumber()) OnLocalPickup(*carrier);
 }

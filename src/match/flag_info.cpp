@@ -54,11 +54,26 @@ void vx_FlagInfo::OnPickup(vx_FlagCarrier& player) {
   }
 }
 
-void vx_FlagInfo::OnLocalPickup() {
-  const std::string own = myTeam().value_or("");
-  const char* other = own == ToString(::Team::Delta) ? ToString(::Team::Recon) : ToString(::Team::Delta);
-  vx_EventHandler::KillEvent(LocalName(), "", FormatText(vx_GameTexts::ObtainedFlag, {other}), own, kFlagNoticeWeaponId,
-                             kFlagNoticeTime);
+bool vx_FlagInfo::isCarriedBy(const vx_FlagCarrier& player) const { return CarryingPlayer() == &player; }
+
+bool vx_FlagInfo::isLocalPlayer(const vx_FlagCarrier& player) {
+  const vx_GameManager* manager = vx_GameManager::Instance();
+  const auto* body = dynamic_cast<const engine::Component*>(&player);
+  return manager && body && &body->gameObject() == manager->OurPlayer.get();
+}
+
+void vx_FlagInfo::OnLocalPickup(vx_FlagCarrier& player) {
+  // The local player's own pick-up names him; a bot's (sent by the master client) names the bot.
+  if (isLocalPlayer(player)) {
+    const std::string own = myTeam().value_or("");
+    const char* other = own == ToString(::Team::Delta) ? ToString(::Team::Recon) : ToString(::Team::Delta);
+    vx_EventHandler::KillEvent(LocalName(), "", FormatText(vx_GameTexts::ObtainedFlag, {other}), own, kFlagNoticeWeaponId,
+                               kFlagNoticeTime);
+    return;
+  }
+  vx_EventHandler::KillEvent(dynamic_cast<engine::Component&>(player).gameObject().name(), "",
+                             FormatText(vx_GameTexts::ObtainedFlag, {ToString(GetOtherTeam(player.PlayerTeam()))}),
+                             ToString(player.PlayerTeam()), kFlagNoticeWeaponId, kFlagNoticeTime);
 }
 
 void vx_FlagInfo::OnLateUpdate() {
@@ -120,9 +135,16 @@ void vx_FlagInfo::OnDrop(engine::Vector3 position) {
 void vx_FlagInfo::OnReturn() { transform().SetPosition(m_HomePosition); }
 
 void vx_FlagInfo::OnCapture(net::PlayerRef player) {
+  vx_FlagCarrier* carrier = CarryingPlayer();
   m_CarryingPlayer.reset();
   transform().SetPosition(m_HomePosition);
-  if (player.actorNumber == CurrentRoomClient().localActorNumber()) CaptureFlag();
+  // The carrier tells who scores: the local player, or a bot this client runs. A call for a flag
+  // that nobody carries any more (dropped on the way) scores nothing.
+  if (!carrier || player.actorNumber != CurrentRoomClient().localActorNumber()) return;
+  if (isLocalPlayer(*carrier))
+    CaptureFlag();
+  else
+    CaptureByBot(*carrier);
 }
 
 void vx_FlagInfo::CaptureFlag() {
@@ -135,4 +157,13 @@ void vx_FlagInfo::CaptureFlag() {
   const char* key = own == ToString(::Team::Recon) ? PropertiesKeys::Team2Score : PropertiesKeys::Team1Score;
   if (room.roomProperties().Has(key)) vx_RoomScoreCounter::Increment(key);
   PlayerProperties::PostScore(*local, engine::Random::Range(150, 200));
+}
+
+void vx_FlagInfo::CaptureByBot(vx_FlagCarrier& bot) {
+  // The bot's team scores; a bot's score line has no bonus path, so there is no personal bonus.
+  const ::Team team = bot.PlayerTeam();
+  vx_EventHandler::KillEvent(dynamic_cast<engine::Component&>(bot).gameObject().name(), "",
+                             std::string(vx_GameTexts::CaptureTheFlag), ToString(team), kFlagNoticeWeaponId, kFlagNoticeTime);
+  const char* key = team == ::Team::Recon ? PropertiesKeys::Team2Score : PropertiesKeys::Team1Score;
+  if (CurrentRoomClient().roomProperties().Has(key)) vx_RoomScoreCounter::Increment(key);
 }

@@ -1,8 +1,8 @@
 // A capture-the-flag flag: owned (defended) by a team, taken by the other team, dropped where
 // its carrier dies, returned home by a timer or by a defender's touch, captured in the
 // enemy's zone. Drops and returns are decided by the master client, pick-ups and captures by
-// the touching player's client; all travel as stored calls so late joiners see the flags
-// where they are.
+// the client that runs the touching body (the player's own; the master client for a bot); all
+// travel as stored calls so late joiners see the flags where they are.
 #pragma once
 
 #include "match/flag_base.h"
@@ -53,9 +53,14 @@ class vx_FlagInfo : public vx_FlagBase {
   Marker ScreenMarker;
 
  protected:
-  void OnLocalPickup() override;
+  void OnLocalPickup(vx_FlagCarrier& player) override;
+  bool isCarriedBy(const vx_FlagCarrier& player) const override;
 
  private:
+  // Whether `player` is the local player's own body (not a bot this client runs).
+  static bool isLocalPlayer(const vx_FlagCarrier& player);
+  // A bot run by this client brought the flag home: the notice and its team's point.
+  void CaptureByBot(vx_FlagCarrier& bot);
   void OnDrop(engine::Vector3 position);
   void OnReturn();
   void OnCapture(net::PlayerRef player);

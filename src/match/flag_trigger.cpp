@@ -3,6 +3,7 @@
 #include "match/find_interface.h"
 #include "match/flag_info.h"
 #include "match/game_manager.h"
+#include "match/network_helper.h"
 #include "match/player_links.h"
 #include "platform/physics/collider.h"
 
@@ -31,8 +32,23 @@ void FlagTrigger::Enter(engine::GameObject& other) {
     if (flag && flag->CarryingPlayer() != entering) return;
   }
   if (!flag || !flag->CarryingPlayer()) return;
-  const vx_GameManager* manager = vx_GameManager::Instance();
-  if (!manager || !manager->OurPlayer) return;
+  // The client that runs the carrier decides the capture: the local player's own device, or
+  // the master client for a bot.
   auto* carrier = dynamic_cast<const engine::Component*>(flag->CarryingPlayer());
-  if (carrier && &carrier->gameObject() == manager->OurPlayer.get()) flag->HandleFlagCapture();
+  if (!carrier) return;
+  const vx_GameManager* manager = vx_GameManager::Instance();
+  const bool ours = manager && manager->OurPlayer && &carrier->gameObject() == manager->OurPlayer.get();
+  const bool ourBot = carrier->CompareTag(vx_FlagBase::kBotTag) && CurrentRoomClient().isMasterClient();
+  if (ours || ourBot) flag->HandleFlagCapture();
+}
+
+void FlagTrigger::Awake() {
+  if (CompareTag(Team1Tag)) DeltaZone = engine::Handle<FlagTrigger>(this);
+  if (CompareTag(Team2Tag)) ReconZone = engine::Handle<FlagTrigger>(this);
+}
+
+FlagTrigger* FlagTrigger::ZoneOf(Team team) {
+  if (team == Team::Recon) return ReconZone->get();
+  if (team == Team::Delta) return DeltaZone->get();
+  return nullptr;
 }

@@ -17,6 +17,7 @@
 #include "app/match_report.h"
 #include "app/match_runner.h"
 #include "match/game_data.h"
+#include "match/game_texts.h"
 #include "platform/engine/device.h"
 
 namespace {
@@ -118,12 +119,51 @@ MatchOptions Short(const std::string& map, GameMode mode) {
   options.map = map;
   options.mode = mode;
   options.roundSeconds = 45;  // long enough that both sides score whatever course the seed gives
+  if (mode == GameMode::CTF) options.roundSeconds = 120;  // time for flags to travel the map and back
   options.maxKills = mode == GameMode::CTF ? 3 : 10;
   options.players = 8;
   options.bots = true;
   options.humans = 2;
   options.seed = 7;
   return options;
+}
+
+// Capture the flag: flags are captured, and every "Has capture Flag" notice of the feed raised
+// the score of the capturer's team by one, and nothing else did. Other modes have no flags, so
+// no flag notices at all.
+void ExpectFlagPlay(GameMode mode, const Recorder& recorder) {
+  const auto isFlagNotice = [](const KillLine& line) {
+    return line.how == vx_GameTexts::CaptureTheFlag || line.how.starts_with("Obtained at the");
+  };
+  if (mode != GameMode::CTF) {
+    EXPECT_EQ(std::count_if(recorder.kills.begin(), recorder.kills.end(), isFlagNotice), 0);
+    return;
+  }
+  const MatchSummary& s = recorder.summary;
+  ASSERT_TRUE(s.team1Score && s.team2Score);
+  std::map<std::string, std::string> teamOf;
+  for (const ScoreLine& line : s.scoreboard) teamOf[line.name] = line.team;
+  std::map<std::string, int> captures;
+  for (const KillLine& line : recorder.kills)
+    if (line.how == vx_GameTexts::CaptureTheFlag) ++captures[teamOf[line.killer]];
+  EXPECT_EQ(captures["Delta"], *s.team1Score);
+  EXPECT_EQ(captures["Recon"], *s.team2Score);
+}
+
+// Flags are captured: in this match, or (since whether a given seed's short match has a capture
+// depends on its course) in one of the next two seeds' matches on the same map.
+void ExpectCaptures(const char* map, const MatchSummary& first) {
+  if (*first.team1Score + *first.team2Score > 0) return;
+  for (std::uint64_t more = 1; more <= 2; ++more) {
+    MatchOptions options = Short(map, GameMode::CTF);
+    options.seed += more;
+    Recorder recorder;
+    std::string error;
+    ASSERT_EQ(RunMatch(options, recorder, error), 0) << error;
+    const MatchSummary& s = recorder.summary;
+    if (s.team1Score && s.team2Score && *s.team1Score + *s.team2Score > 0) return;
+  }
+  ADD_FAILURE() << "no flag was captured on " << map << " in three seeds";
 }
 
 class EveryMapAndMode : public ::testing::TestWithParam<std::tuple<const char*, GameMode>> {};
@@ -158,6 +198,8 @@ TEST_P(EveryMapAndMode, EndsWithTotalsThatAgree) {
     EXPECT_GT(teamKills["Delta"], 0);
     EXPECT_GT(teamKills["Recon"], 0);
   }
+  ExpectFlagPlay(mode, recorder);
+  if (mode == GameMode::CTF) ExpectCaptures(map, recorder.summary);
   if (mode == GameMode::TDM) {
     ASSERT_TRUE(s.team1Score && s.team2Score);
     EXPECT_EQ(*s.team1Score, teamKills["Delta"]);

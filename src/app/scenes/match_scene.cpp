@@ -18,6 +18,7 @@
 #include "match/match_types.h"
 #include "match/network_game.h"
 #include "match/ping_check.h"
+#include "match/properties_keys.h"
 #include "match/room_callbacks.h"
 #include "match/room_chat.h"
 #include "match/room_menu.h"
@@ -70,6 +71,13 @@ void AddFlag(engine::Scene& scene, const map::Flag& placement) {
   AddTrigger(zone, placement.captureZone.size, engine::Vector3::zero());
   zone.AddComponent<FlagTrigger>();
 }
+
+// Flags and capture zones are in play only in capture the flag: in every other mode a touch or
+// a capture would move team scores that count kills or nothing.
+bool FlagsInPlay() {
+  return net::InRoom() &&
+         GameModeFromName(net::RoomProperties().Get(PropertiesKeys::RoomGameMode).AsString()) == GameMode::CTF;
+}
 }  // namespace
 
 bool BuildMatchScene(engine::Scene& scene, const map::MapData& map) {
@@ -119,7 +127,8 @@ bool BuildMatchScene(engine::Scene& scene, const map::MapData& map) {
   for (const map::SpawnPoint& point : map.neutralSpawns) AddSpawnPoint(scene, point, Team::All);
   for (const map::TeamSpawns& spawns : map.teamSpawns)
     for (const map::SpawnPoint& point : spawns.points) AddSpawnPoint(scene, point, TeamNamed(spawns.team));
-  for (const map::Flag& flag : map.flags) AddFlag(scene, flag);
+  if (FlagsInPlay())
+    for (const map::Flag& flag : map.flags) AddFlag(scene, flag);
   AddCombatSceneObjects(scene, map);
   return true;
 }
