@@ -5,8 +5,10 @@
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR NOT CMAKE_C_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "VXFPS_FUZZ needs clang: configure with CC=clang CXX=clang++")
 endif()
-add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                    -fno-omit-frame-pointer)
+# UBSan's function-type check is left out: clang 14 cannot emit its prologue data together with
+# the coverage tables ("Cannot represent a difference across sections").
+add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+                    -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 add_link_options(-fsanitize=address,undefined)
 
 # vx_add_fuzzer(NAME SOURCES... LIBS ...): one libFuzzer program.
