@@ -1,0 +1,231 @@
+// Feeds arbitrary requests to the backend's request core over an in-memory SQLite storage.
+//
+// Input: one request per line, "METHOD SCRIPT BODY", BODY a URL-encoded form as an HTTP form post
+// carries it. So that requests get past the digest and session checks, a field whose value is
+// "$hash" gets the request's digest under the fuzz secret, "$player" and "$staff" the session
+// tokens of two accounts made at start (a player and an administrator), "$session" and "$id" the
+// token and number of the input's latest successful sign-in, and "$mail" the key of the newest
+// queued e-mail (activation or password reset). "WAIT N" moves the clock on N seconds;
+// "ACTIVATE KEY" opens an activation link.
+//
+// No form may make the core fail (HTTP 500), and neither the secret nor a password of the
+// accounts made at start may show in a reply or the log. The storage is kept across inputs for
+// speed and made anew when it grows; its two accounts sign in again when an input has ended
+// their sessions.
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "accounts/protocol/protocol.h"
+#include "accounts/protocol/replies.h"
+#include "backend/backend.h"
+#include "backend/secrets.h"
+#include "backend/storage.h"
+
+namespace {
+
+namespace ap = account_protocol;
+
+constexpr const char* kSecret = "fuzz-secret-7Qm2";
+constexpr const char* kPlayerPassword = "player-password-9Tz";
+constexpr const char* kStaffPassword = "staff-password-4Kx";
+constexpr const char* kAddress = "198.51.100.7";
+constexpr size_t kMaxRequests = 32;             // per input
+constexpr int64_t kMaxWait = 30LL * 24 * 3600;  // one WAIT
+constexpr int64_t kResetAboveBytes = 32 << 20;  // SQLite's memory use that makes the storage anew
+
+// VXFPS_FUZZ_TRACE=1 prints every request and its reply (to see what a saved input does).
+bool Tracing() {
+  static const bool trace = std::getenv("VXFPS_FUZZ_TRACE") != nullptr;
+  return trace;
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "request fuzzer: %s\n", what.c_str());
+  std::abort();
+}
+
+struct World {
+  int64_t now = 1'700'000'000;
+  std::ostringstream logText;
+  backend::Log log{logText, backend::LogLevel::Debug};
+  std::unique_ptr<backend::Storage> storage;
+  std::unique_ptr<backend::Backend> core;
+  std::string playerSession, staffSession;
+
+  backend::BackendReply Post(int number, backend::Form form) {
+    const ap::Request& request = *ap::FindRequest(number);
+    if (!request.selectorField.empty()) form.emplace(request.selectorField, request.selectorValue);
+    return core->Handle({"POST", std::string(ap::DefaultScriptName(request.script)), std::move(form), kAddress});
+  }
+
+  // A fresh storage and core with an active player and an active administrator, both signed in.
+  void Reset() {
+    core.reset();
+    storage = backend::Storage::Open(":memory:");
+    backend::BackendConfig config;
+    config.secret = kSecret;
+    config.gameVersion = "1.00.1.0";
+    config.passwordCost = backend::MinimumCost();
+    config.publicUrl = "http://127.0.0.1/";
+    config.clock = [this] { return now; };
+    core = std::make_unique<backend::Backend>(std::move(config), *storage, log);
+    for (auto [name, password] : {std::pair{"fuzzplayer", kPlayerPassword}, std::pair{"fuzzstaff", kStaffPassword}}) {
+      auto registered = Post(3, {{"name", name}, {"nick", name}, {"password", password}, {"kills", "0"},
+                                 {"deaths", "0"}, {"score", "0"}, {"coins", "500"}, {"email", "none"},
+                                 {"multiemail", "1"}, {"emailVerification", "1"}, {"uIP", kAddress},
+                                 {"hash", ap::RequestDigest(std::string(name) + password, kSecret)}});
+      if (registered.body != "success") Fail(std::string("cannot register ") + name + ": " + registered.body);
+    }
+    storage->SetStatus(storage->FindByName("fuzzstaff")->id, static_cast<int>(ap::UserStatus::Admin));
+    if (!SignInFixtures()) Fail("cannot sign in the accounts made at start");
+  }
+
+  // Fresh sessions for the two accounts made at start; false when an input took them over
+  // (a new password, a ban, a lost staff status).
+  bool SignInFixtures() {
+    auto player = ap::ParseSignInReply(Post(2, {{"name", "fuzzplayer"}, {"password", kPlayerPassword}}).body);
+    auto staff = ap::ParseSignInReply(Post(2, {{"name", "fuzzstaff"}, {"password", kStaffPassword}}).body);
+    if (!player || !staff || staff->status != static_cast<int>(ap::UserStatus::Admin)) return false;
+    playerSession = player->session;
+    staffSession = staff->session;
+    signedInAt = now;
+    return true;
+  }
+
+  // Called before each input: when an input has ended a session of the two accounts (a new
+  // password, a ban, time) or taken the staff status away, they sign in again; a storage that
+  // has grown, or whose accounts cannot sign in any more, is made anew.
+  void Refresh() {
+    if (sqlite3_memory_used() > kResetAboveBytes) return Reset();
+    auto staff = storage->FindByName("fuzzstaff");
+    bool current = now - signedInAt < core->config().sessionSeconds / 2 &&
+                   storage->SessionAccount(backend::TokenHash(playerSession), now) &&
+                   storage->SessionAccount(backend::TokenHash(staffSession), now) && staff &&
+                   staff->status == static_cast<int>(ap::UserStatus::Admin);
+    if (!current && !SignInFixtures()) Reset();
+  }
+
+  std::string lastSession, lastId;  // of the input's latest successful sign-in
+  int64_t signedInAt = 0;
+};
+
+World& TheWorld() {
+  static World* world = [] {
+    if (!backend::InitSecrets()) Fail("libsodium cannot run here");
+    auto* w = new World;
+    w->Reset();
+    return w;
+  }();
+  return *world;
+}
+
+// The key that the newest queued e-mail carries: after "key=" (a link) or ": " (a reset key).
+std::string NewestMailKey(backend::Storage& storage) {
+  auto outbox = storage.Outbox();
+  if (outbox.empty()) return {};
+  const std::string& body = outbox.back().body;
+  for (const char* marker : {"key=", "is: "}) {
+    size_t at = body.find(marker);
+    if (at == std::string::npos) continue;
+    size_t start = at + std::string(marker).size(), end = start;
+    while (end < body.size() && (std::isalnum(static_cast<unsigned char>(body[end])) || body[end] == '-')) ++end;
+    return body.substr(start, end - start);
+  }
+  return {};
+}
+
+// The protocol entry a form is meant for, found as the core finds it.
+const ap::Request* RequestOf(const std::string& script, const backend::Form& form) {
+  for (const auto& request : ap::Requests()) {
+    if (ap::DefaultScriptName(request.script) != script) continue;
+    if (request.selectorField.empty()) return &request;
+    auto selector = form.find(std::string(request.selectorField));
+    if (selector != form.end() && selector->second == request.selectorValue) return &request;
+  }
+  return nullptr;
+}
+
+void FillPlaceholders(World& world, const std::string& script, backend::Form& form) {
+  for (auto& [name, value] : form) {
+    if (value == "$player") value = world.playerSession;
+    else if (value == "$staff") value = world.staffSession;
+    else if (value == "$mail") value = NewestMailKey(*world.storage);
+    else if (value == "$session") value = world.lastSession;
+    else if (value == "$id") value = world.lastId;
+  }
+  const ap::Request* request = RequestOf(script, form);
+  if (!request) return;
+  std::string input(request->digestConstant);
+  for (auto field : request->digestOf) {
+    auto found = form.find(std::string(field));
+    if (found != form.end()) input += found->second;
+  }
+  for (auto& [name, value] : form)
+    if (value == "$hash") value = ap::RequestDigest(input, kSecret);
+}
+
+void CheckNothingLeaks(const std::string& text, const std::string& where) {
+  for (const char* secret : {kSecret, kPlayerPassword, kStaffPassword})
+    if (text.find(secret) != std::string::npos) Fail(where + " shows a secret or password: " + text);
+}
+
+void Run(World& world, std::string_view line) {
+  size_t space = line.find(' ');
+  std::string method(line.substr(0, space));
+  std::string rest(space == std::string_view::npos ? "" : line.substr(space + 1));
+  if (method == "WAIT") {
+    world.now += std::clamp<int64_t>(ap::ParseDecimal(rest).value_or(0), 0, kMaxWait);
+    return;
+  }
+  if (method == "ACTIVATE") {
+    auto reply = world.core->Activate(rest == "$mail" ? NewestMailKey(*world.storage) : rest);
+    if (Tracing()) std::fprintf(stderr, "> ACTIVATE\n< %d %s\n", reply.status, reply.body.c_str());
+    CheckNothingLeaks(reply.body, "an activation reply");
+    return;
+  }
+  size_t split = rest.find(' ');
+  backend::BackendRequest request;
+  request.method = method;
+  request.script = rest.substr(0, split);
+  request.remoteAddress = kAddress;
+  if (split != std::string::npos) httplib::detail::parse_query_text(rest.substr(split + 1), request.fields);
+  FillPlaceholders(world, request.script, request.fields);
+  ++world.now;
+  backend::BackendReply reply = world.core->Handle(request);
+  if (Tracing()) std::fprintf(stderr, "> %.*s\n< %d %s\n", int(line.size()), line.data(), reply.status, reply.body.c_str());
+  if (reply.status == 500) Fail("HTTP 500 for \"" + std::string(line) + "\"; log:\n" + world.logText.str());
+  CheckNothingLeaks(reply.body, "a reply");
+  if (auto signedIn = ap::ParseSignInReply(reply.body)) {
+    world.lastSession = signedIn->session;
+    world.lastId = std::to_string(signedIn->id);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  World& world = TheWorld();
+  world.logText.str("");
+  world.Refresh();
+  world.lastSession.clear();
+  world.lastId.clear();
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  size_t requests = 0;
+  while (!input.empty() && requests++ < kMaxRequests) {
+    size_t end = input.find('\n');
+    Run(world, input.substr(0, end));
+    input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
+  }
+  CheckNothingLeaks(world.logText.str(), "the log");
+  return 0;
+}
