@@ -8,8 +8,9 @@
 // queued e-mail (activation or password reset). "WAIT N" moves the clock on N seconds;
 // "ACTIVATE KEY" opens an activation link.
 //
-// No form may make the core fail (HTTP 500), and neither the secret nor a password of the
-// accounts made at start may show in a reply or the log. The storage is kept across inputs for
+// No form may make the core fail (HTTP 500), a reply that the client takes for a success must be
+// one it can read, the player's session must not act for another account or as staff, and neither the secret nor a password of the accounts made at start may show
+// in a reply or the log. The storage is kept across inputs for
 // speed and made anew when it grows; its two accounts sign in again when an input has ended
 // their sessions.
 #include <httplib.h>
@@ -179,6 +180,39 @@ void CheckNothingLeaks(const std::string& text, const std::string& where) {
     if (text.find(secret) != std::string::npos) Fail(where + " shows a secret or password: " + text);
 }
 
+// A reply that the client takes for a success must be one that the client can read.
+void CheckClientReads(const ap::Request& request, const std::string& body, std::string_view line) {
+  if (!ap::IsSuccess(request, body)) return;
+  bool read = true;
+  switch (request.number) {
+    case 2: read = ap::ParseSignInReply(body).has_value(); break;
+    case 18: read = ap::ParseLookedUpAccount(body).has_value(); break;
+    case 19: read = ap::ParseGameStatistics(body).has_value(); break;
+    case 21: read = ap::ParseOpenTicket(body).has_value(); break;
+    default: break;
+  }
+  if (!read) Fail("the client cannot read the reply to \"" + std::string(line) + "\": " + body);
+}
+
+// Whether a request names an account other than the player's own, or asks for staff rights
+// that the player lacks.
+bool ReachesBeyond(const ap::Request& request, const backend::Form& form, const backend::Account& player) {
+  auto field = [&](const char* name) {
+    auto found = form.find(name);
+    return found == form.end() ? std::string() : found->second;
+  };
+  bool staff = ap::IsStaff(static_cast<ap::UserStatus>(player.status));
+  switch (request.number) {
+    case 4: case 5: case 6: case 7: return field("name") != player.loginName;
+    case 8: return ap::ParseInt32(field("name")) != player.id;
+    case 17: return ap::ParseInt32(field("id")) != player.id;
+    case 20: case 21: case 22: return field("name") != player.nickName;
+    case 25: return field("name") != player.loginName || ap::ParseInt32(field("id")) != player.id;
+    case 12: return !staff && field("name") != player.loginName;
+    default: return request.staffOnly && !staff;
+  }
+}
+
 void Run(World& world, std::string_view line) {
   size_t space = line.find(' ');
   std::string method(line.substr(0, space));
@@ -200,11 +234,21 @@ void Run(World& world, std::string_view line) {
   request.remoteAddress = kAddress;
   if (split != std::string::npos) httplib::detail::parse_query_text(rest.substr(split + 1), request.fields);
   FillPlaceholders(world, request.script, request.fields);
+  // A request on the player's session alone may only act for the player.
+  const ap::Request* meant = RequestOf(request.script, request.fields);
+  auto session = request.fields.find("session");
+  bool playerOnly = meant && session != request.fields.end() && session->second == world.playerSession &&
+                    !request.fields.count("staff") && !request.fields.count("staffpassword");
+  auto player = playerOnly ? world.storage->FindByName("fuzzplayer") : std::nullopt;
+  bool beyond = player && ReachesBeyond(*meant, request.fields, *player);
   ++world.now;
   backend::BackendReply reply = world.core->Handle(request);
   if (Tracing()) std::fprintf(stderr, "> %.*s\n< %d %s\n", int(line.size()), line.data(), reply.status, reply.body.c_str());
   if (reply.status == 500) Fail("HTTP 500 for \"" + std::string(line) + "\"; log:\n" + world.logText.str());
   CheckNothingLeaks(reply.body, "a reply");
+  if (meant) CheckClientReads(*meant, reply.body, line);
+  if (beyond && reply.status == 200 && !ap::ParseDecimal(reply.body))
+    Fail("the player's session acted beyond the player: \"" + std::string(line) + "\" answered " + reply.body);
   if (auto signedIn = ap::ParseSignInReply(reply.body)) {
     world.lastSession = signedIn->session;
     world.lastId = std::to_string(signedIn->id);
