@@ -8,11 +8,12 @@
 // queued e-mail (activation or password reset). "WAIT N" moves the clock on N seconds;
 // "ACTIVATE KEY" opens an activation link.
 //
-// No form may make the core fail (HTTP 500), a reply that the client takes for a success must be
-// one it can read, the player's session must not act for another account or as staff, and neither the secret nor a password of the accounts made at start may show
-// in a reply or the log. The storage is kept across inputs for
-// speed and made anew when it grows; its two accounts sign in again when an input has ended
-// their sessions.
+// Checks: no form makes the core fail (HTTP 500); a reply that the client takes for a success is
+// one it can read; the player's session acts for no other account and not as staff; an expired
+// session, a used activation link and a used reset key do not work again; balances and
+// statistics never turn negative; neither the secret nor a password of the accounts made at
+// start shows in a reply or the log. The storage is kept across inputs for speed and made anew
+// when it grows; its two accounts sign in again when an input has ended their sessions.
 #include <httplib.h>
 #include <sqlite3.h>
 
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -108,6 +110,12 @@ struct World {
   // has grown, or whose accounts cannot sign in any more, is made anew.
   void Refresh() {
     if (sqlite3_memory_used() > kResetAboveBytes) return Reset();
+    for (const char* name : {"fuzzplayer", "fuzzstaff"}) {
+      auto account = storage->FindByName(name);
+      if (account && (account->coins < 0 || account->kills < 0 || account->deaths < 0 || account->score < 0 ||
+                      account->playTime < 0))
+        Fail(std::string("an input left negative numbers on the account ") + name);
+    }
     auto staff = storage->FindByName("fuzzstaff");
     bool current = now - signedInAt < core->config().sessionSeconds / 2 &&
                    storage->SessionAccount(backend::TokenHash(playerSession), now) &&
@@ -117,6 +125,8 @@ struct World {
   }
 
   std::string lastSession, lastId;  // of the input's latest successful sign-in
+  int64_t lastSignedInAt = 0;
+  std::set<std::string> usedKeys;  // activation and reset keys the input has used with success
   int64_t signedInAt = 0;
 };
 
@@ -222,8 +232,11 @@ void Run(World& world, std::string_view line) {
     return;
   }
   if (method == "ACTIVATE") {
-    auto reply = world.core->Activate(rest == "$mail" ? NewestMailKey(*world.storage) : rest);
+    std::string key = rest == "$mail" ? NewestMailKey(*world.storage) : rest;
+    auto reply = world.core->Activate(key);
     if (Tracing()) std::fprintf(stderr, "> ACTIVATE\n< %d %s\n", reply.status, reply.body.c_str());
+    if (reply.status == 200 && !world.usedKeys.insert("activate " + key).second)
+      Fail("an activation link opened twice: " + key);
     CheckNothingLeaks(reply.body, "an activation reply");
     return;
   }
@@ -247,11 +260,19 @@ void Run(World& world, std::string_view line) {
   if (reply.status == 500) Fail("HTTP 500 for \"" + std::string(line) + "\"; log:\n" + world.logText.str());
   CheckNothingLeaks(reply.body, "a reply");
   if (meant) CheckClientReads(*meant, reply.body, line);
+  if (meant && meant->number == 16 && ap::IsSuccess(*meant, reply.body) &&
+      !world.usedKeys.insert("reset " + request.fields.find("key")->second).second)
+    Fail("a reset key used twice: \"" + std::string(line) + "\"");
+  if (meant && meant->needsSession && session != request.fields.end() && session->second == world.lastSession &&
+      world.now - world.lastSignedInAt > world.core->config().sessionSeconds && reply.status == 200 &&
+      !ap::ParseDecimal(reply.body))
+    Fail("an expired session was accepted: \"" + std::string(line) + "\"");
   if (beyond && reply.status == 200 && !ap::ParseDecimal(reply.body))
     Fail("the player's session acted beyond the player: \"" + std::string(line) + "\" answered " + reply.body);
   if (auto signedIn = ap::ParseSignInReply(reply.body)) {
     world.lastSession = signedIn->session;
     world.lastId = std::to_string(signedIn->id);
+    world.lastSignedInAt = world.now;
   }
 }
 
@@ -263,6 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   world.Refresh();
   world.lastSession.clear();
   world.lastId.clear();
+  world.usedKeys.clear();
   std::string_view input(reinterpret_cast<const char*>(data), size);
   size_t requests = 0;
   while (!input.empty() && requests++ < kMaxRequests) {
