@@ -13,7 +13,7 @@
 // session, a used activation link and a used reset key do not work again; balances and
 // statistics never turn negative; neither the secret nor a password of the accounts made at
 // start shows in a reply or the log. The storage is kept across inputs for speed and made anew
-// when it grows; its two accounts sign in again when an input has ended their sessions.
+// when it grows; each input starts with the two accounts as they were made.
 #include <httplib.h>
 #include <sqlite3.h>
 
@@ -41,10 +41,13 @@ namespace ap = account_protocol;
 constexpr const char* kSecret = "fuzz-secret-7Qm2";
 constexpr const char* kPlayerPassword = "player-password-9Tz";
 constexpr const char* kStaffPassword = "staff-password-4Kx";
+constexpr const char* kSecrets[] = {kSecret, kPlayerPassword, kStaffPassword};  // never shown
 constexpr const char* kAddress = "198.51.100.7";
 constexpr size_t kMaxRequests = 32;             // per input
 constexpr int64_t kMaxWait = 30LL * 24 * 3600;  // one WAIT
-constexpr int64_t kResetAboveBytes = 32 << 20;  // SQLite's memory use that makes the storage anew
+// SQLite's memory use that makes the storage anew: queries over whole tables (the outbox, the
+// bans, the ticket desk) slow down as the tables grow.
+constexpr int64_t kResetAboveBytes = 1 << 20;
 
 // VXFPS_FUZZ_TRACE=1 prints every request and its reply (to see what a saved input does).
 bool Tracing() {
@@ -75,6 +78,7 @@ struct World {
   void Reset() {
     core.reset();
     storage = backend::Storage::Open(":memory:");
+    std::fill(std::begin(typed), std::end(typed), false);
     backend::BackendConfig config;
     config.secret = kSecret;
     config.gameVersion = "1.00.1.0";
@@ -105,28 +109,33 @@ struct World {
     return true;
   }
 
-  // Called before each input: when an input has ended a session of the two accounts (a new
-  // password, a ban, time) or taken the staff status away, they sign in again; a storage that
-  // has grown, or whose accounts cannot sign in any more, is made anew.
+  // Called before each input, so that every input starts from the same two accounts: the
+  // player with coins to spend, his own nick name and no ban, and the administrator, both with
+  // a current session. A storage that has grown, or whose accounts cannot sign in any more (an
+  // input changed a password), is made anew.
   void Refresh() {
     if (sqlite3_memory_used() > kResetAboveBytes) return Reset();
-    for (const char* name : {"fuzzplayer", "fuzzstaff"}) {
+    using Status = ap::UserStatus;
+    for (auto [name, status] : {std::pair{"fuzzplayer", Status::NormalUser}, std::pair{"fuzzstaff", Status::Admin}}) {
       auto account = storage->FindByName(name);
-      if (account && (account->coins < 0 || account->kills < 0 || account->deaths < 0 || account->score < 0 ||
-                      account->playTime < 0))
+      if (!account) return Reset();
+      if (std::min({account->coins, account->kills, account->deaths, account->score, account->playTime}) < 0)
         Fail(std::string("an input left negative numbers on the account ") + name);
+      storage->SetCoins(account->id, 100000);
+      storage->SetNickName(account->id, name);
+      storage->SetStatus(account->id, static_cast<int>(status));
+      storage->RemoveBans(name);
     }
-    auto staff = storage->FindByName("fuzzstaff");
     bool current = now - signedInAt < core->config().sessionSeconds / 2 &&
                    storage->SessionAccount(backend::TokenHash(playerSession), now) &&
-                   storage->SessionAccount(backend::TokenHash(staffSession), now) && staff &&
-                   staff->status == static_cast<int>(ap::UserStatus::Admin);
+                   storage->SessionAccount(backend::TokenHash(staffSession), now);
     if (!current && !SignInFixtures()) Reset();
   }
 
   std::string lastSession, lastId;  // of the input's latest successful sign-in
   int64_t lastSignedInAt = 0;
   std::set<std::string> usedKeys;  // activation and reset keys the input has used with success
+  bool typed[std::size(kSecrets)] = {};  // which of kSecrets an input typed outside a password field
   int64_t signedInAt = 0;
 };
 
@@ -185,9 +194,17 @@ void FillPlaceholders(World& world, const std::string& script, backend::Form& fo
     if (value == "$hash") value = ap::RequestDigest(input, kSecret);
 }
 
-void CheckNothingLeaks(const std::string& text, const std::string& where) {
-  for (const char* secret : {kSecret, kPlayerPassword, kStaffPassword})
-    if (text.find(secret) != std::string::npos) Fail(where + " shows a secret or password: " + text);
+// A secret that an input typed outside a password field may be shown back (a ticket, a name);
+// from then on until the storage is made anew, that secret is not looked for.
+void NoteTyped(World& world, const std::string& text) {
+  for (size_t i = 0; i < std::size(kSecrets); ++i)
+    if (text.find(kSecrets[i]) != std::string::npos) world.typed[i] = true;
+}
+
+void CheckNothingLeaks(const World& world, const std::string& text, const std::string& where) {
+  for (size_t i = 0; i < std::size(kSecrets); ++i)
+    if (!world.typed[i] && text.find(kSecrets[i]) != std::string::npos)
+      Fail(where + " shows a secret or password: " + text);
 }
 
 // A reply that the client takes for a success must be one that the client can read.
@@ -237,7 +254,8 @@ void Run(World& world, std::string_view line) {
     if (Tracing()) std::fprintf(stderr, "> ACTIVATE\n< %d %s\n", reply.status, reply.body.c_str());
     if (reply.status == 200 && !world.usedKeys.insert("activate " + key).second)
       Fail("an activation link opened twice: " + key);
-    CheckNothingLeaks(reply.body, "an activation reply");
+    NoteTyped(world, key);
+    CheckNothingLeaks(world, reply.body, "an activation reply");
     return;
   }
   size_t split = rest.find(' ');
@@ -247,6 +265,9 @@ void Run(World& world, std::string_view line) {
   request.remoteAddress = kAddress;
   if (split != std::string::npos) httplib::detail::parse_query_text(rest.substr(split + 1), request.fields);
   FillPlaceholders(world, request.script, request.fields);
+  NoteTyped(world, request.method + ' ' + request.script);
+  for (const auto& [name, value] : request.fields)
+    NoteTyped(world, name.find("password") == std::string::npos ? name + '=' + value : name);
   // A request on the player's session alone may only act for the player.
   const ap::Request* meant = RequestOf(request.script, request.fields);
   auto session = request.fields.find("session");
@@ -256,9 +277,10 @@ void Run(World& world, std::string_view line) {
   bool beyond = player && ReachesBeyond(*meant, request.fields, *player);
   ++world.now;
   backend::BackendReply reply = world.core->Handle(request);
-  if (Tracing()) std::fprintf(stderr, "> %.*s\n< %d %s\n", int(line.size()), line.data(), reply.status, reply.body.c_str());
+  if (Tracing())
+    std::fprintf(stderr, "> %.*s\n< %d %s\n", int(line.size()), line.data(), reply.status, reply.body.c_str());
   if (reply.status == 500) Fail("HTTP 500 for \"" + std::string(line) + "\"; log:\n" + world.logText.str());
-  CheckNothingLeaks(reply.body, "a reply");
+  CheckNothingLeaks(world, reply.body, "a reply");
   if (meant) CheckClientReads(*meant, reply.body, line);
   if (meant && meant->number == 16 && ap::IsSuccess(*meant, reply.body) &&
       !world.usedKeys.insert("reset " + request.fields.find("key")->second).second)
@@ -292,6 +314,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Run(world, input.substr(0, end));
     input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
   }
-  CheckNothingLeaks(world.logText.str(), "the log");
+  CheckNothingLeaks(world, world.logText.str(), "the log");
   return 0;
 }
