@@ -66,7 +66,12 @@ struct World {
   backend::Log log{logText, backend::LogLevel::Debug};
   std::unique_ptr<backend::Storage> storage;
   std::unique_ptr<backend::Backend> core;
-  std::string playerSession, staffSession;
+  std::string playerSession, staffSession;  // of the two accounts made at start
+  int64_t signedInAt = 0;                     // when they signed in
+  std::string lastSession, lastId;            // of the input's latest successful sign-in
+  int64_t lastSignedInAt = 0;
+  std::set<std::string> usedKeys;        // activation and reset keys the input has used with success
+  bool typed[std::size(kSecrets)] = {};  // which of kSecrets an input typed outside a password field
 
   backend::BackendReply Post(int number, backend::Form form) {
     const ap::Request& request = *ap::FindRequest(number);
@@ -97,8 +102,7 @@ struct World {
     if (!SignInFixtures()) Fail("cannot sign in the accounts made at start");
   }
 
-  // Fresh sessions for the two accounts made at start; false when an input took them over
-  // (a new password, a ban, a lost staff status).
+  // Fresh sessions for the two accounts made at start; false when an input changed a password.
   bool SignInFixtures() {
     auto player = ap::ParseSignInReply(Post(2, {{"name", "fuzzplayer"}, {"password", kPlayerPassword}}).body);
     auto staff = ap::ParseSignInReply(Post(2, {{"name", "fuzzstaff"}, {"password", kStaffPassword}}).body);
@@ -132,11 +136,6 @@ struct World {
     if (!current && !SignInFixtures()) Reset();
   }
 
-  std::string lastSession, lastId;  // of the input's latest successful sign-in
-  int64_t lastSignedInAt = 0;
-  std::set<std::string> usedKeys;  // activation and reset keys the input has used with success
-  bool typed[std::size(kSecrets)] = {};  // which of kSecrets an input typed outside a password field
-  int64_t signedInAt = 0;
 };
 
 World& TheWorld() {
