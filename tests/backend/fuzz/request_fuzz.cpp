@@ -4,9 +4,9 @@
 // carries it. So that requests get past the digest and session checks, a field whose value is
 // "$hash" gets the request's digest under the fuzz secret, "$player" and "$staff" the session
 // tokens of two accounts made at start (a player and an administrator), "$session" and "$id" the
-// token and number of the input's latest successful sign-in, and "$mail" the key of the newest
-// queued e-mail (activation or password reset). "WAIT N" moves the clock on N seconds;
-// "ACTIVATE KEY" opens an activation link.
+// token and number of the input's latest successful sign-in, "$counter" the next request number
+// of the form's session, and "$mail" the key of the newest queued e-mail (activation or password
+// reset). "WAIT N" moves the clock on N seconds; "ACTIVATE KEY" opens an activation link.
 //
 // Checks: no form makes the core fail (HTTP 500); a reply that the client takes for a success is
 // one it can read; the player's session acts for no other account and not as staff; an expired
@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -70,6 +71,7 @@ struct World {
   int64_t signedInAt = 0;                     // when they signed in
   std::string lastSession, lastId;            // of the input's latest successful sign-in
   int64_t lastSignedInAt = 0;
+  std::map<std::string, int64_t> counters;  // requests sent so far on each session
   std::set<std::string> usedKeys;        // activation and reset keys the input has used with success
   bool typed[std::size(kSecrets)] = {};  // which of kSecrets an input typed outside a password field
 
@@ -182,6 +184,9 @@ void FillPlaceholders(World& world, const std::string& script, backend::Form& fo
     else if (value == "$session") value = world.lastSession;
     else if (value == "$id") value = world.lastId;
   }
+  auto session = form.find("session");
+  for (auto& [name, value] : form)
+    if (value == "$counter") value = std::to_string(++world.counters[session == form.end() ? "" : session->second]);
   const ap::Request* request = RequestOf(script, form);
   if (!request) return;
   std::string input(request->digestConstant);
@@ -306,6 +311,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   world.lastSession.clear();
   world.lastId.clear();
   world.usedKeys.clear();
+  std::erase_if(world.counters, [&](const auto& entry) {
+    return entry.first != world.playerSession && entry.first != world.staffSession;
+  });
   std::string_view input(reinterpret_cast<const char*>(data), size);
   size_t requests = 0;
   while (!input.empty() && requests++ < kMaxRequests) {
