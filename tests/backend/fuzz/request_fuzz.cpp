@@ -48,7 +48,7 @@ constexpr size_t kMaxRequests = 32;             // per input
 constexpr int64_t kMaxWait = 30LL * 24 * 3600;  // one WAIT
 // SQLite's memory use that makes the storage anew: queries over whole tables (the outbox, the
 // bans, the ticket desk) slow down as the tables grow.
-constexpr int64_t kResetAboveBytes = 1 << 20;
+constexpr int64_t kResetAboveBytes = 512 << 10;
 
 // VXFPS_FUZZ_TRACE=1 prints every request and its reply (to see what a saved input does).
 bool Tracing() {
