@@ -113,9 +113,10 @@ BackendReply Backend::Handle(const BackendRequest& incoming) {
   try {
     if (auto refusal = CheckFields(call)) return Refuse(chosen->number, call.remoteAddress, *refusal);
     // On SQLite a session request's writes (its counter, then its data) share one commit.
-    // Requests that hash a password are left out: they would hold the database meanwhile.
+    // Requests that hash a password are left out: they would hold the database meanwhile. So are
+    // requests that need no session but carry one: their handlers run their own transactions.
     bool hashesPassword = chosen->number == 17 || !call.Field(std::string(account_protocol::kStaffField)).empty();
-    if (storage_.dialect() == Dialect::Sqlite && !hashesPassword &&
+    if (storage_.dialect() == Dialect::Sqlite && !hashesPassword && chosen->needsSession &&
         !call.Field(std::string(account_protocol::kSessionField)).empty()) {
       BackendReply reply;
       storage_.InOneTransaction([&] { reply = HandleChecked(call); });

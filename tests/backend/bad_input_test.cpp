@@ -172,6 +172,16 @@ TEST_P(BadInput, NonNumericNumbersAreRefused) {
   }
 }
 
+TEST_P(BadInput, AnUnknownSessionOnAnyRequestIsAnsweredNotAServerError) {
+  for (int number = 2; number <= 25; ++number) {
+    Fields fields = Valid(number, "no-such-session");
+    fields["session"] = "no-such-session";
+    auto result = Send(number, fields);
+    ASSERT_TRUE(result) << number;
+    EXPECT_EQ(result->status, 200) << "request " << number << ": " << result->body;
+  }
+}
+
 TEST_P(BadInput, UnknownOrMissingSelectorsAreRefused) {
   const std::vector<std::tuple<int, std::string, std::string>> cases = {
       {4, "typ", "2"}, {4, "typ", "x"}, {10, "typ", "5"}, {12, "type", "9"},
