@@ -192,6 +192,43 @@ class Reader {
     return {};
   }
 
+  // Reads a message argument onto the end of `out`; the fixed-size values are built in place.
+  void AppendValue(std::vector<Value>& out) {
+    if (Remaining() >= 1 + 16) {
+      switch (static_cast<ValueType>(bytes_[pos_])) {
+        case ValueType::Int:
+          ++pos_;
+          out.emplace_back(static_cast<int32_t>(RawU32()));
+          return;
+        case ValueType::Float:
+          ++pos_;
+          out.emplace_back(RawF32());
+          return;
+        case ValueType::Vector3: {
+          ++pos_;
+          Vec3 v;
+          v.x = RawF32();
+          v.y = RawF32();
+          v.z = RawF32();
+          out.emplace_back(v);
+          return;
+        }
+        case ValueType::Quaternion: {
+          ++pos_;
+          Quat q;
+          q.x = RawF32();
+          q.y = RawF32();
+          q.z = RawF32();
+          q.w = RawF32();
+          out.emplace_back(q);
+          return;
+        }
+        default: break;
+      }
+    }
+    out.push_back(ReadValue(0));
+  }
+
   std::span<const uint8_t> Take(size_t n) {
     auto s = bytes_.subspan(pos_, n);
     pos_ += n;
@@ -514,7 +551,7 @@ std::optional<DecodeError> DecodePacket(std::span<const uint8_t> packet, const W
         return DecodeError{std::string(OpName(op)) + ": more than " + std::to_string(limits.maxArguments) +
                            " arguments"};
       }
-      message.args.push_back(body.ReadValue(0));
+      body.AppendValue(message.args);
     }
     if (!body.ok()) return DecodeError{std::string(OpName(op)) + ": " + body.error()};
     if (encodedArgs) {
