@@ -7,8 +7,6 @@
 namespace net {
 namespace {
 
-const Value kNullValue;
-
 // ---- encoding (little-endian) ----
 
 void PutU8(std::vector<uint8_t>& out, uint8_t v) { out.push_back(v); }
@@ -378,8 +376,6 @@ const char* ErrorCodeName(ErrorCode code) {
   }
   return "Unknown";
 }
-
-const Value& Message::Arg(size_t i) const { return i < args.size() ? args[i] : kNullValue; }
 
 namespace {
 void PutTag(std::vector<uint8_t>& out, ValueType type) { PutU8(out, static_cast<uint8_t>(type)); }

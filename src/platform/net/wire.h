@@ -25,17 +25,11 @@ struct WireLimits {
   uint32_t maxArguments = 64;   // values of one message
 };
 
+// A decoded message: its operation and its values. Read it through the operation's struct
+// (messages.h: msg::<Op>::Read) once CheckSchema has accepted it.
 struct Message {
   Op op = Op::Ping;
   std::vector<Value> args;
-
-  // Typed argument access; valid after CheckSchema accepted the message.
-  const Value& Arg(size_t i) const;
-  int32_t Int(size_t i) const { return Arg(i).AsInt(); }
-  bool Bool(size_t i) const { return Arg(i).AsBool(); }
-  double Double(size_t i) const { return Arg(i).AsDouble(); }
-  const std::string& Str(size_t i) const { return Arg(i).AsString(); }
-  const Table& Tab(size_t i) const { return Arg(i).AsTable(); }
 };
 
 void EncodeValue(const Value& value, std::vector<uint8_t>& out);
