@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 
+#include "platform/net/messages.h"
+#include "platform/net/room_tables.h"
 #include "platform/net/wire.h"
 
 using namespace net;
@@ -71,6 +74,65 @@ std::vector<Pinned> Cases() {
 
 TEST(MessageBytes, RepresentativeMessagesEncodeAsPinned) {
   for (const Pinned& c : Cases()) EXPECT_EQ(Hex(c.bytes), c.hex) << c.what;
+}
+
+// The operation structs and the shared room and player tables give the same bytes.
+TEST(MessageBytes, TypedMessagesAndTableCodecsEncodeAsPinned) {
+  std::map<std::string, std::string> pinned;
+  for (const Pinned& c : Cases()) pinned[c.what] = c.hex;
+  const Table props{{"Team", Value(2)}, {"gone", Value()}};
+  RoomOptions options;
+  options.maxPlayers = 8;
+  options.customRoomPropertiesForLobby = {"map"};
+  const RoomState room{"r1", 8, true, false, 3, true, {"map"}, props};
+  const std::vector<Value> players{Value(PlayerTable(3, "ana", "", props))};
+  const std::vector<Value> rpcArgs{Value(12.5f), Value(PlayerRef{2})};
+  const std::vector<Value> removed{Value(RemovedListingTable("r2"))};
+  const std::vector<Value> friends{Value(FriendTable({"bo", true, "r1"}))};
+  const std::vector<Value> pose{Value(Vec3{4, 5, 6})};
+  EXPECT_EQ(Hex(Encode(msg::Hello{2, "1.0", "u", "ana", "eu", ""})), pinned["Hello"]);
+  EXPECT_EQ(Hex(Encode(msg::CreateRoom{"r1", RoomOptionsTable(options), props})), pinned["CreateRoom"]);
+  EXPECT_EQ(Hex(Encode(msg::SetPlayerProperties{3, props, nullptr})), pinned["SetPlayerProperties"]);
+  EXPECT_EQ(Hex(Encode(msg::SetRoomFlags{std::nullopt, true})), pinned["SetRoomFlags"]);
+  EXPECT_EQ(Hex(Encode(msg::Instantiate{3001, "Player", {1, 2, 3}, {0, 0.6f, 0, 0.8f}, Value(), false})), pinned["Instantiate"]);
+  EXPECT_EQ(Hex(Encode(msg::Rpc{3001, "SyncDamage", 1, 0, rpcArgs})), pinned["Rpc"]);
+  EXPECT_EQ(Hex(Encode(msg::RaiseEvent{9, Value("x"), {2, 4}})), pinned["RaiseEvent"]);
+  EXPECT_EQ(Hex(Encode(msg::JoinedRoom{3, RoomStateTable(room), players})), pinned["JoinedRoom"]);
+  EXPECT_EQ(Hex(Encode(msg::RoomList{false, removed})), pinned["RoomList"]);
+  EXPECT_EQ(Hex(Encode(msg::OperationFailed{5, 6, "wrong"})), pinned["OperationFailed"]);
+  EXPECT_EQ(Hex(Encode(msg::StreamData{3, 1.25, 3001, pose})), pinned["StreamData"]);
+  EXPECT_EQ(Hex(Encode(msg::FriendList{friends})), pinned["FriendList"]);
+}
+
+// A decoded message reads back into its struct, and the tables into their records.
+TEST(MessageBytes, DecodedMessagesReadBackThroughTheirStructs) {
+  std::vector<Message> decoded;
+  const Table props{{"Team", Value(2)}};
+  const RoomState room{"r1", 8, false, true, 3, false, {"map"}, props};
+  const std::vector<Value> players{Value(PlayerTable(3, "ana", "id", props))};
+  PacketWriter packet;
+  Write(packet, msg::JoinedRoom{3, RoomStateTable(room), players});
+  Write(packet, msg::SetRoomFlags{false, std::nullopt});
+  ASSERT_FALSE(DecodePacket(packet.bytes(), WireLimits{}, decoded));
+  ASSERT_EQ(decoded.size(), 2u);
+  ASSERT_FALSE(CheckSchema(decoded[0], Direction::ToClient));
+  const auto joined = msg::JoinedRoom::Read(decoded[0]);
+  EXPECT_EQ(joined.actor, 3);
+  const RoomState back = ReadRoomState(joined.room);
+  EXPECT_EQ(back.name, "r1");
+  EXPECT_EQ(back.maxPlayers, 8);
+  EXPECT_FALSE(back.open);
+  EXPECT_FALSE(back.cleanupCacheOnLeave);
+  EXPECT_EQ(back.lobbyProperties, std::vector<std::string>{"map"});
+  EXPECT_EQ(back.props, props);
+  ASSERT_EQ(joined.players.size(), 1u);
+  const Player player = ReadPlayer(joined.players[0].AsTable());
+  EXPECT_EQ(player.actorNumber, 3);
+  EXPECT_EQ(player.userId, "id");
+  ASSERT_FALSE(CheckSchema(decoded[1], Direction::ToServer));
+  const auto flags = msg::SetRoomFlags::Read(decoded[1]);
+  EXPECT_EQ(flags.open, std::optional<bool>(false));
+  EXPECT_EQ(flags.visible, std::nullopt);
 }
 
 }  // namespace
