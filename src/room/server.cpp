@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 
+#include "platform/net/room_tables.h"
 #include "room/room_ticket.h"
 
 namespace room {
@@ -17,6 +18,7 @@ using net::Message;
 using net::Op;
 using net::Table;
 using net::Value;
+namespace msg = net::msg;
 
 namespace {
 constexpr size_t kMaxNameBytes = 128;
@@ -88,9 +90,8 @@ struct Server::View {
 struct Server::CacheEntry {
   int32_t senderActor;
   int32_t viewId;
-  Op op;
-  std::vector<Value> args;
-  size_t bytes;  // its encoded size, counted against the bounds
+  std::vector<uint8_t> message;  // encoded whole, as joiners get it
+  size_t bytes;                  // its size as counted against the bounds
 };
 
 struct CacheShare {
@@ -274,11 +275,21 @@ void Server::Service() {
 
 // ---------------------------------------------------------------- output
 
-void Server::Send(Peer& peer, Channel channel, Op op, std::span<const Value> args) {
-  if (peer.closing && op != Op::Error) return;
-  auto& writer = peer.out[static_cast<int>(channel)];
-  writer.Add(op, args);
+template <class M>
+void Server::Send(Peer& peer, Channel channel, const M& message) {
+  static_assert(M::kDirection == net::Direction::ToClient);
+  if (peer.closing && M::kOp != Op::Error) return;
+  net::Write(peer.out[static_cast<int>(channel)], message);
   Queued(peer, channel);
+}
+
+template <class M>
+void Server::SendToActors(Room& room, int32_t exceptActor, Channel channel, const M& message) {
+  static_assert(M::kDirection == net::Direction::ToClient);
+  // Encoded once, copied to every receiver.
+  fanout_.Clear();
+  net::Write(fanout_, message);
+  SendEncodedToActors(room, exceptActor, channel, fanout_.bytes());
 }
 
 void Server::SendEncoded(Peer& peer, Channel channel, std::span<const uint8_t> message) {
@@ -301,13 +312,6 @@ void Server::FlushPeer(Peer& peer) {
   }
 }
 
-void Server::SendToActors(Room& room, int32_t exceptActor, Channel channel, Op op, std::span<const Value> args) {
-  // Encoded once, copied to every receiver.
-  fanout_.Clear();
-  fanout_.Add(op, args);
-  SendEncodedToActors(room, exceptActor, channel, fanout_.bytes());
-}
-
 void Server::SendEncodedToActors(Room& room, int32_t exceptActor, Channel channel, std::span<const uint8_t> message) {
   for (auto& [number, actor] : room.actors) {
     if (number != exceptActor) SendEncoded(*actor.peer, channel, message);
@@ -319,8 +323,7 @@ void Server::Fail(Peer& peer, Op op, ErrorCode code, const std::string& text) {
   const LogLevel level = code == ErrorCode::PropertiesMismatch ? LogLevel::Info : LogLevel::Warning;
   Log(level, PeerName(peer) + ": " + net::OpName(static_cast<uint8_t>(op)) + " refused (" +
                  net::ErrorCodeName(code) + "): " + text);
-  Send(peer, Channel::Reliable, Op::OperationFailed,
-       {Value(static_cast<uint8_t>(op)), Value(static_cast<int32_t>(code)), Value(text)});
+  Send(peer, Channel::Reliable, msg::OperationFailed{static_cast<uint8_t>(op), static_cast<int32_t>(code), text});
 }
 
 void Server::Drop(Peer& peer, ErrorCode code, const std::string& reason) {
@@ -329,7 +332,7 @@ void Server::Drop(Peer& peer, ErrorCode code, const std::string& reason) {
   Leave(peer);
   peer.out[0].Take();
   peer.out[1].Take();
-  Send(peer, Channel::Reliable, Op::Error, {Value(static_cast<int32_t>(code)), Value(reason)});
+  Send(peer, Channel::Reliable, msg::Error{static_cast<int32_t>(code), reason});
   peer.closing = true;
   outputPending_ = true;
   ++stats_.peersDropped;
@@ -339,11 +342,11 @@ void Server::Drop(Peer& peer, ErrorCode code, const std::string& reason) {
 
 void Server::Handle(Peer& peer, const Message& m) {
   if (m.op == Op::Ping) {
-    Send(peer, Channel::Reliable, Op::Pong, {m.Arg(0), Value(Now())});
+    Send(peer, Channel::Reliable, msg::Pong{msg::Ping::Read(m).clientTime, Now()});
     return;
   }
   if (m.op == Op::Hello) {
-    HandleHello(peer, m);
+    HandleHello(peer, msg::Hello::Read(m));
     return;
   }
   if (!peer.hello) {
@@ -353,14 +356,16 @@ void Server::Handle(Peer& peer, const Message& m) {
   switch (m.op) {
     case Op::JoinLobby: HandleJoinLobby(peer); return;
     case Op::LeaveLobby: peer.inLobby = false; return;
-    case Op::CreateRoom: HandleCreateRoom(peer, m); return;
-    case Op::JoinRoom: HandleJoinRoom(peer, m); return;
-    case Op::JoinRandomRoom: HandleJoinRandomRoom(peer, m); return;
-    case Op::SetNickname:
-      if (m.Str(0).size() > kMaxNameBytes) return Fail(peer, m.op, ErrorCode::InvalidArguments, "nickname too long");
-      peer.nickname = m.Str(0);
+    case Op::CreateRoom: HandleCreateRoom(peer, msg::CreateRoom::Read(m)); return;
+    case Op::JoinRoom: HandleJoinRoom(peer, msg::JoinRoom::Read(m)); return;
+    case Op::JoinRandomRoom: HandleJoinRandomRoom(peer, msg::JoinRandomRoom::Read(m)); return;
+    case Op::SetNickname: {
+      const auto set = msg::SetNickname::Read(m);
+      if (set.nickname.size() > kMaxNameBytes) return Fail(peer, m.op, ErrorCode::InvalidArguments, "nickname too long");
+      peer.nickname = set.nickname;
       return;
-    case Op::FindFriends: HandleFindFriends(peer, m); return;
+    }
+    case Op::FindFriends: HandleFindFriends(peer, msg::FindFriends::Read(m)); return;
     default: break;
   }
   if (!peer.room) {
@@ -372,40 +377,44 @@ void Server::Handle(Peer& peer, const Message& m) {
   switch (m.op) {
     case Op::LeaveRoom:
       Leave(peer);
-      Send(peer, Channel::Reliable, Op::LeftRoom, {});
+      Send(peer, Channel::Reliable, msg::LeftRoom{});
       return;
-    case Op::SetRoomProperties: HandleSetRoomProperties(peer, room, m); return;
-    case Op::SetPlayerProperties: HandleSetPlayerProperties(peer, room, m); return;
-    case Op::SetRoomFlags: HandleSetRoomFlags(peer, room, m); return;
-    case Op::Instantiate: HandleInstantiate(peer, room, m); return;
-    case Op::Destroy: HandleDestroy(peer, room, m); return;
-    case Op::Rpc: HandleRpc(peer, room, m); return;
-    case Op::RaiseEvent: HandleRaiseEvent(peer, room, m); return;
-    case Op::Stream: HandleStream(peer, room, m); return;
-    case Op::RequestOwnership:
-    case Op::TransferOwnership: HandleOwnership(peer, room, m); return;
+    case Op::SetRoomProperties: HandleSetRoomProperties(peer, room, msg::SetRoomProperties::Read(m)); return;
+    case Op::SetPlayerProperties: HandleSetPlayerProperties(peer, room, msg::SetPlayerProperties::Read(m)); return;
+    case Op::SetRoomFlags: HandleSetRoomFlags(peer, room, msg::SetRoomFlags::Read(m)); return;
+    case Op::Instantiate: HandleInstantiate(peer, room, msg::Instantiate::Read(m)); return;
+    case Op::Destroy: HandleDestroy(peer, room, msg::Destroy::Read(m)); return;
+    case Op::Rpc: HandleRpc(peer, room, msg::Rpc::Read(m)); return;
+    case Op::RaiseEvent: HandleRaiseEvent(peer, room, msg::RaiseEvent::Read(m)); return;
+    case Op::Stream: HandleStream(peer, room, msg::Stream::Read(m)); return;
+    case Op::RequestOwnership: HandleOwnership(peer, room, m.op, msg::RequestOwnership::Read(m).viewId, peer.actor); return;
+    case Op::TransferOwnership: {
+      const auto transfer = msg::TransferOwnership::Read(m);
+      HandleOwnership(peer, room, m.op, transfer.viewId, transfer.owner);
+      return;
+    }
     default: Drop(peer, ErrorCode::MalformedMessage, "unexpected operation"); return;
   }
 }
 
 // ---------------------------------------------------------------- connection and lobby
 
-void Server::HandleHello(Peer& peer, const Message& m) {
+void Server::HandleHello(Peer& peer, const msg::Hello& m) {
   if (peer.hello) return Drop(peer, ErrorCode::NotAllowed, "second Hello");
-  if (m.Int(0) != net::kProtocolVersion) {
+  if (m.protocol != net::kProtocolVersion) {
     return Drop(peer, ErrorCode::VersionMismatch,
-                "protocol " + std::to_string(m.Int(0)) + ", this server speaks " + std::to_string(net::kProtocolVersion));
+                "protocol " + std::to_string(m.protocol) + ", this server speaks " + std::to_string(net::kProtocolVersion));
   }
-  const std::string& region = m.Str(4);
+  const std::string& region = m.region;
   if (!config_.regions.empty() && std::find(config_.regions.begin(), config_.regions.end(), region) == config_.regions.end()) {
     return Drop(peer, ErrorCode::UnknownRegion, "unknown region '" + region + "'");
   }
-  if (m.Str(1).size() > kMaxNameBytes || m.Str(2).size() > kMaxNameBytes || m.Str(3).size() > kMaxNameBytes) {
+  if (m.appVersion.size() > kMaxNameBytes || m.userId.size() > kMaxNameBytes || m.nickname.size() > kMaxNameBytes) {
     return Drop(peer, ErrorCode::InvalidArguments, "version, user id or nickname longer than 128 bytes");
   }
   // The user id comes from a ticket the backend signed; a guest (no ticket) gets a fresh one,
   // so that no connection can take another player's id.
-  const std::string& ticket = m.Str(5);
+  const std::string& ticket = m.ticket;
   std::string userId;
   if (!ticket.empty()) {
     std::string reason;
@@ -419,30 +428,30 @@ void Server::HandleHello(Peer& peer, const Message& m) {
     userId = GuestId(++guestSerial_);
   }
   peer.hello = true;
-  peer.appVersion = m.Str(1);
+  peer.appVersion = m.appVersion;
   peer.userId = userId;
-  peer.nickname = m.Str(3);
+  peer.nickname = m.nickname;
   peer.region = region;
   peer.partition = region + "/" + peer.appVersion;
   Log(LogLevel::Info, PeerName(peer) + (ticket.empty() ? " connected as guest '" : " signed in: user '") + peer.userId +
                           "', region '" + region + "', version '" + peer.appVersion + "'");
-  Send(peer, Channel::Reliable, Op::Welcome, {Value(Now()), Value(region), Value(peer.userId)});
+  Send(peer, Channel::Reliable, msg::Welcome{Now(), region, peer.userId});
 }
 
 void Server::HandleJoinLobby(Peer& peer) {
   if (peer.room) return Fail(peer, Op::JoinLobby, ErrorCode::AlreadyInRoom, "in a room");
   peer.inLobby = true;
-  Send(peer, Channel::Reliable, Op::JoinedLobby, {});
-  std::vector<Value> args{Value(true)};
+  Send(peer, Channel::Reliable, msg::JoinedLobby{});
+  std::vector<Value> entries;
   for (Room* room : roomOrder_) {
-    if (room->partition == peer.partition && room->visible) args.emplace_back(ListingTable(*room));
+    if (room->partition == peer.partition && room->visible) entries.emplace_back(ListingTable(*room));
   }
-  Send(peer, Channel::Reliable, Op::RoomList, std::move(args));
+  Send(peer, Channel::Reliable, msg::RoomList{true, entries});
 }
 
-void Server::HandleFindFriends(Peer& peer, const Message& m) {
+void Server::HandleFindFriends(Peer& peer, const msg::FindFriends& m) {
   std::vector<Value> entries;
-  for (const std::string& userId : m.Arg(0).AsStringArray()) {
+  for (const std::string& userId : m.userIds) {
     const Peer* found = nullptr;
     for (const auto& [id, other] : peers_) {
       if (other->hello && !other->closing && !userId.empty() && other->userId == userId) {
@@ -451,29 +460,27 @@ void Server::HandleFindFriends(Peer& peer, const Message& m) {
     }
     // Only what the lobby lists: the name of a visible room, never of a hidden one.
     const bool listed = found && found->room && found->room->visible;
-    entries.emplace_back(Table{{"userId", Value(userId)},
-                               {"online", Value(found != nullptr)},
-                               {"room", Value(listed ? found->room->name : std::string())}});
+    entries.emplace_back(net::FriendTable({userId, found != nullptr, listed ? found->room->name : std::string()}));
   }
-  Send(peer, Channel::Reliable, Op::FriendList, std::move(entries));
+  Send(peer, Channel::Reliable, msg::FriendList{entries});
 }
 
 // ---------------------------------------------------------------- rooms
 
-void Server::HandleCreateRoom(Peer& peer, const Message& m) {
-  if (peer.room) return Fail(peer, m.op, ErrorCode::AlreadyInRoom, "already in room '" + peer.room->name + "'");
-  std::string name = m.Str(0);
-  if (name.size() > kMaxNameBytes) return Fail(peer, m.op, ErrorCode::InvalidArguments, "room name too long");
+void Server::HandleCreateRoom(Peer& peer, const msg::CreateRoom& m) {
+  if (peer.room) return Fail(peer, m.kOp, ErrorCode::AlreadyInRoom, "already in room '" + peer.room->name + "'");
+  std::string name = m.name;
+  if (name.size() > kMaxNameBytes) return Fail(peer, m.kOp, ErrorCode::InvalidArguments, "room name too long");
   if (name.empty()) name = "room-" + std::to_string(++roomSerial_);
   std::string key = peer.partition + '\x1f' + name;
-  if (rooms_.count(key)) return Fail(peer, m.op, ErrorCode::RoomExists, "a room named '" + name + "' exists");
+  if (rooms_.count(key)) return Fail(peer, m.kOp, ErrorCode::RoomExists, "a room named '" + name + "' exists");
   if (static_cast<int>(rooms_.size()) >= config_.maxRooms) {
-    return Fail(peer, m.op, ErrorCode::TooManyRooms, "the server holds its limit of " + std::to_string(config_.maxRooms) + " rooms");
+    return Fail(peer, m.kOp, ErrorCode::TooManyRooms, "the server holds its limit of " + std::to_string(config_.maxRooms) + " rooms");
   }
-  const Table& options = m.Tab(1);
-  int32_t maxPlayers = options.Get("maxPlayers").AsInt(0);
+  const net::RoomOptions options = net::ReadRoomOptions(m.options);
+  const int32_t maxPlayers = options.maxPlayers;
   if (maxPlayers < 0 || maxPlayers > config_.maxPlayersPerRoom) {
-    return Fail(peer, m.op, ErrorCode::InvalidArguments,
+    return Fail(peer, m.kOp, ErrorCode::InvalidArguments,
                 "maxPlayers " + std::to_string(maxPlayers) + " outside 0.." + std::to_string(config_.maxPlayersPerRoom));
   }
   auto room = std::make_unique<Room>();
@@ -481,13 +488,13 @@ void Server::HandleCreateRoom(Peer& peer, const Message& m) {
   room->partition = peer.partition;
   room->key = key;
   room->maxPlayers = maxPlayers == 0 ? config_.maxPlayersPerRoom : maxPlayers;
-  room->open = options.Get("open").AsBool(true);
-  room->visible = options.Get("visible").AsBool(true);
-  room->cleanupCacheOnLeave = options.Get("cleanupCacheOnLeave").AsBool(true);
-  room->publishUserId = options.Get("publishUserId").AsBool(false);
-  room->lobbyProperties = options.Get("lobbyProperties").AsStringArray();
-  room->secret = options.Get("secret").AsString();
-  room->props.Merge(m.Tab(2));
+  room->open = options.isOpen;
+  room->visible = options.isVisible;
+  room->cleanupCacheOnLeave = options.cleanupCacheOnLeave;
+  room->publishUserId = options.publishUserId;
+  room->lobbyProperties = options.customRoomPropertiesForLobby;
+  room->secret = options.joinSecret;
+  room->props.Merge(m.props);
   Room& r = *room;
   roomOrder_.push_back(room.get());
   rooms_[key] = std::move(room);
@@ -496,27 +503,27 @@ void Server::HandleCreateRoom(Peer& peer, const Message& m) {
   Join(peer, r);
 }
 
-void Server::HandleJoinRoom(Peer& peer, const Message& m) {
-  if (peer.room) return Fail(peer, m.op, ErrorCode::AlreadyInRoom, "already in room '" + peer.room->name + "'");
-  auto it = rooms_.find(peer.partition + '\x1f' + m.Str(0));
-  if (it == rooms_.end()) return Fail(peer, m.op, ErrorCode::RoomNotFound, "no room named '" + m.Str(0) + "'");
+void Server::HandleJoinRoom(Peer& peer, const msg::JoinRoom& m) {
+  if (peer.room) return Fail(peer, m.kOp, ErrorCode::AlreadyInRoom, "already in room '" + peer.room->name + "'");
+  auto it = rooms_.find(peer.partition + '\x1f' + m.name);
+  if (it == rooms_.end()) return Fail(peer, m.kOp, ErrorCode::RoomNotFound, "no room named '" + m.name + "'");
   Room& room = *it->second;
-  if (!room.open) return Fail(peer, m.op, ErrorCode::RoomClosed, "room '" + room.name + "' is closed");
+  if (!room.open) return Fail(peer, m.kOp, ErrorCode::RoomClosed, "room '" + room.name + "' is closed");
   if (static_cast<int32_t>(room.actors.size()) >= room.maxPlayers) {
-    return Fail(peer, m.op, ErrorCode::RoomFull, "room '" + room.name + "' is full");
+    return Fail(peer, m.kOp, ErrorCode::RoomFull, "room '" + room.name + "' is full");
   }
   if (!room.secret.empty()) {
     auto attempts = wrongSecrets_.find(peer.address);
     if (attempts != wrongSecrets_.end() && attempts->second.count >= config_.wrongSecretsPerAddress) {
       const double wait = attempts->second.windowStart + config_.wrongSecretWindow - Now();
-      return Fail(peer, m.op, ErrorCode::TooManyAttempts,
+      return Fail(peer, m.kOp, ErrorCode::TooManyAttempts,
                   "too many wrong join secrets from " + peer.address + "; try again in " +
                       std::to_string(static_cast<int>(std::ceil(std::max(wait, 1.0)))) + " s");
     }
   }
-  if (!SameSecret(room.secret, m.Str(1))) {
+  if (!SameSecret(room.secret, m.secret)) {
     if (!CountWrongSecret(peer)) return;
-    return Fail(peer, m.op, ErrorCode::WrongSecret, "wrong join secret for room '" + room.name + "'");
+    return Fail(peer, m.kOp, ErrorCode::WrongSecret, "wrong join secret for room '" + room.name + "'");
   }
   Join(peer, room);
 }
@@ -534,16 +541,16 @@ bool Server::CountWrongSecret(Peer& peer) {
   return true;
 }
 
-void Server::HandleJoinRandomRoom(Peer& peer, const Message& m) {
-  if (peer.room) return Fail(peer, m.op, ErrorCode::AlreadyInRoom, "already in room '" + peer.room->name + "'");
+void Server::HandleJoinRandomRoom(Peer& peer, const msg::JoinRandomRoom& m) {
+  if (peer.room) return Fail(peer, m.kOp, ErrorCode::AlreadyInRoom, "already in room '" + peer.room->name + "'");
   for (Room* room : roomOrder_) {
     if (room->partition != peer.partition || !room->open || !room->visible || !room->secret.empty()) continue;
     if (static_cast<int32_t>(room->actors.size()) >= room->maxPlayers) continue;
-    if (m.Int(1) != 0 && room->maxPlayers != m.Int(1)) continue;
-    if (!room->props.Matches(m.Tab(0))) continue;
+    if (m.maxPlayers != 0 && room->maxPlayers != m.maxPlayers) continue;
+    if (!room->props.Matches(m.expected)) continue;
     return Join(peer, *room);
   }
-  Fail(peer, m.op, ErrorCode::NoRandomMatch, "no open room matches");
+  Fail(peer, m.kOp, ErrorCode::NoRandomMatch, "no open room matches");
 }
 
 void Server::Join(Peer& peer, Room& room) {
@@ -558,15 +565,13 @@ void Server::Join(Peer& peer, Room& room) {
   if (room.master == 0) room.master = actor.number;
   Log(LogLevel::Info, PeerName(peer) + " joined room '" + room.name + "' as actor " + std::to_string(actor.number));
 
-  std::vector<Value> joined{Value(actor.number), Value(RoomTable(room))};
-  for (const auto& [number, a] : room.actors) joined.emplace_back(PlayerTable(room, a));
-  Send(peer, Channel::Reliable, Op::JoinedRoom, std::move(joined));
-  for (const CacheEntry& entry : room.cache) Send(peer, Channel::Reliable, entry.op, entry.args);
+  std::vector<Value> players;
+  for (const auto& [number, a] : room.actors) players.emplace_back(PlayerTable(room, a));
+  Send(peer, Channel::Reliable, msg::JoinedRoom{actor.number, RoomTable(room), players});
+  for (const CacheEntry& entry : room.cache) SendEncoded(peer, Channel::Reliable, entry.message);
   // Ownership moved since the objects were created; the joiner learns where it stands now.
-  for (const auto& [id, view] : room.views) {
-    Send(peer, Channel::Reliable, Op::OwnerChanged, {Value(id), Value(view.owner), Value(view.controller)});
-  }
-  SendToActors(room, actor.number, Channel::Reliable, Op::PlayerEntered, {Value(PlayerTable(room, actor))});
+  for (const auto& [id, view] : room.views) Send(peer, Channel::Reliable, msg::OwnerChanged{id, view.owner, view.controller});
+  SendToActors(room, actor.number, Channel::Reliable, msg::PlayerEntered{PlayerTable(room, actor)});
   pendingListings_.insert(room.key);
 }
 
@@ -580,7 +585,7 @@ void Server::Leave(Peer& peer) {
   Log(LogLevel::Info, PeerName(peer) + " left room '" + room.name + "' (actor " + std::to_string(number) + ")");
   if (room.actors.empty()) return CloseRoom(room);
 
-  SendToActors(room, 0, Channel::Reliable, Op::PlayerLeft, {Value(number), Value(false)});
+  SendToActors(room, 0, Channel::Reliable, msg::PlayerLeft{number, false});
   if (room.master == number) ElectMaster(room);
   if (room.cleanupCacheOnLeave) {
     std::vector<int32_t> created;
@@ -590,7 +595,7 @@ void Server::Leave(Peer& peer) {
     }
     for (int32_t id : created) {
       RemoveView(room, id);
-      SendToActors(room, 0, Channel::Reliable, Op::Destroyed, {Value(id)});
+      SendToActors(room, 0, Channel::Reliable, msg::Destroyed{id});
     }
     Uncache(room, [number](const CacheEntry& e) { return e.senderActor == number; });
   }
@@ -598,7 +603,7 @@ void Server::Leave(Peer& peer) {
   for (auto& [id, view] : room.views) {
     if (view.controller == number) {
       view.controller = room.master;
-      SendToActors(room, 0, Channel::Reliable, Op::OwnerChanged, {Value(id), Value(view.owner), Value(view.controller)});
+      SendToActors(room, 0, Channel::Reliable, msg::OwnerChanged{id, view.owner, view.controller});
     }
   }
   pendingListings_.insert(room.key);
@@ -626,7 +631,7 @@ void Server::ElectMaster(Room& room) {
     if (view.owner == 0 && view.controller == previous) view.controller = chosen;
   }
   Log(LogLevel::Info, "room '" + room.name + "': master client is now actor " + std::to_string(room.master));
-  SendToActors(room, 0, Channel::Reliable, Op::MasterChanged, {Value(room.master)});
+  SendToActors(room, 0, Channel::Reliable, msg::MasterChanged{room.master});
 }
 
 bool Server::Heard(int32_t actor, const Room& room, double now) const {
@@ -658,68 +663,66 @@ void Server::CloseRoom(Room& room) {
 
 // ---------------------------------------------------------------- properties and flags
 
-void Server::HandleSetRoomProperties(Peer& peer, Room& room, const Message& m) {
-  const bool compareAndSet = m.Arg(1).is(net::ValueType::Table);
+void Server::HandleSetRoomProperties(Peer& peer, Room& room, const msg::SetRoomProperties& m) {
+  const bool compareAndSet = m.expected != nullptr;
   if (peer.actor != room.master) {
     // Other players write only the shared keys, and only as a compare-and-set.
-    for (const auto& [key, value] : m.Tab(0)) {
+    for (const auto& [key, value] : m.props) {
       const bool shared = std::find(config_.sharedRoomKeys.begin(), config_.sharedRoomKeys.end(), key) != config_.sharedRoomKeys.end();
       if (!shared || !compareAndSet) {
-        Fail(peer, m.op, ErrorCode::NotAllowed,
+        Fail(peer, m.kOp, ErrorCode::NotAllowed,
              shared ? "room property '" + key + "' is written by other players only with expected values"
                     : "only the master client writes room property '" + key + "'");
-        if (compareAndSet) AnswerPropertiesSet(peer, m.op, false);
+        if (compareAndSet) AnswerPropertiesSet(peer, m.kOp, false);
         return;
       }
     }
   }
-  if (compareAndSet && !room.props.Matches(m.Tab(1))) {
-    Fail(peer, m.op, ErrorCode::PropertiesMismatch, "the room's properties differ from the expected values");
-    return AnswerPropertiesSet(peer, m.op, false);
+  if (!net::ApplyPropertyUpdate(room.props, m.props, m.expected)) {
+    Fail(peer, m.kOp, ErrorCode::PropertiesMismatch, net::kRoomPropertiesMismatch);
+    return AnswerPropertiesSet(peer, m.kOp, false);
   }
-  room.props.Merge(m.Tab(0));
-  SendToActors(room, 0, Channel::Reliable, Op::RoomPropertiesChanged, {Value(peer.actor), m.Arg(0)});
-  if (compareAndSet) AnswerPropertiesSet(peer, m.op, true);
-  for (const auto& [key, value] : m.Tab(0)) {
+  SendToActors(room, 0, Channel::Reliable, msg::RoomPropertiesChanged{peer.actor, m.props});
+  if (compareAndSet) AnswerPropertiesSet(peer, m.kOp, true);
+  for (const auto& [key, value] : m.props) {
     if (std::find(room.lobbyProperties.begin(), room.lobbyProperties.end(), key) != room.lobbyProperties.end()) {
       pendingListings_.insert(room.key);
     }
   }
 }
 
-void Server::HandleSetPlayerProperties(Peer& peer, Room& room, const Message& m) {
-  const bool compareAndSet = m.Arg(2).is(net::ValueType::Table);
-  if (m.Int(0) != peer.actor) {
-    Fail(peer, m.op, ErrorCode::NotAllowed, "a player writes only his own properties, not player " + std::to_string(m.Int(0)) + "'s");
-    if (compareAndSet) AnswerPropertiesSet(peer, m.op, false);
+void Server::HandleSetPlayerProperties(Peer& peer, Room& room, const msg::SetPlayerProperties& m) {
+  const bool compareAndSet = m.expected != nullptr;
+  if (m.actor != peer.actor) {
+    Fail(peer, m.kOp, ErrorCode::NotAllowed, "a player writes only his own properties, not player " + std::to_string(m.actor) + "'s");
+    if (compareAndSet) AnswerPropertiesSet(peer, m.kOp, false);
     return;
   }
-  auto it = room.actors.find(m.Int(0));
+  auto it = room.actors.find(m.actor);
   if (it == room.actors.end()) {
-    Fail(peer, m.op, ErrorCode::InvalidArguments, "no player " + std::to_string(m.Int(0)) + " in the room");
-    if (compareAndSet) AnswerPropertiesSet(peer, m.op, false);
+    Fail(peer, m.kOp, ErrorCode::InvalidArguments, "no player " + std::to_string(m.actor) + " in the room");
+    if (compareAndSet) AnswerPropertiesSet(peer, m.kOp, false);
     return;
   }
-  if (compareAndSet && !it->second.props.Matches(m.Tab(2))) {
-    Fail(peer, m.op, ErrorCode::PropertiesMismatch, "the player's properties differ from the expected values");
-    return AnswerPropertiesSet(peer, m.op, false);
+  if (!net::ApplyPropertyUpdate(it->second.props, m.props, m.expected)) {
+    Fail(peer, m.kOp, ErrorCode::PropertiesMismatch, net::kPlayerPropertiesMismatch);
+    return AnswerPropertiesSet(peer, m.kOp, false);
   }
-  it->second.props.Merge(m.Tab(1));
-  SendToActors(room, 0, Channel::Reliable, Op::PlayerPropertiesChanged, {Value(peer.actor), m.Arg(0), m.Arg(1)});
-  if (compareAndSet) AnswerPropertiesSet(peer, m.op, true);
+  SendToActors(room, 0, Channel::Reliable, msg::PlayerPropertiesChanged{peer.actor, m.actor, m.props});
+  if (compareAndSet) AnswerPropertiesSet(peer, m.kOp, true);
 }
 
 // Sent after the change itself, so the sender already holds the new values when it learns
 // that its update was applied.
 void Server::AnswerPropertiesSet(Peer& peer, Op op, bool applied) {
-  Send(peer, Channel::Reliable, Op::PropertiesSet, {Value(static_cast<uint8_t>(op)), Value(applied)});
+  Send(peer, Channel::Reliable, msg::PropertiesSet{static_cast<uint8_t>(op), applied});
 }
 
-void Server::HandleSetRoomFlags(Peer& peer, Room& room, const Message& m) {
-  if (peer.actor != room.master) return Fail(peer, m.op, ErrorCode::NotAllowed, "only the master client opens, closes, shows or hides the room");
-  if (m.Arg(0).is(net::ValueType::Bool)) room.open = m.Bool(0);
-  if (m.Arg(1).is(net::ValueType::Bool)) room.visible = m.Bool(1);
-  SendToActors(room, 0, Channel::Reliable, Op::RoomFlagsChanged, {Value(room.open), Value(room.visible), Value(room.maxPlayers)});
+void Server::HandleSetRoomFlags(Peer& peer, Room& room, const msg::SetRoomFlags& m) {
+  if (peer.actor != room.master) return Fail(peer, m.kOp, ErrorCode::NotAllowed, "only the master client opens, closes, shows or hides the room");
+  if (m.open) room.open = *m.open;
+  if (m.visible) room.visible = *m.visible;
+  SendToActors(room, 0, Channel::Reliable, msg::RoomFlagsChanged{room.open, room.visible, room.maxPlayers});
   pendingListings_.insert(room.key);
 }
 
@@ -754,7 +757,8 @@ void Server::Uncache(Room& room, const std::function<bool(const CacheEntry&)>& d
   });
 }
 
-bool Server::Cache(Peer& peer, Room& room, int32_t senderActor, int32_t viewId, Op op, std::vector<Value> args, size_t bytes) {
+bool Server::Cache(Peer& peer, Room& room, int32_t senderActor, int32_t viewId, Op op, std::span<const uint8_t> message,
+                   size_t bytes) {
   const CacheShare share = room.cacheBySender.count(senderActor) ? room.cacheBySender[senderActor] : CacheShare{};
   if (senderActor != 0 &&
       (share.entries + 1 > config_.cacheEntriesPerSender || share.bytes + bytes > config_.cacheBytesPerSender)) {
@@ -774,112 +778,104 @@ bool Server::Cache(Peer& peer, Room& room, int32_t senderActor, int32_t viewId, 
   kept.entries += 1, kept.bytes += bytes;
   room.cacheTotal.entries += 1, room.cacheTotal.bytes += bytes;
   stats_.largestCache = std::max(stats_.largestCache, room.cacheTotal.entries);
-  room.cache.push_back({senderActor, viewId, op, std::move(args), bytes});
+  room.cache.push_back({senderActor, viewId, std::vector<uint8_t>(message.begin(), message.end()), bytes});
   return true;
 }
 
-void Server::HandleInstantiate(Peer& peer, Room& room, const Message& m) {
-  int32_t viewId = m.Int(0);
-  bool roomObject = m.Bool(5);
+void Server::HandleInstantiate(Peer& peer, Room& room, const msg::Instantiate& m) {
+  const int32_t viewId = m.viewId;
   bool inOwnBlock = viewId / net::kViewIdsPerActor == peer.actor && viewId % net::kViewIdsPerActor != 0;
   bool roomObjectId = viewId >= net::kFirstRoomObjectViewId && viewId < net::kViewIdsPerActor;
-  if (roomObject ? !(roomObjectId && peer.actor == room.master) : !inOwnBlock) {
-    return Fail(peer, m.op, ErrorCode::NotAllowed, "view id " + std::to_string(viewId) + " is not this client's to allocate");
+  if (m.roomObject ? !(roomObjectId && peer.actor == room.master) : !inOwnBlock) {
+    return Fail(peer, m.kOp, ErrorCode::NotAllowed, "view id " + std::to_string(viewId) + " is not this client's to allocate");
   }
-  if (m.Str(1).empty()) return Fail(peer, m.op, ErrorCode::InvalidArguments, "empty template name");
-  if (room.views.count(viewId)) return Fail(peer, m.op, ErrorCode::InvalidArguments, "view id " + std::to_string(viewId) + " in use");
-  const int32_t owner = roomObject ? 0 : peer.actor;
-  std::vector<Value> args{Value(owner), Value(Now()), m.Arg(0), m.Arg(1), m.Arg(2), m.Arg(3), m.Arg(4), m.Arg(5)};
+  if (m.templateName.empty()) return Fail(peer, m.kOp, ErrorCode::InvalidArguments, "empty template name");
+  if (room.views.count(viewId)) return Fail(peer, m.kOp, ErrorCode::InvalidArguments, "view id " + std::to_string(viewId) + " in use");
+  const int32_t owner = m.roomObject ? 0 : peer.actor;
+  fanout_.Clear();
+  net::Write(fanout_, msg::Instantiated{owner, Now(), viewId, m.templateName, m.position, m.rotation, m.data, m.roomObject});
   // A room object outlives its creator, so it is cached as the room's (sender 0).
-  if (!Cache(peer, room, owner, viewId, Op::Instantiated, args, currentArgs_.size() + 16)) return;
+  if (!Cache(peer, room, owner, viewId, Op::Instantiated, fanout_.bytes(), currentArgs_.size() + 16)) return;
   View& view = room.views[viewId];
   view.id = viewId;
   view.creator = peer.actor;
   view.owner = owner;
   view.controller = peer.actor;
   view.instantiated = true;
-  SendToActors(room, peer.actor, Channel::Reliable, Op::Instantiated, args);
+  SendEncodedToActors(room, peer.actor, Channel::Reliable, fanout_.bytes());
 }
 
-void Server::HandleDestroy(Peer& peer, Room& room, const Message& m) {
-  int32_t viewId = m.Int(0);
+void Server::HandleDestroy(Peer& peer, Room& room, const msg::Destroy& m) {
+  const int32_t viewId = m.viewId;
   auto it = room.views.find(viewId);
   if (it == room.views.end() || !it->second.instantiated) {
-    return Fail(peer, m.op, ErrorCode::NoSuchObject, "no networked object " + std::to_string(viewId));
+    return Fail(peer, m.kOp, ErrorCode::NoSuchObject, "no networked object " + std::to_string(viewId));
   }
   const View& view = it->second;
   if (peer.actor != view.creator && peer.actor != view.controller && peer.actor != room.master) {
-    return Fail(peer, m.op, ErrorCode::NotAllowed, "object " + std::to_string(viewId) + " belongs to another player");
+    return Fail(peer, m.kOp, ErrorCode::NotAllowed, "object " + std::to_string(viewId) + " belongs to another player");
   }
   RemoveView(room, viewId);
-  SendToActors(room, peer.actor, Channel::Reliable, Op::Destroyed, {Value(viewId)});
+  SendToActors(room, peer.actor, Channel::Reliable, msg::Destroyed{viewId});
 }
 
-void Server::HandleRpc(Peer& peer, Room& room, const Message& m) {
-  int32_t viewId = m.Int(0);
-  if (!FindView(room, viewId)) {
-    return Fail(peer, m.op, ErrorCode::NoSuchObject, "RPC '" + m.Str(1) + "' to missing object " + std::to_string(viewId));
+void Server::HandleRpc(Peer& peer, Room& room, const msg::Rpc& m) {
+  if (!FindView(room, m.viewId)) {
+    return Fail(peer, m.kOp, ErrorCode::NoSuchObject, "RPC '" + m.name + "' to missing object " + std::to_string(m.viewId));
   }
-  auto target = static_cast<net::RpcTarget>(m.Int(2));
   // The relayed call: sender, server time, view id, name, then the call's own arguments.
   auto encode = [&] {
     fanout_.Clear();
-    size_t start = fanout_.Begin(Op::RpcCall);
-    fanout_.PutInt(peer.actor);
-    fanout_.PutDouble(Now());
-    fanout_.Put(m.args[0]);
-    fanout_.Put(m.args[1]);
-    for (size_t i = 4; i < m.args.size(); ++i) fanout_.Put(m.args[i]);
-    fanout_.End(start);
+    net::Write(fanout_, msg::RpcCall{peer.actor, Now(), m.viewId, m.name, m.args});
     return std::span<const uint8_t>(fanout_.bytes());
   };
   // The sender runs its own share of the call itself; the server serves everyone else.
-  switch (target) {
+  switch (static_cast<net::RpcTarget>(m.target)) {
     case net::RpcTarget::All:
     case net::RpcTarget::Others: SendEncodedToActors(room, peer.actor, Channel::Reliable, encode()); break;
     case net::RpcTarget::AllBuffered:
-    case net::RpcTarget::OthersBuffered: {
-      std::vector<Value> args{Value(peer.actor), Value(Now()), m.Arg(0), m.Arg(1)};
-      args.insert(args.end(), m.args.begin() + 4, m.args.end());
-      if (!Cache(peer, room, peer.actor, viewId, Op::RpcCall, std::move(args), currentArgs_.size() + 16)) return;
-      SendEncodedToActors(room, peer.actor, Channel::Reliable, encode());
+    case net::RpcTarget::OthersBuffered:
+      if (!Cache(peer, room, peer.actor, m.viewId, Op::RpcCall, encode(), currentArgs_.size() + 16)) return;
+      SendEncodedToActors(room, peer.actor, Channel::Reliable, fanout_.bytes());
       break;
-    }
     case net::RpcTarget::MasterClient:
       if (room.master != peer.actor) SendEncoded(*room.actors[room.master].peer, Channel::Reliable, encode());
       break;
     case net::RpcTarget::Player: {
-      auto it = room.actors.find(m.Int(3));
+      auto it = room.actors.find(m.targetActor);
       if (it == room.actors.end()) {
-        return Fail(peer, m.op, ErrorCode::InvalidArguments, "RPC '" + m.Str(1) + "' to absent player " + std::to_string(m.Int(3)));
+        return Fail(peer, m.kOp, ErrorCode::InvalidArguments, "RPC '" + m.name + "' to absent player " + std::to_string(m.targetActor));
       }
       if (it->first != peer.actor) SendEncoded(*it->second.peer, Channel::Reliable, encode());
       break;
     }
-    default: return Fail(peer, m.op, ErrorCode::InvalidArguments, "unknown RPC target " + std::to_string(m.Int(2)));
+    default: return Fail(peer, m.kOp, ErrorCode::InvalidArguments, "unknown RPC target " + std::to_string(m.target));
   }
 }
 
-void Server::HandleRaiseEvent(Peer& peer, Room& room, const Message& m) {
-  std::vector<Value> args{Value(peer.actor), m.Arg(0), m.Arg(1)};
-  const auto& targets = m.Arg(2).AsIntArray();
-  if (targets.empty()) return SendToActors(room, peer.actor, Channel::Reliable, Op::EventRaised, args);
-  for (int32_t number : std::set<int32_t>(targets.begin(), targets.end())) {
+void Server::HandleRaiseEvent(Peer& peer, Room& room, const msg::RaiseEvent& m) {
+  const msg::EventRaised event{peer.actor, m.code, m.content};
+  if (m.targets.empty()) return SendToActors(room, peer.actor, Channel::Reliable, event);
+  for (int32_t number : std::set<int32_t>(m.targets.begin(), m.targets.end())) {
     auto it = room.actors.find(number);
-    if (it != room.actors.end()) Send(*it->second.peer, Channel::Reliable, Op::EventRaised, args);
+    if (it != room.actors.end()) Send(*it->second.peer, Channel::Reliable, event);
   }
 }
 
-void Server::HandleStream(Peer& peer, Room& room, const Message& m) {
-  View* view = FindView(room, m.Int(0));
+// The stream's arguments (view id and values) are StreamData's last ones, in the same order.
+static_assert(std::is_same_v<decltype(msg::Stream::viewId), decltype(msg::StreamData::viewId)> &&
+              std::is_same_v<decltype(msg::Stream::values), decltype(msg::StreamData::values)>);
+
+void Server::HandleStream(Peer& peer, Room& room, const msg::Stream& m) {
+  View* view = FindView(room, m.viewId);
   // Streams race with ownership changes and destruction; a stale one is dropped quietly.
   if (!view || view->controller != peer.actor) return;
-  // Relayed as sender, server time, view id and the stream's values, encoded once.
+  // Relayed as sender, server time and the stream's own arguments as they came, encoded once.
   fanout_.Clear();
-  size_t start = fanout_.Begin(Op::StreamData);
+  size_t start = fanout_.Begin(msg::StreamData::kOp);
   fanout_.PutInt(peer.actor);
   fanout_.PutDouble(Now());
-  fanout_.Append(currentArgs_);  // the stream's values as they came
+  fanout_.Append(currentArgs_);
   fanout_.End(start);
   SendEncodedToActors(room, peer.actor, Channel::Unreliable, fanout_.bytes());
 }
@@ -887,43 +883,35 @@ void Server::HandleStream(Peer& peer, Room& room, const Message& m) {
 // A player's own object (instantiated in his block of view ids) always belongs to him: no
 // one else may take it or be given it. Scene and room objects move on the master client's
 // word: it takes or hands them out itself, and another player's request goes to it to decide.
-void Server::HandleOwnership(Peer& peer, Room& room, const Message& m) {
-  View* view = FindView(room, m.Int(0));
-  if (!view) return Fail(peer, m.op, ErrorCode::NoSuchObject, "no networked object " + std::to_string(m.Int(0)));
+void Server::HandleOwnership(Peer& peer, Room& room, Op op, int32_t viewId, int32_t newOwner) {
+  View* view = FindView(room, viewId);
+  if (!view) return Fail(peer, op, ErrorCode::NoSuchObject, "no networked object " + std::to_string(viewId));
   const bool playersOwn = view->instantiated && view->id >= net::kViewIdsPerActor;
-  int32_t newOwner = peer.actor;
-  if (m.op == Op::TransferOwnership) {
+  if (op == Op::TransferOwnership) {
     if (peer.actor != view->controller && peer.actor != room.master) {
-      return Fail(peer, m.op, ErrorCode::NotAllowed, "only the controller or the master client may transfer object " + std::to_string(view->id));
+      return Fail(peer, op, ErrorCode::NotAllowed, "only the controller or the master client may transfer object " + std::to_string(view->id));
     }
-    newOwner = m.Int(1);
     if (!room.actors.count(newOwner)) {
-      return Fail(peer, m.op, ErrorCode::InvalidArguments, "no player " + std::to_string(newOwner) + " in the room");
+      return Fail(peer, op, ErrorCode::InvalidArguments, "no player " + std::to_string(newOwner) + " in the room");
     }
   }
   if (playersOwn && newOwner != view->creator) {
-    return Fail(peer, m.op, ErrorCode::NotAllowed,
+    return Fail(peer, op, ErrorCode::NotAllowed,
                 "object " + std::to_string(view->id) + " is player " + std::to_string(view->creator) + "'s own");
   }
-  if (!playersOwn && m.op == Op::RequestOwnership && peer.actor != room.master && view->owner != peer.actor) {
-    Send(*room.actors[room.master].peer, Channel::Reliable, Op::OwnershipRequest, {Value(view->id), Value(peer.actor)});
+  if (!playersOwn && op == Op::RequestOwnership && peer.actor != room.master && view->owner != peer.actor) {
+    Send(*room.actors[room.master].peer, Channel::Reliable, msg::OwnershipRequest{view->id, peer.actor});
     return;
   }
   view->owner = view->controller = newOwner;
-  SendToActors(room, 0, Channel::Reliable, Op::OwnerChanged, {Value(view->id), Value(view->owner), Value(view->controller)});
+  SendToActors(room, 0, Channel::Reliable, msg::OwnerChanged{view->id, view->owner, view->controller});
 }
 
 // ---------------------------------------------------------------- listings
 
 net::Table Server::RoomTable(const Room& room) const {
-  return Table{{"name", Value(room.name)},
-               {"maxPlayers", Value(room.maxPlayers)},
-               {"open", Value(room.open)},
-               {"visible", Value(room.visible)},
-               {"master", Value(room.master)},
-               {"cleanupCacheOnLeave", Value(room.cleanupCacheOnLeave)},
-               {"lobbyProperties", Value(room.lobbyProperties)},
-               {"props", Value(room.props)}};
+  return net::RoomStateTable({room.name, room.maxPlayers, room.open, room.visible, room.master, room.cleanupCacheOnLeave,
+                              room.lobbyProperties, room.props});
 }
 
 net::Table Server::ListingTable(const Room& room) const {
@@ -932,20 +920,12 @@ net::Table Server::ListingTable(const Room& room) const {
     if (room.props.Has(key)) published.Set(key, room.props.Get(key));
   }
   // The secret itself never leaves the server; the listing says only that one is needed.
-  return Table{{"name", Value(room.name)},
-               {"players", Value(static_cast<int32_t>(room.actors.size()))},
-               {"maxPlayers", Value(room.maxPlayers)},
-               {"open", Value(room.open)},
-               {"visible", Value(room.visible)},
-               {"hasSecret", Value(!room.secret.empty())},
-               {"props", Value(std::move(published))}};
+  return net::ListingTable({room.name, static_cast<int32_t>(room.actors.size()), room.maxPlayers, room.open, room.visible,
+                            !room.secret.empty(), std::move(published)});
 }
 
 net::Table Server::PlayerTable(const Room& room, const Actor& actor) const {
-  return Table{{"actor", Value(actor.number)},
-               {"nickname", Value(actor.nickname)},
-               {"userId", Value(room.publishUserId ? actor.userId : std::string())},
-               {"props", Value(actor.props)}};
+  return net::PlayerTable(actor.number, actor.nickname, room.publishUserId ? actor.userId : std::string(), actor.props);
 }
 
 void Server::FlushRoomLists() {
@@ -958,7 +938,7 @@ void Server::FlushRoomLists() {
     if (it != rooms_.end() && it->second->visible) {
       updates[partition].emplace_back(ListingTable(*it->second));
     } else {
-      updates[partition].emplace_back(Table{{"name", Value(key.substr(split + 1))}, {"removed", Value(true)}});
+      updates[partition].emplace_back(net::RemovedListingTable(key.substr(split + 1)));
     }
   }
   pendingListings_.clear();
@@ -966,9 +946,7 @@ void Server::FlushRoomLists() {
     if (!peer->inLobby || peer->closing) continue;
     auto it = updates.find(peer->partition);
     if (it == updates.end()) continue;
-    std::vector<Value> args{Value(false)};
-    args.insert(args.end(), it->second.begin(), it->second.end());
-    Send(*peer, Channel::Reliable, Op::RoomList, std::move(args));
+    Send(*peer, Channel::Reliable, msg::RoomList{false, it->second});
   }
 }
 

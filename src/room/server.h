@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/messages.h"
 #include "platform/net/transport.h"
 #include "platform/net/wire.h"
 
@@ -84,22 +85,23 @@ class Server : public net::ServerHandler {
   struct CacheEntry;
 
   void Handle(Peer& peer, const net::Message& message);
-  void HandleHello(Peer& peer, const net::Message& m);
+  void HandleHello(Peer& peer, const net::msg::Hello& m);
   void HandleJoinLobby(Peer& peer);
-  void HandleCreateRoom(Peer& peer, const net::Message& m);
-  void HandleJoinRoom(Peer& peer, const net::Message& m);
-  void HandleJoinRandomRoom(Peer& peer, const net::Message& m);
-  void HandleSetRoomProperties(Peer& peer, Room& room, const net::Message& m);
-  void HandleSetPlayerProperties(Peer& peer, Room& room, const net::Message& m);
+  void HandleCreateRoom(Peer& peer, const net::msg::CreateRoom& m);
+  void HandleJoinRoom(Peer& peer, const net::msg::JoinRoom& m);
+  void HandleJoinRandomRoom(Peer& peer, const net::msg::JoinRandomRoom& m);
+  void HandleSetRoomProperties(Peer& peer, Room& room, const net::msg::SetRoomProperties& m);
+  void HandleSetPlayerProperties(Peer& peer, Room& room, const net::msg::SetPlayerProperties& m);
   void AnswerPropertiesSet(Peer& peer, net::Op op, bool applied);
-  void HandleSetRoomFlags(Peer& peer, Room& room, const net::Message& m);
-  void HandleInstantiate(Peer& peer, Room& room, const net::Message& m);
-  void HandleDestroy(Peer& peer, Room& room, const net::Message& m);
-  void HandleRpc(Peer& peer, Room& room, const net::Message& m);
-  void HandleRaiseEvent(Peer& peer, Room& room, const net::Message& m);
-  void HandleStream(Peer& peer, Room& room, const net::Message& m);
-  void HandleOwnership(Peer& peer, Room& room, const net::Message& m);
-  void HandleFindFriends(Peer& peer, const net::Message& m);
+  void HandleSetRoomFlags(Peer& peer, Room& room, const net::msg::SetRoomFlags& m);
+  void HandleInstantiate(Peer& peer, Room& room, const net::msg::Instantiate& m);
+  void HandleDestroy(Peer& peer, Room& room, const net::msg::Destroy& m);
+  void HandleRpc(Peer& peer, Room& room, const net::msg::Rpc& m);
+  void HandleRaiseEvent(Peer& peer, Room& room, const net::msg::RaiseEvent& m);
+  void HandleStream(Peer& peer, Room& room, const net::msg::Stream& m);
+  // RequestOwnership (newOwner: the requester) and TransferOwnership.
+  void HandleOwnership(Peer& peer, Room& room, net::Op op, int32_t viewId, int32_t newOwner);
+  void HandleFindFriends(Peer& peer, const net::msg::FindFriends& m);
 
   void Join(Peer& peer, Room& room);
   void Leave(Peer& peer);
@@ -110,25 +112,25 @@ class Server : public net::ServerHandler {
   void CheckSilentMasters(double now);
   bool Heard(int32_t actor, const Room& room, double now) const;
   // Adds a buffered call to the room's cache; false (the sender dropped or refused) when over a bound.
-  bool Cache(Peer& peer, Room& room, int32_t senderActor, int32_t viewId, net::Op op, std::vector<net::Value> args, size_t bytes);
+  // `message` is the whole encoded message that joiners are sent.
+  bool Cache(Peer& peer, Room& room, int32_t senderActor, int32_t viewId, net::Op op, std::span<const uint8_t> message,
+             size_t bytes);
   void Uncache(Room& room, const std::function<bool(const CacheEntry&)>& drop);
   // Counts a wrong join secret; false when the peer was dropped for it.
   bool CountWrongSecret(Peer& peer);
   void Forget(Peer& peer);  // its place in the per-address counts
   void CloseRoom(Room& room);
 
-  void Send(Peer& peer, net::Channel channel, net::Op op, std::span<const net::Value> args);
-  void Send(Peer& peer, net::Channel channel, net::Op op, std::initializer_list<net::Value> args) {
-    Send(peer, channel, op, std::span<const net::Value>(args.begin(), args.size()));
-  }
+  // Queues a message (a net::msg struct) to the peer, or to every actor of the room but one
+  // (encoded once).
+  template <class M>
+  void Send(Peer& peer, net::Channel channel, const M& message);
+  template <class M>
+  void SendToActors(Room& room, int32_t exceptActor, net::Channel channel, const M& message);
   // Queues a message encoded beforehand (a whole message, length prefix included).
   void SendEncoded(Peer& peer, net::Channel channel, std::span<const uint8_t> message);
   // Counts a message queued to the peer and sends its packet once full.
   void Queued(Peer& peer, net::Channel channel);
-  void SendToActors(Room& room, int32_t exceptActor, net::Channel channel, net::Op op, std::span<const net::Value> args);
-  void SendToActors(Room& room, int32_t exceptActor, net::Channel channel, net::Op op, std::initializer_list<net::Value> args) {
-    SendToActors(room, exceptActor, channel, op, std::span<const net::Value>(args.begin(), args.size()));
-  }
   void SendEncodedToActors(Room& room, int32_t exceptActor, net::Channel channel, std::span<const uint8_t> message);
   void Fail(Peer& peer, net::Op op, net::ErrorCode code, const std::string& text);
   // Logs the reason, tells the peer, and closes its connection; the rest is untouched.

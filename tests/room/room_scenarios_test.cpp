@@ -138,6 +138,66 @@ TEST(OfflineRoom, CompareAndSetIsAnsweredLikeOnline) {
   EXPECT_EQ(client.roomProperties().Get("Team1Score").AsInt(), 1);
 }
 
+// What a client sees of its room, in order: callbacks with their texts, then the room itself.
+struct Transcript : RoomCallbacks {
+  std::vector<std::string> lines;
+  void OnJoinedRoom() override { lines.push_back("joined"); }
+  void OnRoomPropertiesUpdate(const Table& changed) override { lines.push_back("room " + Keys(changed)); }
+  void OnPlayerPropertiesUpdate(const Player& p, const Table& changed) override {
+    lines.push_back("player " + std::to_string(p.actorNumber) + " " + Keys(changed));
+  }
+  void OnOperationFailed(Op op, ErrorCode code, const std::string& text) override {
+    lines.push_back(std::string("failed ") + OpName(static_cast<uint8_t>(op)) + " " + ErrorCodeName(code) + ": " + text);
+  }
+  static std::string Keys(const Table& t) {
+    std::string keys;
+    for (const auto& [key, value] : t) keys += key + (value.isNull() ? "=null " : "=" + std::to_string(value.AsInt()) + " ");
+    return keys;
+  }
+};
+
+// The same calls against the server and against the offline room, and what the client saw.
+std::vector<std::string> RunRoomScript(RoomClient& client, const std::function<void()>& settle) {
+  Transcript transcript;
+  client.AddCallbackTarget(&transcript);
+  RoomOptions options;
+  options.maxPlayers = 4;
+  options.customRoomProperties = Table{{"Round", Value(int32_t{1})}};
+  client.CreateRoom("solo", options);
+  settle();
+  const int32_t me = client.localActorNumber();
+  auto answer = [&](bool applied) { transcript.lines.push_back(applied ? "applied" : "refused"); };
+  client.SetPlayerProperties(me, {{"Kills", Value(int32_t{1})}}, Table{{"Kills", Value(int32_t{5})}}, answer);
+  settle();
+  client.SetPlayerProperties(me, {{"Kills", Value(int32_t{2})}}, Table{{"Kills", Value()}}, answer);
+  settle();
+  client.SetRoomProperties({{"Team1Score", Value(int32_t{3})}, {"Round", Value()}});
+  settle();
+  client.SetRoomProperties({{"Team1Score", Value(int32_t{4})}}, Table{{"Team1Score", Value(int32_t{0})}}, answer);
+  settle();
+  client.SetRoomOpen(false);
+  settle();
+  transcript.lines.push_back("room '" + client.roomName() + "' max " + std::to_string(client.roomMaxPlayers()) +
+                             (client.roomIsOpen() ? " open" : " closed") + " master " + std::to_string(client.masterClient()->actorNumber) +
+                             " props " + Transcript::Keys(client.roomProperties()) + "mine " +
+                             Transcript::Keys(client.localPlayer()->customProperties));
+  client.RemoveCallbackTarget(&transcript);
+  return transcript.lines;
+}
+
+TEST(OfflineRoom, AnswersWhatTheServerAnswers) {
+  Harness h(Carrier::InProcess, room::ServerConfig{});
+  RoomClient& online = h.Connected("a");
+  const std::vector<std::string> served = RunRoomScript(online, [&] { h.Settle(); });
+
+  RoomClient offline([](const std::string&) { return std::unique_ptr<net::ClientTransport>(); });
+  offline.SetOfflineMode(true);
+  offline.Service();
+  const std::vector<std::string> emulated = RunRoomScript(offline, [&] { offline.Service(); });
+  EXPECT_EQ(emulated, served);
+  EXPECT_GE(served.size(), 8u);
+}
+
 TEST_P(RoomScenario, RpcTargetsReachTheRightPlayersWithTheSenderStamped) {
   Harness h(GetParam(), Config());
   RoomClient& a = h.Connected("a");

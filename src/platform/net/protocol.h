@@ -1,7 +1,8 @@
 #pragma once
-// Operation codes, argument schemas and error codes of the room service protocol.
+// Operation codes, argument declarations and error codes of the room service protocol.
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 
 namespace net {
@@ -12,53 +13,107 @@ enum class Direction : uint8_t { ToServer, ToClient };
 // Transport channels: 0 reliable ordered (control, RPCs, properties), 1 unreliable sequenced (streams).
 enum class Channel : uint8_t { Reliable = 0, Unreliable = 1 };
 
+// Every operation of the protocol, declared once: its name, code and direction here, its
+// arguments in VX_ARGS_<name> below. The message structs (messages.h), the encoder, the
+// decoder's schema check (wire.cpp) and the table in docs/room-protocol.md (checked by a test)
+// all come from these lists.
+#define VX_ROOM_OPERATIONS(OP)                                                                              \
+  OP(Hello, 1, ToServer) OP(JoinLobby, 2, ToServer) OP(LeaveLobby, 3, ToServer) OP(CreateRoom, 4, ToServer) \
+  OP(JoinRoom, 5, ToServer) OP(JoinRandomRoom, 6, ToServer) OP(LeaveRoom, 7, ToServer)                      \
+  OP(SetRoomProperties, 8, ToServer) OP(SetPlayerProperties, 9, ToServer) OP(SetRoomFlags, 10, ToServer)    \
+  OP(SetNickname, 11, ToServer) OP(Instantiate, 12, ToServer) OP(Destroy, 13, ToServer) OP(Rpc, 14, ToServer) \
+  OP(RaiseEvent, 15, ToServer) OP(Stream, 16, ToServer) OP(RequestOwnership, 17, ToServer)                  \
+  OP(TransferOwnership, 18, ToServer) OP(Ping, 19, ToServer) OP(FindFriends, 20, ToServer)                  \
+  OP(Welcome, 64, ToClient) OP(Error, 65, ToClient) OP(OperationFailed, 66, ToClient)                       \
+  OP(JoinedLobby, 67, ToClient) OP(RoomList, 68, ToClient) OP(JoinedRoom, 69, ToClient)                     \
+  OP(LeftRoom, 70, ToClient) OP(PlayerEntered, 71, ToClient) OP(PlayerLeft, 72, ToClient)                   \
+  OP(MasterChanged, 73, ToClient) OP(RoomPropertiesChanged, 74, ToClient)                                   \
+  OP(PlayerPropertiesChanged, 75, ToClient) OP(RoomFlagsChanged, 76, ToClient) OP(Instantiated, 77, ToClient) \
+  OP(Destroyed, 78, ToClient) OP(RpcCall, 79, ToClient) OP(EventRaised, 80, ToClient)                       \
+  OP(StreamData, 81, ToClient) OP(OwnerChanged, 82, ToClient) OP(Pong, 83, ToClient)                        \
+  OP(FriendList, 84, ToClient) OP(PropertiesSet, 85, ToClient) OP(OwnershipRequest, 86, ToClient)
+
+// The kinds of argument (ArgKind) and what each operation carries, in order. Rest, only last,
+// takes any number of further values of any type.
+// client -> server
+#define VX_ARGS_Hello(A) \
+  A(Int, protocol) A(String, appVersion) A(String, userId) A(String, nickname) A(String, region) A(String, ticket)
+#define VX_ARGS_JoinLobby(A)
+#define VX_ARGS_LeaveLobby(A)
+#define VX_ARGS_CreateRoom(A) A(String, name) A(Table, options) A(Table, props)
+#define VX_ARGS_JoinRoom(A) A(String, name) A(String, secret)
+#define VX_ARGS_JoinRandomRoom(A) A(Table, expected) A(Int, maxPlayers)
+#define VX_ARGS_LeaveRoom(A)
+#define VX_ARGS_SetRoomProperties(A) A(Table, props) A(TableOrNull, expected)
+#define VX_ARGS_SetPlayerProperties(A) A(Int, actor) A(Table, props) A(TableOrNull, expected)
+#define VX_ARGS_SetRoomFlags(A) A(BoolOrNull, open) A(BoolOrNull, visible)
+#define VX_ARGS_SetNickname(A) A(String, nickname)
+#define VX_ARGS_Instantiate(A) \
+  A(Int, viewId) A(String, templateName) A(Vector3, position) A(Quaternion, rotation) A(Any, data) A(Bool, roomObject)
+#define VX_ARGS_Destroy(A) A(Int, viewId)
+#define VX_ARGS_Rpc(A) A(Int, viewId) A(String, name) A(Int, target) A(Int, targetActor) A(Rest, args)
+#define VX_ARGS_RaiseEvent(A) A(Byte, code) A(Any, content) A(IntArray, targets)
+#define VX_ARGS_Stream(A) A(Int, viewId) A(Rest, values)
+#define VX_ARGS_RequestOwnership(A) A(Int, viewId)
+#define VX_ARGS_TransferOwnership(A) A(Int, viewId) A(Int, owner)
+#define VX_ARGS_Ping(A) A(Double, clientTime)
+#define VX_ARGS_FindFriends(A) A(StringArray, userIds)
+// server -> client
+#define VX_ARGS_Welcome(A) A(Double, serverTime) A(String, region) A(String, userId)
+#define VX_ARGS_Error(A) A(Int, code) A(String, reason)
+#define VX_ARGS_OperationFailed(A) A(Byte, op) A(Int, code) A(String, text)
+#define VX_ARGS_JoinedLobby(A)
+#define VX_ARGS_RoomList(A) A(Bool, full) A(Rest, entries)
+#define VX_ARGS_JoinedRoom(A) A(Int, actor) A(Table, room) A(Rest, players)
+#define VX_ARGS_LeftRoom(A)
+#define VX_ARGS_PlayerEntered(A) A(Table, player)
+#define VX_ARGS_PlayerLeft(A) A(Int, actor) A(Bool, inactive)
+#define VX_ARGS_MasterChanged(A) A(Int, actor)
+#define VX_ARGS_RoomPropertiesChanged(A) A(Int, sender) A(Table, props)
+#define VX_ARGS_PlayerPropertiesChanged(A) A(Int, sender) A(Int, actor) A(Table, props)
+#define VX_ARGS_RoomFlagsChanged(A) A(Bool, open) A(Bool, visible) A(Int, maxPlayers)
+#define VX_ARGS_Instantiated(A)                                                                          \
+  A(Int, owner) A(Double, serverTime) A(Int, viewId) A(String, templateName) A(Vector3, position) \
+  A(Quaternion, rotation) A(Any, data) A(Bool, roomObject)
+#define VX_ARGS_Destroyed(A) A(Int, viewId)
+#define VX_ARGS_RpcCall(A) A(Int, sender) A(Double, serverTime) A(Int, viewId) A(String, name) A(Rest, args)
+#define VX_ARGS_EventRaised(A) A(Int, sender) A(Byte, code) A(Any, content)
+#define VX_ARGS_StreamData(A) A(Int, sender) A(Double, serverTime) A(Int, viewId) A(Rest, values)
+#define VX_ARGS_OwnerChanged(A) A(Int, viewId) A(Int, owner) A(Int, controller)
+#define VX_ARGS_Pong(A) A(Double, clientTime) A(Double, serverTime)
+#define VX_ARGS_FriendList(A) A(Rest, entries)
+#define VX_ARGS_PropertiesSet(A) A(Byte, op) A(Bool, applied)
+#define VX_ARGS_OwnershipRequest(A) A(Int, viewId) A(Int, requester)
+
 enum class Op : uint8_t {
-  // client -> server
-  Hello = 1,            // protocol int, app version, user id, nickname, region, sign-in ticket ("" for a guest)
-  JoinLobby = 2,
-  LeaveLobby = 3,
-  CreateRoom = 4,       // name, options table, custom properties table
-  JoinRoom = 5,         // name, secret
-  JoinRandomRoom = 6,   // expected properties table, max players int (0 = any)
-  LeaveRoom = 7,
-  SetRoomProperties = 8,    // properties, expected (table or null)
-  SetPlayerProperties = 9,  // actor, properties, expected (table or null)
-  SetRoomFlags = 10,        // open (bool or null), visible (bool or null)
-  SetNickname = 11,         // nickname
-  Instantiate = 12,         // view id, template, position, rotation, data, room object bool
-  Destroy = 13,             // view id
-  Rpc = 14,                 // view id, name, target int, target actor, args...
-  RaiseEvent = 15,          // code byte, content, target actors (empty = others)
-  Stream = 16,              // view id, values...
-  RequestOwnership = 17,    // view id
-  TransferOwnership = 18,   // view id, new owner actor
-  Ping = 19,                // client time double
-  FindFriends = 20,         // user ids
-  // server -> client
-  Welcome = 64,             // server time double, region, user id (the ticket's, or one given to a guest)
-  Error = 65,               // error code int, message (sent before a disconnect)
-  OperationFailed = 66,     // op byte, error code int, message
-  JoinedLobby = 67,
-  RoomList = 68,            // full bool, room entries (tables)...
-  JoinedRoom = 69,          // own actor, room table, players (tables)...
-  LeftRoom = 70,
-  PlayerEntered = 71,       // player table
-  PlayerLeft = 72,          // actor, inactive bool
-  MasterChanged = 73,       // actor
-  RoomPropertiesChanged = 74,    // sender actor, changed properties
-  PlayerPropertiesChanged = 75,  // sender actor, target actor, changed properties
-  RoomFlagsChanged = 76,         // open, visible, max players
-  Instantiated = 77,        // owner actor, server time, view id, template, position, rotation, data, room object
-  Destroyed = 78,           // view id
-  RpcCall = 79,             // sender actor, server time, view id, name, args...
-  EventRaised = 80,         // sender actor, code byte, content
-  StreamData = 81,          // sender actor, server time, view id, values...
-  OwnerChanged = 82,        // view id, owner actor, controller actor
-  Pong = 83,                // client time, server time
-  FriendList = 84,          // entries (tables: userId, online, room)...
-  PropertiesSet = 85,       // op byte, applied bool: the answer to the sender of an update with expected values
-  OwnershipRequest = 86,    // view id, requesting actor: asks the master client to arbitrate a scene or room object
+#define VX_OP_CODE(name, code, direction) name = code,
+  VX_ROOM_OPERATIONS(VX_OP_CODE)
+#undef VX_OP_CODE
 };
+
+// What an argument may be on the wire.
+enum class ArgKind : uint8_t {
+  Int, Byte, Bool, Double, String, Vector3, Quaternion, Table, TableOrNull, BoolOrNull, Any, IntArray, StringArray,
+  Rest,  // any further values
+};
+const char* ArgKindName(ArgKind kind);  // as docs/room-protocol.md writes it
+
+struct ArgSpec {
+  ArgKind kind;
+  const char* name;
+};
+
+// One operation's declaration, for the schema check and for tools.
+struct OperationSpec {
+  Op op;
+  const char* name;
+  Direction direction;
+  const ArgSpec* args;
+  uint8_t count;  // arguments, Rest included
+};
+// Every operation, in code order; FindOperation gives null for an unknown code.
+std::span<const OperationSpec> Operations();
+const OperationSpec* FindOperation(uint8_t op);
 const char* OpName(uint8_t op);
 
 // RPC targets of the client API; their numbers travel in Op::Rpc.

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/net/room_tables.h"
+
 namespace net {
 namespace {
 constexpr double kPingInterval = 1.0;
@@ -19,10 +21,6 @@ DisconnectCause CauseOf(ErrorCode code) {
     case ErrorCode::MessageTooLarge: return DisconnectCause::MalformedMessage;
     default: return DisconnectCause::DisconnectByServer;
   }
-}
-
-Table PlayerTable(int32_t actor, const std::string& nickName, const std::string& userId, const Table& props) {
-  return Table{{"actor", Value(actor)}, {"nickname", Value(nickName)}, {"userId", Value(userId)}, {"props", Value(props)}};
 }
 }  // namespace
 
@@ -106,7 +104,7 @@ bool RoomClient::ConnectToRegion(const std::string& region, const std::string& g
 void RoomClient::Disconnect() {
   if (offline_) {
     offline_ = false;
-    PushIncoming(Channel::Reliable, Message{Op::Error, {Value(-1), Value("")}});
+    Deliver(msg::Error{-1, ""});
     return;
   }
   if (!transport_ || state_ == ClientState::Disconnected || state_ == ClientState::Disconnecting) return;
@@ -131,7 +129,7 @@ void RoomClient::SetOfflineMode(bool offline) {
   if (offline) {
     if (state_ != ClientState::Disconnected) return;
     offline_ = true;
-    PushIncoming(Channel::Reliable, Message{Op::Welcome, {Value(0.0), Value("offline"), Value(userId_)}});
+    Deliver(msg::Welcome{0.0, "offline", userId_});
   } else {
     offline_ = false;
     ResetRoom();
@@ -141,7 +139,7 @@ void RoomClient::SetOfflineMode(bool offline) {
 
 void RoomClient::SetNickName(const std::string& nickName) {
   nickName_ = nickName;
-  if (transport_ && isConnected()) Send(Op::SetNickname, {Value(nickName)});
+  if (transport_ && isConnected()) Send(msg::SetNickname{nickName});
 }
 
 // ---------------------------------------------------------------- lobby and rooms
@@ -149,48 +147,41 @@ void RoomClient::SetNickName(const std::string& nickName) {
 bool RoomClient::JoinLobby() {
   if (state_ != ClientState::ConnectedToMaster) return false;
   state_ = ClientState::JoiningLobby;
-  return Send(Op::JoinLobby, {});
+  return Send(msg::JoinLobby{});
 }
 
 bool RoomClient::LeaveLobby() {
   if (state_ != ClientState::JoinedLobby) return false;
   state_ = ClientState::ConnectedToMaster;
   roomList_.clear();
-  return Send(Op::LeaveLobby, {});
+  return Send(msg::LeaveLobby{});
 }
 
 bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options) {
   if (state_ != ClientState::ConnectedToMaster && state_ != ClientState::JoinedLobby) return false;
-  Table table{{"maxPlayers", Value(options.maxPlayers)},
-              {"open", Value(options.isOpen)},
-              {"visible", Value(options.isVisible)},
-              {"cleanupCacheOnLeave", Value(options.cleanupCacheOnLeave)},
-              {"publishUserId", Value(options.publishUserId)},
-              {"lobbyProperties", Value(options.customRoomPropertiesForLobby)},
-              {"secret", Value(options.joinSecret)}};
   lastJoinOp_ = Op::CreateRoom;
   state_ = ClientState::Joining;
-  return Send(Op::CreateRoom, {Value(name), Value(std::move(table)), Value(options.customRoomProperties)});
+  return Send(msg::CreateRoom{name, RoomOptionsTable(options), options.customRoomProperties});
 }
 
 bool RoomClient::JoinRoom(const std::string& name, const std::string& joinSecret) {
   if (state_ != ClientState::ConnectedToMaster && state_ != ClientState::JoinedLobby) return false;
   lastJoinOp_ = Op::JoinRoom;
   state_ = ClientState::Joining;
-  return Send(Op::JoinRoom, {Value(name), Value(joinSecret)});
+  return Send(msg::JoinRoom{name, joinSecret});
 }
 
 bool RoomClient::JoinRandomRoom(const Table& expectedProperties, int32_t maxPlayers) {
   if (state_ != ClientState::ConnectedToMaster && state_ != ClientState::JoinedLobby) return false;
   lastJoinOp_ = Op::JoinRandomRoom;
   state_ = ClientState::Joining;
-  return Send(Op::JoinRandomRoom, {Value(expectedProperties), Value(maxPlayers)});
+  return Send(msg::JoinRandomRoom{expectedProperties, maxPlayers});
 }
 
 bool RoomClient::LeaveRoom() {
   if (state_ != ClientState::Joined) return false;
   state_ = ClientState::Leaving;
-  return Send(Op::LeaveRoom, {});
+  return Send(msg::LeaveRoom{});
 }
 
 std::vector<const Player*> RoomClient::players() const {
@@ -217,7 +208,7 @@ const Player* RoomClient::localPlayer() const { return FindPlayer(actor_); }
 bool RoomClient::SetRoomProperties(const Table& properties, const std::optional<Table>& expected, PropertiesSetHandler done) {
   if (!inRoom()) return false;
   if (!expected) roomProps_.Merge(properties);
-  if (!Send(Op::SetRoomProperties, {Value(properties), expected ? Value(*expected) : Value()})) return false;
+  if (!Send(msg::SetRoomProperties{properties, expected ? &*expected : nullptr})) return false;
   if (expected) pendingSets_.push_back(std::move(done));
   return true;
 }
@@ -227,8 +218,7 @@ bool RoomClient::SetPlayerProperties(int32_t actorNumber, const Table& propertie
   auto it = players_.find(actorNumber);
   if (!inRoom() || it == players_.end()) return false;
   if (!expected) it->second.customProperties.Merge(properties);
-  if (!Send(Op::SetPlayerProperties, {Value(actorNumber), Value(properties), expected ? Value(*expected) : Value()}))
-    return false;
+  if (!Send(msg::SetPlayerProperties{actorNumber, properties, expected ? &*expected : nullptr})) return false;
   if (expected) pendingSets_.push_back(std::move(done));
   return true;
 }
@@ -243,13 +233,13 @@ void RoomClient::OnPropertiesSet(bool applied) {
 bool RoomClient::SetRoomOpen(bool open) {
   if (!inRoom()) return false;
   roomOpen_ = open;
-  return Send(Op::SetRoomFlags, {Value(open), Value()});
+  return Send(msg::SetRoomFlags{open, std::nullopt});
 }
 
 bool RoomClient::SetRoomVisible(bool visible) {
   if (!inRoom()) return false;
   roomVisible_ = visible;
-  return Send(Op::SetRoomFlags, {Value(), Value(visible)});
+  return Send(msg::SetRoomFlags{std::nullopt, visible});
 }
 
 // ---------------------------------------------------------------- networked objects
@@ -269,7 +259,7 @@ NetworkObject* RoomClient::CreateLocal(int32_t viewId, const std::string& templa
   auto& object = objects_[viewId];
   object = std::make_unique<NetworkObject>(*this, viewId, templateName, owner, actor_);
   NetworkObject* created = object.get();
-  Send(Op::Instantiate, {Value(viewId), Value(templateName), Value(position), Value(rotation), data, Value(roomObject)});
+  Send(msg::Instantiate{viewId, templateName, position, rotation, data, roomObject});
   if (instantiateHook_) instantiateHook_(*created, {templateName, position, rotation, data, actor_, ServerTime()});
   return created;
 }
@@ -305,7 +295,7 @@ NetworkObject* RoomClient::FindObject(int32_t viewId) {
 bool RoomClient::Destroy(int32_t viewId) {
   NetworkObject* object = FindObject(viewId);
   if (!inRoom() || !object || object->isSceneObject()) return false;
-  Send(Op::Destroy, {Value(viewId)});
+  Send(msg::Destroy{viewId});
   OnDestroyed(viewId);
   return true;
 }
@@ -325,13 +315,7 @@ void RoomClient::SendRpc(NetworkObject& object, const std::string& name, RpcTarg
                   (target == RpcTarget::MasterClient && isMasterClient()) ||
                   (target == RpcTarget::Player && targetActor == actor_);
   if (PacketWriter* writer = Writer(Channel::Reliable)) {
-    size_t start = writer->Begin(Op::Rpc);
-    writer->PutInt(object.viewId());
-    writer->PutString(name);
-    writer->PutInt(static_cast<int32_t>(target));
-    writer->PutInt(targetActor);
-    for (const Value& arg : args) writer->Put(arg);
-    writer->End(start);
+    Write(*writer, msg::Rpc{object.viewId(), name, static_cast<int32_t>(target), targetActor, args});
     Written(Channel::Reliable);
   }
   if (runsHere) object.Invoke(name, args, MessageInfo{actor_, localPlayer(), ServerTime(), object.viewId()});
@@ -344,15 +328,15 @@ void RoomClient::SendOwnership(NetworkObject& object, Op op, int32_t actor) {
     return;
   }
   if (op == Op::RequestOwnership) {
-    Send(op, {Value(object.viewId())});
+    Send(msg::RequestOwnership{object.viewId()});
   } else {
-    Send(op, {Value(object.viewId()), Value(actor)});
+    Send(msg::TransferOwnership{object.viewId(), actor});
   }
 }
 
 bool RoomClient::RaiseEvent(uint8_t code, Value content, std::vector<int32_t> targetActors) {
   if (!inRoom()) return false;
-  return Send(Op::RaiseEvent, {Value(code), std::move(content), Value(std::move(targetActors))});
+  return Send(msg::RaiseEvent{code, content, targetActors});
 }
 
 // ---------------------------------------------------------------- time and friends
@@ -363,7 +347,7 @@ int32_t RoomClient::GetPing() const { return static_cast<int32_t>(std::lround(rt
 
 bool RoomClient::FindFriends(const std::vector<std::string>& userIds) {
   if (!isConnected()) return false;
-  return Send(Op::FindFriends, {Value(userIds)});
+  return Send(msg::FindFriends{userIds});
 }
 
 // ---------------------------------------------------------------- callbacks
@@ -394,14 +378,16 @@ void RoomClient::Written(Channel channel) {
   if (out_[static_cast<int>(channel)].size() >= (channel == Channel::Reliable ? 16384u : 1100u)) Flush();
 }
 
-bool RoomClient::Send(Op op, std::vector<Value> args, Channel channel) {
+template <class M>
+bool RoomClient::Send(const M& message, Channel channel) {
+  static_assert(M::kDirection == Direction::ToServer);
   if (offline_) {
-    Offline(op, args);
+    Offline(message);
     return true;
   }
   PacketWriter* writer = Writer(channel);
   if (!writer) return false;
-  writer->Add(op, args);
+  Write(*writer, message);
   Written(channel);
   return true;
 }
@@ -421,7 +407,7 @@ void RoomClient::Service() {
     events_.clear();
     if (transport_ && isConnected() && Now() >= nextPingTime_) {
       nextPingTime_ = Now() + kPingInterval;
-      Send(Op::Ping, {Value(Now())});
+      Send(msg::Ping{Now()});
     }
   }
   // Slots before head_ may still be in use by an outer Dispatch (a callback that services
@@ -440,8 +426,7 @@ void RoomClient::HandleTransportEvent(TransportEvent& event) {
     case TransportEventType::Connected:
       out_[0].Take();
       out_[1].Take();
-      transport_->Send(Channel::Reliable, EncodeMessage(Op::Hello, std::vector<Value>{Value(int32_t{kProtocolVersion}), Value(gameVersion_),
-                                                                               Value(userId_), Value(nickName_), Value(region_), Value(ticket_)}));
+      transport_->Send(Channel::Reliable, Encode(msg::Hello{kProtocolVersion, gameVersion_, userId_, nickName_, region_, ticket_}));
       return;
     case TransportEventType::Disconnected: {
       DisconnectCause cause = pendingCause_;
@@ -450,7 +435,7 @@ void RoomClient::HandleTransportEvent(TransportEvent& event) {
       }
       pendingCause_ = cause;
       // Delivered in order after what arrived before it.
-      PushIncoming(Channel::Reliable, Message{Op::Error, {Value(-1), Value("")}});
+      Deliver(msg::Error{-1, ""});
       transport_.reset();
       return;
     }
@@ -469,16 +454,18 @@ void RoomClient::HandleTransportEvent(TransportEvent& event) {
         Message& m = decoded_[i];
         if (CheckSchema(m, Direction::ToClient)) continue;
         if (m.op == Op::Pong) {
+          const auto pong = msg::Pong::Read(m);
           double now = Now();
-          double sample = std::max(0.0, now - m.Double(0));
+          double sample = std::max(0.0, now - pong.clientTime);
           rtt_ = haveRtt_ ? rtt_ * 0.8 + sample * 0.2 : sample;
           haveRtt_ = true;
-          serverTimeOffset_ = m.Double(1) + sample / 2 - now;
+          serverTimeOffset_ = pong.serverTime + sample / 2 - now;
           continue;
         }
         if (m.op == Op::Error) {
-          pendingCause_ = CauseOf(static_cast<ErrorCode>(m.Int(0)));
-          pendingMessage_ = m.Str(1);
+          const auto error = msg::Error::Read(m);
+          pendingCause_ = CauseOf(static_cast<ErrorCode>(error.code));
+          pendingMessage_ = std::string(error.reason);
           continue;
         }
         PushIncoming(event.channel, std::move(m));
@@ -490,31 +477,30 @@ void RoomClient::HandleTransportEvent(TransportEvent& event) {
 
 void RoomClient::Dispatch(const Message& m) {
   switch (m.op) {
-    case Op::Welcome:
+    case Op::Welcome: {
+      const auto welcome = msg::Welcome::Read(m);
       state_ = ClientState::ConnectedToMaster;
-      if (!offline_) serverTimeOffset_ = m.Double(0) - Now();
-      userId_ = m.Str(2);  // the id the server vouches for: the ticket's, or a guest's
+      if (!offline_) serverTimeOffset_ = welcome.serverTime - Now();
+      userId_ = welcome.userId;  // the id the server vouches for: the ticket's, or a guest's
       Notify([](RoomCallbacks& t) { t.OnConnectedToMaster(); });
       return;
+    }
     case Op::Error:  // the end of the link, queued by HandleTransportEvent or Disconnect
       EnterDisconnected(pendingCause_ == DisconnectCause::None ? DisconnectCause::DisconnectByClientLogic : pendingCause_);
       return;
-    case Op::OperationFailed: OnOperationFailed(m); return;
+    case Op::OperationFailed: OnOperationFailed(msg::OperationFailed::Read(m)); return;
     case Op::JoinedLobby:
       state_ = ClientState::JoinedLobby;
       Notify([](RoomCallbacks& t) { t.OnJoinedLobby(); });
       return;
-    case Op::RoomList: OnRoomList(m); return;
+    case Op::RoomList: OnRoomList(msg::RoomList::Read(m)); return;
     case Op::FriendList:
       friends_.clear();
-      for (const Value& entry : m.args) {
-        const Table& t = entry.AsTable();
-        friends_.push_back({t.Get("userId").AsString(), t.Get("online").AsBool(), t.Get("room").AsString()});
-      }
+      for (const Value& entry : msg::FriendList::Read(m).entries) friends_.push_back(ReadFriend(entry.AsTable()));
       Notify([&](RoomCallbacks& t) { t.OnFriendListUpdate(friends_); });
       return;
-    case Op::JoinedRoom: OnJoined(m); return;
-    case Op::PropertiesSet: OnPropertiesSet(m.Bool(1)); return;
+    case Op::JoinedRoom: OnJoined(msg::JoinedRoom::Read(m)); return;
+    case Op::PropertiesSet: OnPropertiesSet(msg::PropertiesSet::Read(m).applied); return;
     case Op::LeftRoom:
       ResetRoom();
       state_ = ClientState::ConnectedToMaster;
@@ -525,13 +511,13 @@ void RoomClient::Dispatch(const Message& m) {
   if (!inRoom()) return;  // room traffic that raced with leaving
   switch (m.op) {
     case Op::PlayerEntered: {
-      Player player = PlayerFrom(m.Tab(0));
+      Player player = PlayerFrom(msg::PlayerEntered::Read(m).player);
       const Player& added = players_[player.actorNumber] = std::move(player);
       Notify([&](RoomCallbacks& t) { t.OnPlayerEnteredRoom(added); });
       return;
     }
     case Op::PlayerLeft: {
-      auto it = players_.find(m.Int(0));
+      auto it = players_.find(msg::PlayerLeft::Read(m).actor);
       if (it == players_.end()) return;
       Player gone = std::move(it->second);
       players_.erase(it);
@@ -540,7 +526,7 @@ void RoomClient::Dispatch(const Message& m) {
     }
     case Op::MasterChanged: {
       int32_t previous = master_;
-      master_ = m.Int(0);
+      master_ = msg::MasterChanged::Read(m).actor;
       for (auto& [number, player] : players_) player.isMasterClient = number == master_;
       for (auto& [id, object] : objects_) {
         if (object->ownerActorNr() == 0 && object->controllerActorNr() == previous) object->SetOwnership(0, master_);
@@ -550,39 +536,46 @@ void RoomClient::Dispatch(const Message& m) {
       }
       return;
     }
-    case Op::RoomPropertiesChanged:
-      roomProps_.Merge(m.Tab(1));
-      Notify([&](RoomCallbacks& t) { t.OnRoomPropertiesUpdate(m.Tab(1)); });
-      return;
-    case Op::PlayerPropertiesChanged: {
-      auto it = players_.find(m.Int(1));
-      if (it == players_.end()) return;
-      it->second.customProperties.Merge(m.Tab(2));
-      Notify([&](RoomCallbacks& t) { t.OnPlayerPropertiesUpdate(it->second, m.Tab(2)); });
+    case Op::RoomPropertiesChanged: {
+      const auto changed = msg::RoomPropertiesChanged::Read(m);
+      roomProps_.Merge(changed.props);
+      Notify([&](RoomCallbacks& t) { t.OnRoomPropertiesUpdate(changed.props); });
       return;
     }
-    case Op::RoomFlagsChanged:
-      roomOpen_ = m.Bool(0);
-      roomVisible_ = m.Bool(1);
-      roomMaxPlayers_ = m.Int(2);
+    case Op::PlayerPropertiesChanged: {
+      const auto changed = msg::PlayerPropertiesChanged::Read(m);
+      auto it = players_.find(changed.actor);
+      if (it == players_.end()) return;
+      it->second.customProperties.Merge(changed.props);
+      Notify([&](RoomCallbacks& t) { t.OnPlayerPropertiesUpdate(it->second, changed.props); });
       return;
-    case Op::Instantiated: OnInstantiated(m); return;
-    case Op::Destroyed: OnDestroyed(m.Int(0)); return;
-    case Op::RpcCall: OnRpc(m); return;
-    case Op::EventRaised:
-      Notify([&](RoomCallbacks& t) { t.OnEvent(m.Arg(1).AsByte(), m.Arg(2), m.Int(0)); });
+    }
+    case Op::RoomFlagsChanged: {
+      const auto flags = msg::RoomFlagsChanged::Read(m);
+      roomOpen_ = flags.open;
+      roomVisible_ = flags.visible;
+      roomMaxPlayers_ = flags.maxPlayers;
       return;
-    case Op::StreamData: OnStream(m); return;
-    case Op::OwnerChanged: OnOwnerChanged(m); return;
-    case Op::OwnershipRequest: OnOwnershipRequest(m); return;
+    }
+    case Op::Instantiated: OnInstantiated(msg::Instantiated::Read(m)); return;
+    case Op::Destroyed: OnDestroyed(msg::Destroyed::Read(m).viewId); return;
+    case Op::RpcCall: OnRpc(msg::RpcCall::Read(m)); return;
+    case Op::EventRaised: {
+      const auto event = msg::EventRaised::Read(m);
+      Notify([&](RoomCallbacks& t) { t.OnEvent(event.code, event.content, event.sender); });
+      return;
+    }
+    case Op::StreamData: OnStream(msg::StreamData::Read(m)); return;
+    case Op::OwnerChanged: OnOwnerChanged(msg::OwnerChanged::Read(m)); return;
+    case Op::OwnershipRequest: OnOwnershipRequest(msg::OwnershipRequest::Read(m)); return;
     default: return;
   }
 }
 
-void RoomClient::OnOperationFailed(const Message& m) {
-  auto op = static_cast<Op>(m.Arg(0).AsByte());
-  auto code = static_cast<ErrorCode>(m.Int(1));
-  const std::string& text = m.Str(2);
+void RoomClient::OnOperationFailed(const msg::OperationFailed& m) {
+  auto op = static_cast<Op>(m.op);
+  auto code = static_cast<ErrorCode>(m.code);
+  const std::string& text = m.text;
   bool joinFailed = op == Op::CreateRoom || op == Op::JoinRoom || op == Op::JoinRandomRoom;
   if (joinFailed && state_ == ClientState::Joining) {
     state_ = ClientState::ConnectedToMaster;
@@ -594,42 +587,37 @@ void RoomClient::OnOperationFailed(const Message& m) {
   Notify([&](RoomCallbacks& t) { t.OnOperationFailed(op, code, text); });
 }
 
-void RoomClient::OnRoomList(const Message& m) {
-  if (m.Bool(0)) roomList_.clear();
-  for (size_t i = 1; i < m.args.size(); ++i) {
-    const Table& entry = m.Tab(i);
+void RoomClient::OnRoomList(const msg::RoomList& m) {
+  if (m.full) roomList_.clear();
+  for (const Value& value : m.entries) {
+    const Table& entry = value.AsTable();
     const std::string& name = entry.Get("name").AsString();
     std::erase_if(roomList_, [&](const RoomInfo& r) { return r.name == name; });
-    if (entry.Get("removed").AsBool()) continue;
-    roomList_.push_back({name, entry.Get("players").AsInt(), entry.Get("maxPlayers").AsInt(), entry.Get("open").AsBool(true),
-                         entry.Get("visible").AsBool(true), entry.Get("hasSecret").AsBool(), entry.Get("props").AsTable()});
+    if (IsRemovedListing(entry)) continue;
+    roomList_.push_back(ReadListing(entry));
   }
   Notify([&](RoomCallbacks& t) { t.OnRoomListUpdate(roomList_); });
 }
 
 Player RoomClient::PlayerFrom(const Table& t) const {
-  Player player;
-  player.actorNumber = t.Get("actor").AsInt();
-  player.nickName = t.Get("nickname").AsString();
-  player.userId = t.Get("userId").AsString();
-  player.customProperties = t.Get("props").AsTable();
+  Player player = ReadPlayer(t);
   player.isLocal = player.actorNumber == actor_;
   player.isMasterClient = player.actorNumber == master_;
   return player;
 }
 
-void RoomClient::OnJoined(const Message& m) {
+void RoomClient::OnJoined(const msg::JoinedRoom& m) {
   ResetRoom();
-  actor_ = m.Int(0);
-  const Table& room = m.Tab(1);
-  roomName_ = room.Get("name").AsString();
-  roomMaxPlayers_ = room.Get("maxPlayers").AsInt();
-  roomOpen_ = room.Get("open").AsBool(true);
-  roomVisible_ = room.Get("visible").AsBool(true);
-  master_ = room.Get("master").AsInt();
-  roomProps_ = room.Get("props").AsTable();
-  for (size_t i = 2; i < m.args.size(); ++i) {
-    Player player = PlayerFrom(m.Tab(i));
+  actor_ = m.actor;
+  RoomState room = ReadRoomState(m.room);
+  roomName_ = std::move(room.name);
+  roomMaxPlayers_ = room.maxPlayers;
+  roomOpen_ = room.open;
+  roomVisible_ = room.visible;
+  master_ = room.master;
+  roomProps_ = std::move(room.props);
+  for (const Value& entry : m.players) {
+    Player player = PlayerFrom(entry.AsTable());
     players_[player.actorNumber] = std::move(player);
   }
   for (auto& [id, object] : objects_) object->SetOwnership(0, master_);  // scene objects
@@ -665,48 +653,46 @@ void RoomClient::EnterDisconnected(DisconnectCause cause) {
   Notify([cause](RoomCallbacks& t) { t.OnDisconnected(cause); });
 }
 
-void RoomClient::OnInstantiated(const Message& m) {
-  int32_t viewId = m.Int(2);
-  if (objects_.count(viewId)) return;
-  int32_t owner = m.Int(0);
-  auto& object = objects_[viewId];
-  object = std::make_unique<NetworkObject>(*this, viewId, m.Str(3), owner, owner != 0 ? owner : master_);
+void RoomClient::OnInstantiated(const msg::Instantiated& m) {
+  if (objects_.count(m.viewId)) return;
+  auto& object = objects_[m.viewId];
+  object = std::make_unique<NetworkObject>(*this, m.viewId, m.templateName, m.owner, m.owner != 0 ? m.owner : master_);
   NetworkObject& created = *object;
-  InstantiateInfo info{m.Str(3), m.Arg(4).AsVector3(), m.Arg(5).AsQuaternion(), m.Arg(6), viewId / kViewIdsPerActor, m.Double(1)};
+  InstantiateInfo info{m.templateName, m.position, m.rotation, m.data, m.viewId / kViewIdsPerActor, m.serverTime};
   if (instantiateHook_) instantiateHook_(created, info);
 }
 
-void RoomClient::OnRpc(const Message& m) {
-  NetworkObject* object = FindObject(m.Int(2));
+void RoomClient::OnRpc(const msg::RpcCall& m) {
+  NetworkObject* object = FindObject(m.viewId);
   if (!object) return;
-  MessageInfo info{m.Int(0), FindPlayer(m.Int(0)), m.Double(1), m.Int(2)};
-  object->Invoke(m.Str(3), std::span<const Value>(m.args).subspan(4), info);
+  MessageInfo info{m.sender, FindPlayer(m.sender), m.serverTime, m.viewId};
+  object->Invoke(m.name, m.args, info);
 }
 
-void RoomClient::OnStream(const Message& m) {
-  NetworkObject* object = FindObject(m.Int(2));
-  if (!object || object->isMine() || m.Double(1) < object->lastStreamTime) return;
-  object->lastStreamTime = m.Double(1);
-  Stream stream = Stream::Over(std::span<const Value>(m.args).subspan(3));
-  object->Serialize(stream, MessageInfo{m.Int(0), FindPlayer(m.Int(0)), m.Double(1), m.Int(2)});
+void RoomClient::OnStream(const msg::StreamData& m) {
+  NetworkObject* object = FindObject(m.viewId);
+  if (!object || object->isMine() || m.serverTime < object->lastStreamTime) return;
+  object->lastStreamTime = m.serverTime;
+  Stream stream = Stream::Over(m.values);
+  object->Serialize(stream, MessageInfo{m.sender, FindPlayer(m.sender), m.serverTime, m.viewId});
 }
 
-void RoomClient::OnOwnerChanged(const Message& m) {
-  NetworkObject* object = FindObject(m.Int(0));
+void RoomClient::OnOwnerChanged(const msg::OwnerChanged& m) {
+  NetworkObject* object = FindObject(m.viewId);
   if (!object) return;
   int32_t previous = object->ownerActorNr();
-  object->SetOwnership(m.Int(1), m.Int(2));
-  if (previous != m.Int(1)) Notify([&](RoomCallbacks& t) { t.OnOwnershipChanged(*object, previous); });
+  object->SetOwnership(m.owner, m.controller);
+  if (previous != m.owner) Notify([&](RoomCallbacks& t) { t.OnOwnershipChanged(*object, previous); });
 }
 
 // The master's arbitration: a request is granted unless a listener refuses it.
-void RoomClient::OnOwnershipRequest(const Message& m) {
-  NetworkObject* object = FindObject(m.Int(0));
-  const Player* requester = FindPlayer(m.Int(1));
+void RoomClient::OnOwnershipRequest(const msg::OwnershipRequest& m) {
+  NetworkObject* object = FindObject(m.viewId);
+  const Player* requester = FindPlayer(m.requester);
   if (!isMasterClient() || !object || !requester) return;
   bool grant = true;
   Notify([&](RoomCallbacks& t) { grant = t.OnOwnershipRequest(*object, *requester) && grant; });
-  if (grant) Send(Op::TransferOwnership, {Value(object->viewId()), Value(requester->actorNumber)});
+  if (grant) Send(msg::TransferOwnership{object->viewId(), requester->actorNumber});
 }
 
 void RoomClient::SendStreams() {
@@ -721,10 +707,7 @@ void RoomClient::SendStreams() {
     if (outStream_.Count() == 0) continue;
     PacketWriter* writer = Writer(Channel::Unreliable);
     if (!writer) continue;
-    size_t start = writer->Begin(Op::Stream);
-    writer->PutInt(id);
-    for (const Value& value : outStream_.values()) writer->Put(value);
-    writer->End(start);
+    Write(*writer, msg::Stream{id, outStream_.values()});
     Written(Channel::Unreliable);
   }
   Flush();
@@ -732,66 +715,60 @@ void RoomClient::SendStreams() {
 
 // ---------------------------------------------------------------- offline mode
 
-void RoomClient::Offline(Op op, const std::vector<Value>& args) {
-  auto reply = [this](Op replyOp, std::vector<Value> replyArgs) {
-    PushIncoming(Channel::Reliable, Message{replyOp, std::move(replyArgs)});
-  };
-  switch (op) {
-    case Op::CreateRoom:
-    case Op::JoinRoom:
-    case Op::JoinRandomRoom: {
-      const Table& options = op == Op::CreateRoom ? args[1].AsTable() : Table{};
-      Table room{{"name", Value(args[0].AsString().empty() ? std::string("offline room") : args[0].AsString())},
-                 {"maxPlayers", Value(options.Get("maxPlayers").AsInt(1))},
-                 {"master", Value(1)},
-                 {"props", op == Op::CreateRoom ? args[2] : Value(Table{})}};
-      reply(Op::JoinedRoom, {Value(1), Value(std::move(room)), Value(PlayerTable(1, nickName_, userId_, {}))});
-      return;
-    }
-    case Op::JoinLobby:
-      reply(Op::JoinedLobby, {});
-      reply(Op::RoomList, {Value(true)});
-      return;
-    case Op::LeaveRoom: reply(Op::LeftRoom, {}); return;
-    case Op::SetRoomProperties: {
-      const bool compareAndSet = args[1].is(ValueType::Table);
-      const bool applied = !compareAndSet || roomProps_.Matches(args[1].AsTable());
-      if (!applied) {
-        reply(Op::OperationFailed, {Value(static_cast<uint8_t>(op)), Value(int32_t(ErrorCode::PropertiesMismatch)),
-                                    Value("the room's properties differ from the expected values")});
-      } else {
-        // The local copy is the offline room's state: later updates compare against it at once.
-        if (compareAndSet) roomProps_.Merge(args[0].AsTable());
-        reply(Op::RoomPropertiesChanged, {Value(1), args[0]});
-      }
-      if (compareAndSet) reply(Op::PropertiesSet, {Value(static_cast<uint8_t>(op)), Value(applied)});
-      return;
-    }
-    case Op::SetPlayerProperties: {
-      const Player* player = FindPlayer(args[0].AsInt());
-      const bool compareAndSet = args[2].is(ValueType::Table);
-      const bool applied = !compareAndSet || !player || player->customProperties.Matches(args[2].AsTable());
-      if (!applied) {
-        reply(Op::OperationFailed, {Value(static_cast<uint8_t>(op)), Value(int32_t(ErrorCode::PropertiesMismatch)),
-                                    Value("the player's properties differ from the expected values")});
-      } else {
-        if (compareAndSet && player) players_[player->actorNumber].customProperties.Merge(args[1].AsTable());
-        reply(Op::PlayerPropertiesChanged, {Value(1), args[0], args[1]});
-      }
-      if (compareAndSet) reply(Op::PropertiesSet, {Value(static_cast<uint8_t>(op)), Value(applied)});
-      return;
-    }
-    case Op::SetRoomFlags:
-      reply(Op::RoomFlagsChanged, {Value(args[0].AsBool(roomOpen_)), Value(args[1].AsBool(roomVisible_)), Value(roomMaxPlayers_)});
-      return;
-    case Op::FindFriends: {
-      std::vector<Value> entries;
-      for (const auto& id : args[0].AsStringArray()) entries.emplace_back(Table{{"userId", Value(id)}, {"online", Value(false)}});
-      reply(Op::FriendList, std::move(entries));
-      return;
-    }
-    default: return;  // RPCs, streams and events have no one else to reach
+// A room of one: the answers the server would give, through the same tables and the same
+// property rule as the server.
+void RoomClient::OfflineJoin(const std::string& name, int32_t maxPlayers, const Table& props) {
+  RoomState room;
+  room.name = name.empty() ? std::string("offline room") : name;
+  room.maxPlayers = maxPlayers;
+  room.master = 1;
+  room.props = props;
+  const std::vector<Value> players{Value(PlayerTable(1, nickName_, userId_, {}))};
+  Deliver(msg::JoinedRoom{1, RoomStateTable(room), players});
+}
+
+void RoomClient::Offline(const msg::CreateRoom& m) { OfflineJoin(m.name, ReadRoomOptions(m.options).maxPlayers, m.props); }
+void RoomClient::Offline(const msg::JoinRoom& m) { OfflineJoin(m.name, 1, {}); }
+void RoomClient::Offline(const msg::JoinRandomRoom&) { OfflineJoin("", 1, {}); }
+
+void RoomClient::Offline(const msg::JoinLobby&) {
+  Deliver(msg::JoinedLobby{});
+  Deliver(msg::RoomList{true, {}});
+}
+
+void RoomClient::Offline(const msg::LeaveRoom&) { Deliver(msg::LeftRoom{}); }
+
+void RoomClient::Offline(const msg::SetRoomProperties& m) {
+  // The local copy is the offline room's state: later updates compare against it at once.
+  const bool applied = !m.expected || ApplyPropertyUpdate(roomProps_, m.props, m.expected);
+  if (!applied) {
+    Deliver(msg::OperationFailed{static_cast<uint8_t>(m.kOp), int32_t(ErrorCode::PropertiesMismatch), kRoomPropertiesMismatch});
+  } else {
+    Deliver(msg::RoomPropertiesChanged{1, m.props});
   }
+  if (m.expected) Deliver(msg::PropertiesSet{static_cast<uint8_t>(m.kOp), applied});
+}
+
+void RoomClient::Offline(const msg::SetPlayerProperties& m) {
+  auto player = players_.find(m.actor);
+  const bool applied =
+      !m.expected || player == players_.end() || ApplyPropertyUpdate(player->second.customProperties, m.props, m.expected);
+  if (!applied) {
+    Deliver(msg::OperationFailed{static_cast<uint8_t>(m.kOp), int32_t(ErrorCode::PropertiesMismatch), kPlayerPropertiesMismatch});
+  } else {
+    Deliver(msg::PlayerPropertiesChanged{1, m.actor, m.props});
+  }
+  if (m.expected) Deliver(msg::PropertiesSet{static_cast<uint8_t>(m.kOp), applied});
+}
+
+void RoomClient::Offline(const msg::SetRoomFlags& m) {
+  Deliver(msg::RoomFlagsChanged{m.open.value_or(roomOpen_), m.visible.value_or(roomVisible_), roomMaxPlayers_});
+}
+
+void RoomClient::Offline(const msg::FindFriends& m) {
+  std::vector<Value> entries;
+  for (const auto& id : m.userIds) entries.emplace_back(FriendTable({id, false, ""}));
+  Deliver(msg::FriendList{entries});
 }
 
 }  // namespace net

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/messages.h"
 #include "platform/net/network_object.h"
 #include "platform/net/room_types.h"
 #include "platform/net/transport.h"
@@ -178,23 +179,42 @@ class RoomClient {
     Message message;
   };
 
-  bool Send(Op op, std::vector<Value> args, Channel channel = Channel::Reliable);
+  // Sends a message (a msg struct) to the server, or to the offline room.
+  template <class M>
+  bool Send(const M& message, Channel channel = Channel::Reliable);
   void Flush();
   void HandleTransportEvent(TransportEvent& event);
   void Dispatch(const Message& m);
-  void OnJoined(const Message& m);
-  void OnOperationFailed(const Message& m);
-  void OnRoomList(const Message& m);
-  void OnInstantiated(const Message& m);
-  void OnRpc(const Message& m);
-  void OnStream(const Message& m);
-  void OnOwnerChanged(const Message& m);
-  void OnOwnershipRequest(const Message& m);
+  void OnJoined(const msg::JoinedRoom& m);
+  void OnOperationFailed(const msg::OperationFailed& m);
+  void OnRoomList(const msg::RoomList& m);
+  void OnInstantiated(const msg::Instantiated& m);
+  void OnRpc(const msg::RpcCall& m);
+  void OnStream(const msg::StreamData& m);
+  void OnOwnerChanged(const msg::OwnerChanged& m);
+  void OnOwnershipRequest(const msg::OwnershipRequest& m);
   void OnDestroyed(int32_t viewId);
   void ResetRoom();
   void EnterDisconnected(DisconnectCause cause);
   void OnPropertiesSet(bool applied);
-  void Offline(Op op, const std::vector<Value>& args);
+  // The offline room's answers; RPCs, streams and events have no one else to reach.
+  template <class M>
+  void Offline(const M&) {}
+  void Offline(const msg::CreateRoom& m);
+  void Offline(const msg::JoinRoom& m);
+  void Offline(const msg::JoinRandomRoom& m);
+  void Offline(const msg::JoinLobby& m);
+  void Offline(const msg::LeaveRoom& m);
+  void Offline(const msg::SetRoomProperties& m);
+  void Offline(const msg::SetPlayerProperties& m);
+  void Offline(const msg::SetRoomFlags& m);
+  void Offline(const msg::FindFriends& m);
+  void OfflineJoin(const std::string& name, int32_t maxPlayers, const Table& props);
+  // Queues a message as if the server had sent it.
+  template <class M>
+  void Deliver(const M& message) {
+    PushIncoming(Channel::Reliable, ToMessage(message));
+  }
   NetworkObject* CreateLocal(int32_t viewId, const std::string& templateName, Vec3 position, Quat rotation,
                              Value data, bool roomObject);
   int32_t AllocateViewId(bool roomObject);

@@ -7,8 +7,6 @@
 namespace net {
 namespace {
 
-const Value kNullValue;
-
 // ---- encoding (little-endian) ----
 
 void PutU8(std::vector<uint8_t>& out, uint8_t v) { out.push_back(v); }
@@ -192,6 +190,43 @@ class Reader {
     return {};
   }
 
+  // Reads a message argument onto the end of `out`; the fixed-size values are built in place.
+  void AppendValue(std::vector<Value>& out) {
+    if (Remaining() >= 1 + 16) {
+      switch (static_cast<ValueType>(bytes_[pos_])) {
+        case ValueType::Int:
+          ++pos_;
+          out.emplace_back(static_cast<int32_t>(RawU32()));
+          return;
+        case ValueType::Float:
+          ++pos_;
+          out.emplace_back(RawF32());
+          return;
+        case ValueType::Vector3: {
+          ++pos_;
+          Vec3 v;
+          v.x = RawF32();
+          v.y = RawF32();
+          v.z = RawF32();
+          out.emplace_back(v);
+          return;
+        }
+        case ValueType::Quaternion: {
+          ++pos_;
+          Quat q;
+          q.x = RawF32();
+          q.y = RawF32();
+          q.z = RawF32();
+          q.w = RawF32();
+          out.emplace_back(q);
+          return;
+        }
+        default: break;
+      }
+    }
+    out.push_back(ReadValue(0));
+  }
+
   std::span<const uint8_t> Take(size_t n) {
     auto s = bytes_.subspan(pos_, n);
     pos_ += n;
@@ -205,98 +240,108 @@ class Reader {
   std::string error_;
 };
 
-// ---- schemas ----
+// ---- schemas, from the declarations ----
 
 using Mask = uint32_t;
 constexpr Mask M(ValueType t) { return 1u << static_cast<unsigned>(t); }
-constexpr Mask kNull = M(ValueType::Null), kBool = M(ValueType::Bool), kByte = M(ValueType::Byte),
-               kInt = M(ValueType::Int), kDouble = M(ValueType::Double), kString = M(ValueType::String),
-               kVec3 = M(ValueType::Vector3), kQuat = M(ValueType::Quaternion),
-               kStrings = M(ValueType::StringArray), kInts = M(ValueType::IntArray),
-               kTable = M(ValueType::Table), kAny = 0xffffffffu;
 
+constexpr Mask MaskOf(ArgKind kind) {
+  switch (kind) {
+    case ArgKind::Int: return M(ValueType::Int);
+    case ArgKind::Byte: return M(ValueType::Byte);
+    case ArgKind::Bool: return M(ValueType::Bool);
+    case ArgKind::Double: return M(ValueType::Double);
+    case ArgKind::String: return M(ValueType::String);
+    case ArgKind::Vector3: return M(ValueType::Vector3);
+    case ArgKind::Quaternion: return M(ValueType::Quaternion);
+    case ArgKind::Table: return M(ValueType::Table);
+    case ArgKind::TableOrNull: return M(ValueType::Table) | M(ValueType::Null);
+    case ArgKind::BoolOrNull: return M(ValueType::Bool) | M(ValueType::Null);
+    case ArgKind::IntArray: return M(ValueType::IntArray);
+    case ArgKind::StringArray: return M(ValueType::StringArray);
+    case ArgKind::Any:
+    case ArgKind::Rest: return 0xffffffffu;
+  }
+  return 0;
+}
+
+#define VX_SPEC_ARG(kind, name) ArgSpec{ArgKind::kind, #name},
+#define VX_SPEC_ARGS(name, code, direction) \
+  constexpr ArgSpec kArgs##name[] = {VX_ARGS_##name(VX_SPEC_ARG) ArgSpec{ArgKind::Rest, nullptr}};
+VX_ROOM_OPERATIONS(VX_SPEC_ARGS)
+#undef VX_SPEC_ARGS
+#define VX_SPEC(name, code, direction) \
+  OperationSpec{Op::name, #name, Direction::direction, kArgs##name, static_cast<uint8_t>(std::size(kArgs##name) - 1)},
+constexpr OperationSpec kOperations[] = {VX_ROOM_OPERATIONS(VX_SPEC)};
+#undef VX_SPEC
+#undef VX_SPEC_ARG
+
+// What CheckSchema compares: the type masks of the fixed arguments, and whether Rest follows.
 struct Schema {
-  Op op;
-  Direction direction;
-  std::array<Mask, 8> args;
-  uint8_t count;
-  bool variadic;  // further values of any type may follow
+  Direction direction = Direction::ToServer;
+  std::array<Mask, 8> args{};
+  uint8_t count = 0;
+  bool variadic = false;
 };
 
-constexpr Direction S = Direction::ToServer, C = Direction::ToClient;
-constexpr Schema kSchemas[] = {
-    {Op::Hello, S, {kInt, kString, kString, kString, kString, kString}, 6, false},
-    {Op::JoinLobby, S, {}, 0, false},
-    {Op::LeaveLobby, S, {}, 0, false},
-    {Op::CreateRoom, S, {kString, kTable, kTable}, 3, false},
-    {Op::JoinRoom, S, {kString, kString}, 2, false},
-    {Op::JoinRandomRoom, S, {kTable, kInt}, 2, false},
-    {Op::LeaveRoom, S, {}, 0, false},
-    {Op::SetRoomProperties, S, {kTable, kTable | kNull}, 2, false},
-    {Op::SetPlayerProperties, S, {kInt, kTable, kTable | kNull}, 3, false},
-    {Op::SetRoomFlags, S, {kBool | kNull, kBool | kNull}, 2, false},
-    {Op::SetNickname, S, {kString}, 1, false},
-    {Op::Instantiate, S, {kInt, kString, kVec3, kQuat, kAny, kBool}, 6, false},
-    {Op::Destroy, S, {kInt}, 1, false},
-    {Op::Rpc, S, {kInt, kString, kInt, kInt}, 4, true},
-    {Op::RaiseEvent, S, {kByte, kAny, kInts}, 3, false},
-    {Op::Stream, S, {kInt}, 1, true},
-    {Op::RequestOwnership, S, {kInt}, 1, false},
-    {Op::TransferOwnership, S, {kInt, kInt}, 2, false},
-    {Op::Ping, S, {kDouble}, 1, false},
-    {Op::FindFriends, S, {kStrings}, 1, false},
-    {Op::Welcome, C, {kDouble, kString, kString}, 3, false},
-    {Op::Error, C, {kInt, kString}, 2, false},
-    {Op::OperationFailed, C, {kByte, kInt, kString}, 3, false},
-    {Op::JoinedLobby, C, {}, 0, false},
-    {Op::RoomList, C, {kBool}, 1, true},
-    {Op::JoinedRoom, C, {kInt, kTable}, 2, true},
-    {Op::LeftRoom, C, {}, 0, false},
-    {Op::PlayerEntered, C, {kTable}, 1, false},
-    {Op::PlayerLeft, C, {kInt, kBool}, 2, false},
-    {Op::MasterChanged, C, {kInt}, 1, false},
-    {Op::RoomPropertiesChanged, C, {kInt, kTable}, 2, false},
-    {Op::PlayerPropertiesChanged, C, {kInt, kInt, kTable}, 3, false},
-    {Op::RoomFlagsChanged, C, {kBool, kBool, kInt}, 3, false},
-    {Op::Instantiated, C, {kInt, kDouble, kInt, kString, kVec3, kQuat, kAny, kBool}, 8, false},
-    {Op::Destroyed, C, {kInt}, 1, false},
-    {Op::RpcCall, C, {kInt, kDouble, kInt, kString}, 4, true},
-    {Op::EventRaised, C, {kInt, kByte, kAny}, 3, false},
-    {Op::StreamData, C, {kInt, kDouble, kInt}, 3, true},
-    {Op::OwnerChanged, C, {kInt, kInt, kInt}, 3, false},
-    {Op::Pong, C, {kDouble, kDouble}, 2, false},
-    {Op::FriendList, C, {}, 0, true},
-    {Op::PropertiesSet, C, {kByte, kBool}, 2, false},
-    {Op::OwnershipRequest, C, {kInt, kInt}, 2, false},
-};
+constexpr std::array<Schema, std::size(kOperations)> kSchemas = [] {
+  std::array<Schema, std::size(kOperations)> schemas{};
+  for (size_t i = 0; i < std::size(kOperations); ++i) {
+    const OperationSpec& spec = kOperations[i];
+    schemas[i].direction = spec.direction;
+    for (size_t a = 0; a < spec.count; ++a) {
+      if (spec.args[a].kind == ArgKind::Rest) {
+        schemas[i].variadic = true;
+      } else {
+        schemas[i].args[schemas[i].count++] = MaskOf(spec.args[a].kind);
+      }
+    }
+  }
+  return schemas;
+}();
 
-// Schema index by operation code (0: none, else index + 1), built once at compile time.
-constexpr std::array<uint8_t, 256> kSchemaIndex = [] {
+// Operation index by code (0: none, else index + 1), built once at compile time.
+constexpr std::array<uint8_t, 256> kOperationIndex = [] {
   std::array<uint8_t, 256> index{};
-  for (size_t i = 0; i < std::size(kSchemas); ++i) index[static_cast<uint8_t>(kSchemas[i].op)] = static_cast<uint8_t>(i + 1);
+  for (size_t i = 0; i < std::size(kOperations); ++i) index[static_cast<uint8_t>(kOperations[i].op)] = static_cast<uint8_t>(i + 1);
   return index;
 }();
 
 const Schema* FindSchema(uint8_t op) {
-  uint8_t i = kSchemaIndex[op];
+  uint8_t i = kOperationIndex[op];
   return i ? &kSchemas[i - 1] : nullptr;
 }
 
 }  // namespace
 
+std::span<const OperationSpec> Operations() { return kOperations; }
+
+const OperationSpec* FindOperation(uint8_t op) {
+  uint8_t i = kOperationIndex[op];
+  return i ? &kOperations[i - 1] : nullptr;
+}
+
 const char* OpName(uint8_t op) {
-  switch (static_cast<Op>(op)) {
-#define VX_OP(name) case Op::name: return #name;
-    VX_OP(Hello) VX_OP(JoinLobby) VX_OP(LeaveLobby) VX_OP(CreateRoom) VX_OP(JoinRoom)
-    VX_OP(JoinRandomRoom) VX_OP(LeaveRoom) VX_OP(SetRoomProperties) VX_OP(SetPlayerProperties)
-    VX_OP(SetRoomFlags) VX_OP(SetNickname) VX_OP(Instantiate) VX_OP(Destroy) VX_OP(Rpc)
-    VX_OP(RaiseEvent) VX_OP(Stream) VX_OP(RequestOwnership) VX_OP(TransferOwnership) VX_OP(Ping)
-    VX_OP(FindFriends) VX_OP(Welcome) VX_OP(Error) VX_OP(OperationFailed) VX_OP(JoinedLobby)
-    VX_OP(RoomList) VX_OP(JoinedRoom) VX_OP(LeftRoom) VX_OP(PlayerEntered) VX_OP(PlayerLeft)
-    VX_OP(MasterChanged) VX_OP(RoomPropertiesChanged) VX_OP(PlayerPropertiesChanged)
-    VX_OP(RoomFlagsChanged) VX_OP(Instantiated) VX_OP(Destroyed) VX_OP(RpcCall) VX_OP(EventRaised)
-    VX_OP(StreamData) VX_OP(OwnerChanged) VX_OP(Pong) VX_OP(FriendList) VX_OP(PropertiesSet) VX_OP(OwnershipRequest)
-#undef VX_OP
+  const OperationSpec* spec = FindOperation(op);
+  return spec ? spec->name : "unknown";
+}
+
+const char* ArgKindName(ArgKind kind) {
+  switch (kind) {
+    case ArgKind::Int: return "int";
+    case ArgKind::Byte: return "byte";
+    case ArgKind::Bool: return "bool";
+    case ArgKind::Double: return "double";
+    case ArgKind::String: return "string";
+    case ArgKind::Vector3: return "3-vector";
+    case ArgKind::Quaternion: return "quaternion";
+    case ArgKind::Table: return "table";
+    case ArgKind::TableOrNull: return "table or null";
+    case ArgKind::BoolOrNull: return "bool or null";
+    case ArgKind::Any: return "any";
+    case ArgKind::IntArray: return "int array";
+    case ArgKind::StringArray: return "string array";
+    case ArgKind::Rest: return "values...";
   }
   return "unknown";
 }
@@ -332,10 +377,31 @@ const char* ErrorCodeName(ErrorCode code) {
   return "Unknown";
 }
 
-const Value& Message::Arg(size_t i) const { return i < args.size() ? args[i] : kNullValue; }
+namespace {
+void PutTag(std::vector<uint8_t>& out, ValueType type) { PutU8(out, static_cast<uint8_t>(type)); }
+void PutVector3Payload(std::vector<uint8_t>& out, Vec3 v) { PutF32(out, v.x), PutF32(out, v.y), PutF32(out, v.z); }
+void PutQuaternionPayload(std::vector<uint8_t>& out, Quat q) {
+  PutF32(out, q.x), PutF32(out, q.y), PutF32(out, q.z), PutF32(out, q.w);
+}
+void PutIntArrayPayload(std::vector<uint8_t>& out, const std::vector<int32_t>& ints) {
+  PutU32(out, static_cast<uint32_t>(ints.size()));
+  for (int32_t i : ints) PutU32(out, static_cast<uint32_t>(i));
+}
+void PutStringArrayPayload(std::vector<uint8_t>& out, const std::vector<std::string>& strings) {
+  PutU32(out, static_cast<uint32_t>(strings.size()));
+  for (const auto& s : strings) PutString(out, s);
+}
+void PutTablePayload(std::vector<uint8_t>& out, const Table& table) {
+  PutU32(out, static_cast<uint32_t>(table.size()));
+  for (const auto& [key, v] : table) {
+    PutString(out, key);
+    EncodeValue(v, out);
+  }
+}
+}  // namespace
 
 void EncodeValue(const Value& value, std::vector<uint8_t>& out) {
-  PutU8(out, static_cast<uint8_t>(value.type()));
+  PutTag(out, value.type());
   switch (value.type()) {
     case ValueType::Null: break;
     case ValueType::Bool: PutU8(out, value.AsBool() ? 1 : 0); break;
@@ -344,32 +410,12 @@ void EncodeValue(const Value& value, std::vector<uint8_t>& out) {
     case ValueType::Float: PutF32(out, value.AsFloat()); break;
     case ValueType::Double: PutU64(out, std::bit_cast<uint64_t>(value.AsDouble())); break;
     case ValueType::String: PutString(out, value.AsString()); break;
-    case ValueType::Vector3: {
-      Vec3 v = value.AsVector3();
-      PutF32(out, v.x), PutF32(out, v.y), PutF32(out, v.z);
-      break;
-    }
-    case ValueType::Quaternion: {
-      Quat q = value.AsQuaternion();
-      PutF32(out, q.x), PutF32(out, q.y), PutF32(out, q.z), PutF32(out, q.w);
-      break;
-    }
-    case ValueType::IntArray:
-      PutU32(out, static_cast<uint32_t>(value.AsIntArray().size()));
-      for (int32_t i : value.AsIntArray()) PutU32(out, static_cast<uint32_t>(i));
-      break;
-    case ValueType::StringArray:
-      PutU32(out, static_cast<uint32_t>(value.AsStringArray().size()));
-      for (const auto& s : value.AsStringArray()) PutString(out, s);
-      break;
+    case ValueType::Vector3: PutVector3Payload(out, value.AsVector3()); break;
+    case ValueType::Quaternion: PutQuaternionPayload(out, value.AsQuaternion()); break;
+    case ValueType::IntArray: PutIntArrayPayload(out, value.AsIntArray()); break;
+    case ValueType::StringArray: PutStringArrayPayload(out, value.AsStringArray()); break;
     case ValueType::Player: PutU32(out, static_cast<uint32_t>(value.AsPlayer().actorNumber)); break;
-    case ValueType::Table:
-      PutU32(out, static_cast<uint32_t>(value.AsTable().size()));
-      for (const auto& [key, v] : value.AsTable()) {
-        PutString(out, key);
-        EncodeValue(v, out);
-      }
-      break;
+    case ValueType::Table: PutTablePayload(out, value.AsTable()); break;
   }
 }
 
@@ -379,6 +425,43 @@ size_t PacketWriter::Begin(Op op) {
   PutU8(bytes_, kProtocolVersion);
   PutU8(bytes_, static_cast<uint8_t>(op));
   return start;
+}
+
+void PacketWriter::PutNull() { PutTag(bytes_, ValueType::Null); }
+
+void PacketWriter::PutBool(bool v) {
+  PutTag(bytes_, ValueType::Bool);
+  PutU8(bytes_, v ? 1 : 0);
+}
+
+void PacketWriter::PutByte(uint8_t v) {
+  PutTag(bytes_, ValueType::Byte);
+  PutU8(bytes_, v);
+}
+
+void PacketWriter::PutVector3(Vec3 v) {
+  PutTag(bytes_, ValueType::Vector3);
+  PutVector3Payload(bytes_, v);
+}
+
+void PacketWriter::PutQuaternion(Quat v) {
+  PutTag(bytes_, ValueType::Quaternion);
+  PutQuaternionPayload(bytes_, v);
+}
+
+void PacketWriter::PutIntArray(const std::vector<int32_t>& v) {
+  PutTag(bytes_, ValueType::IntArray);
+  PutIntArrayPayload(bytes_, v);
+}
+
+void PacketWriter::PutStringArray(const std::vector<std::string>& v) {
+  PutTag(bytes_, ValueType::StringArray);
+  PutStringArrayPayload(bytes_, v);
+}
+
+void PacketWriter::PutTable(const Table& v) {
+  PutTag(bytes_, ValueType::Table);
+  PutTablePayload(bytes_, v);
 }
 
 void PacketWriter::PutInt(int32_t v) {
@@ -464,7 +547,7 @@ std::optional<DecodeError> DecodePacket(std::span<const uint8_t> packet, const W
         return DecodeError{std::string(OpName(op)) + ": more than " + std::to_string(limits.maxArguments) +
                            " arguments"};
       }
-      message.args.push_back(body.ReadValue(0));
+      body.AppendValue(message.args);
     }
     if (!body.ok()) return DecodeError{std::string(OpName(op)) + ": " + body.error()};
     if (encodedArgs) {

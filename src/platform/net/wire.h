@@ -25,17 +25,11 @@ struct WireLimits {
   uint32_t maxArguments = 64;   // values of one message
 };
 
+// A decoded message: its operation and its values. Read it through the operation's struct
+// (messages.h: msg::<Op>::Read) once CheckSchema has accepted it.
 struct Message {
   Op op = Op::Ping;
   std::vector<Value> args;
-
-  // Typed argument access; valid after CheckSchema accepted the message.
-  const Value& Arg(size_t i) const;
-  int32_t Int(size_t i) const { return Arg(i).AsInt(); }
-  bool Bool(size_t i) const { return Arg(i).AsBool(); }
-  double Double(size_t i) const { return Arg(i).AsDouble(); }
-  const std::string& Str(size_t i) const { return Arg(i).AsString(); }
-  const Table& Tab(size_t i) const { return Arg(i).AsTable(); }
 };
 
 void EncodeValue(const Value& value, std::vector<uint8_t>& out);
@@ -49,9 +43,18 @@ class PacketWriter {
   // Starts a message; returns its start for End.
   size_t Begin(Op op);
   void Put(const Value& value) { EncodeValue(value, bytes_); }
+  // Typed values, each written as Put(Value(v)) would write it.
+  void PutNull();
+  void PutBool(bool v);
+  void PutByte(uint8_t v);
   void PutInt(int32_t v);
   void PutDouble(double v);
   void PutString(const std::string& v);
+  void PutVector3(Vec3 v);
+  void PutQuaternion(Quat v);
+  void PutIntArray(const std::vector<int32_t>& v);
+  void PutStringArray(const std::vector<std::string>& v);
+  void PutTable(const Table& v);
   void End(size_t start);
   // Appends messages encoded elsewhere (whole messages, length prefixes included).
   void Append(std::span<const uint8_t> encoded) { bytes_.insert(bytes_.end(), encoded.begin(), encoded.end()); }
@@ -84,8 +87,8 @@ std::optional<DecodeError> DecodePacket(std::span<const uint8_t> packet, const W
                                         std::vector<Message>& slots, size_t& used,
                                         std::vector<std::span<const uint8_t>>* encodedArgs = nullptr);
 
-// Checks a decoded message against the argument schema of its operation for the given
-// direction; returns the reason when it does not fit.
+// Checks a decoded message against the declared arguments of its operation (protocol.h) for
+// the given direction; returns the reason when it does not fit.
 std::optional<std::string> CheckSchema(const Message& message, Direction direction);
 
 }  // namespace net
