@@ -25,6 +25,8 @@
 #include "services/loading_manager.h"
 #include "services/screen_fader.h"
 #include "services/utility_helper.h"
+#include "services/utils.h"
+#include "match/game_finish.h"
 #include "platform/engine/temp_dir.h"
 
 namespace {
@@ -225,6 +227,45 @@ TEST(SceneChanges, TheNewSceneActivatesOnlyAfterComplete) {
   EXPECT_EQ(bar.front(), 0.0f);
   EXPECT_EQ(bar.back(), 1.0f);
   EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end()));
+}
+
+}  // namespace
+
+namespace {
+
+// The menus' scene button: an interstitial when the gap allows, then after 5 seconds the scene,
+// through the loading scene like every other change.
+TEST(SceneChanges, TheSceneButtonWaitsFiveSecondsAfterItsAdvertisement) {
+  TempDir storage;
+  Launch run(storage.path());
+  run.Seconds(0.1f);
+  run.Press("Accept");
+  run.Seconds(1.2f);  // the networks have loaded
+  AdsManager::Instance()->timeToShowAdsDelay = 0;
+  run.fader()->nextLevelName.clear();  // stay on the start screen
+  engine::FindObjectOfType<Utils>()->LoadScene("Ranking");
+  EXPECT_EQ(AdsManager::UN().Shown(services::AdFormat::Interstitial) + AdsManager::AD().Shown(services::AdFormat::Interstitial) +
+                AdsManager::CH().Shown(services::AdFormat::Interstitial),
+            1);
+  run.loaded.clear();
+  run.Seconds(4.8f);
+  EXPECT_TRUE(run.loaded.empty());
+  ASSERT_TRUE(run.RunUntil("Ranking", 2));
+  EXPECT_EQ(run.loaded, (std::vector<std::string>{"LoadingScene", "Ranking"}));
+}
+
+// The match's leave flows find the manager through their advertisement link.
+TEST(SceneChanges, TheMatchReachesTheAdvertisementManager) {
+  TempDir storage;
+  Launch run(storage.path());
+  run.Seconds(0.1f);
+  run.Press("Accept");
+  run.Seconds(10);
+  vx_AdvertisementLink* link = engine::FindObjectOfType<vx_AdvertisementLink>();
+  ASSERT_NE(link, nullptr);
+  const int before = AdsManager::UN().Shown(services::AdFormat::Interstitial);
+  link->ShowInterstitial();
+  EXPECT_EQ(AdsManager::UN().Shown(services::AdFormat::Interstitial), before + 1);
 }
 
 }  // namespace
