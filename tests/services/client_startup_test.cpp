@@ -132,7 +132,7 @@ TEST(StartUp, ConsentOverThreeLaunchesOnBothStores) {
 
 // An install whose answer was stored before refusals were ("PP" only): the store's default.
 TEST(StartUp, AnOlderAnswerWithoutARecordKeepsTheStoresDefault) {
-  for (Market market : {Market::GooglePlay, Market::Amazon}) {
+  for (Market market : {Market::GooglePlay, Market::Amazon, Market::AppStore}) {
     TempDir storage;
     {
       engine::Device device(engine::DeviceOptions{.storageDir = storage.path()});
