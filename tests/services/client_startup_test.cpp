@@ -269,3 +269,20 @@ TEST(SceneChanges, TheMatchReachesTheAdvertisementManager) {
 }
 
 }  // namespace
+
+namespace {
+
+// A map scene entered without a room is left at once for the main menu, through the loading
+// scene like every other change.
+TEST(SceneChanges, AMatchSceneWithoutARoomGoesBackThroughTheLoadingScene) {
+  TempDir storage;
+  Launch run(storage.path());
+  run.Seconds(0.1f);
+  run.loaded.clear();
+  vx_UtilityHelper::LoadLevel("Warehouses");
+  ASSERT_TRUE(run.RunUntil("Warehouses"));
+  ASSERT_TRUE(run.RunUntil("MainMenu")) << ::testing::PrintToString(run.loaded);
+  EXPECT_EQ(run.loaded, (std::vector<std::string>{"LoadingScene", "Warehouses", "LoadingScene", "MainMenu"}));
+}
+
+}  // namespace
