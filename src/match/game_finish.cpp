@@ -7,13 +7,16 @@
 #include "match/find_interface.h"
 #include "match/game_manager.h"
 #include "match/game_texts.h"
+#include "match/level_manager.h"
 #include "match/player_properties.h"
+#include "match/properties_keys.h"
 #include "match/room_settings.h"
 #include "platform/engine/log.h"
 #include "platform/engine/prefs.h"
 #include "platform/engine/time.h"
 #include "services/strings_for_player_prefs.h"
 #include "services/social_instance.h"
+#include "services/utility_helper.h"
 
 namespace {
 
@@ -104,6 +107,10 @@ void vx_GameFinish::CollectData() {
   Collected = true;
   if (Result.victory) ReportVictory();
   FillPanel(Result, nickname);
+  const std::int32_t lifetime = local ? local->customProperties.Get(PropertiesKeys::TotalScore).AsInt(0) : 0;
+  if (const vx_LevelManager* levels = vx_LevelManager::Instance())
+    if (const LevelInfo* level = levels->GetLevel(lifetime + Result.total))
+      LevelText = FormatText("{0}\n<size=9>LEVEL</size>", {Upper(level->Name)});
   SaveToAccount(Result);
 }
 
@@ -165,6 +172,6 @@ engine::Routine vx_GameFinish::LeftRoom() {
   if (isConnected()) {
     CurrentRoomClient().LeaveRoom();
   } else if (const vx_GameData* data = vx_GameData::Instance()) {
-    engine::Device::Current().scenes().LoadScene(data->MainMenuScene);
+    vx_UtilityHelper::LoadLevel(data->MainMenuScene);
   }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "app/match_runner.h"
 #include "match/game_data.h"
 #include "match/game_texts.h"
+#include "match/level_manager.h"
 #include "platform/engine/device.h"
 
 namespace {
@@ -210,6 +212,22 @@ TEST_P(EveryMapAndMode, EndsWithTotalsThatAgree) {
   ExpectResultAgreesWithScoreboard(s);
   ExpectResultAgreesWithKillFeed(recorder.kills, s, mode);
   ExpectWinnerAgreesWithScoreboard(recorder.roundEnds[0].winnerLine, s, mode);
+  for (const ScoreLine& line : s.scoreboard)
+    if (line.name == "Human1") {
+      EXPECT_EQ(s.result.kills, line.kills);
+      EXPECT_EQ(s.result.deaths, line.deaths);
+    }
+  // Levels: guests have lifetime score 0, so the scoreboard shows the level of the match score
+  // and the result screen the level of the match's total; bots have none.
+  engine::Device device;
+  engine::DeviceScope scope(device);
+  const vx_LevelManager* levels = vx_LevelManager::Instance();
+  ASSERT_NE(levels, nullptr);
+  for (const ScoreLine& line : s.scoreboard)
+    EXPECT_EQ(line.level, line.bot ? "" : levels->GetLevel(line.score)->Name) << line.name;
+  std::string level = levels->GetLevel(s.result.total)->Name;
+  for (char& c : level) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(s.resultPanel[10], level + "\nLEVEL");
 }
 
 INSTANTIATE_TEST_SUITE_P(Matches, EveryMapAndMode,
