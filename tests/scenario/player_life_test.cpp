@@ -1,7 +1,7 @@
 // A player's identity and life across two devices: every copy of a body reports its owner's
 // name and team and only the owner's copy is the local one; the local player's view id and
 // is-alive flag follow his body through a death by the menu's suicide and the respawn, so the
-// menu finds and kills his new body too.
+// menu finds and kills his new body too; a third suicide gives the life up.
 #include "match_fixture.h"
 
 #include "app/templates/player_template.h"
@@ -90,6 +90,18 @@ TEST_F(PlayerLife, TheMenuKillsTheCurrentBodyAndTheLifeFollowsItThroughTheRespaw
     EXPECT_FALSE(On(*ann, [&] { return Damage(*ann).dead; }));
   }
   EXPECT_EQ(On(*ann, [] { return vx_GameManager::SuicideCount.get(); }), 2);
+}
+
+// The third suicide leaves the match, and the player counts as dead from then on even when his
+// spawn protection refused the suicide itself.
+TEST_F(PlayerLife, AThirdSuicideGivesTheLifeUpEvenWhenProtectionRefusesIt) {
+  ASSERT_TRUE(On(*ann, [&] { return Damage(*ann).isProtectionEnable(); }));
+  for (int suicide = 1; suicide <= 3; ++suicide) {
+    On(*ann, [&] { Menu(*ann).Suicide(); });
+    EXPECT_FALSE(On(*ann, [&] { return Damage(*ann).dead; })) << suicide;
+    EXPECT_EQ(LocalAlive(*ann), suicide < 3) << suicide;
+  }
+  EXPECT_TRUE(Until([&] { return !Client(*ann).inRoom(); }));
 }
 
 }  // namespace
