@@ -94,7 +94,6 @@ void vx_PlayerDamageManager::Start() {
   if (!isConnected()) return;
   health = maxHealth;
   if (isMine()) {
-    vx_GameManager::isAlive = true;
     gameObject().SetName(LocalName());
     // The owner's hit boxes stay out of the world until the ragdoll falls at death, so the
     // owner's own shots and camera rays pass through them.
@@ -108,6 +107,11 @@ void vx_PlayerDamageManager::Start() {
 
 void vx_PlayerDamageManager::OnEnable() {
   vx_NetworkHelper::OnEnable();
+  // The local player's object, as it appears: the match finds it by this id, and he lives.
+  if (const net::NetworkView* v = view(); v && v->isMine()) {
+    vx_GameManager::m_view = v->viewId();
+    vx_GameManager::isAlive = true;
+  }
   if (isMine()) Subscribe();
 }
 
@@ -334,6 +338,8 @@ void vx_PlayerDamageManager::Suicide() {
   e.Direction = transform().position();
   GetDamage(e);
 }
+
+void vx_PlayerDamageManager::GiveUp() { vx_GameManager::isAlive = false; }
 
 void vx_PlayerDamageManager::DoRepetingDamage(int damage, float each, const DamageData* info) {
   m_RepetingDamage = damage;

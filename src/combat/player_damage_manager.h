@@ -18,7 +18,9 @@ class vx_BodyPartManager;
 class vx_DamageIndicator;
 
 // Driven by the scene's dispatcher (OnUpdate: the hurt overlay, regeneration and its health
-// broadcasts, on the owner copy). The owner copy takes the local game events while enabled:
+// broadcasts, on the owner copy). The local player's copy alone writes the match manager's
+// m_view and isAlive: both as it is enabled, isAlive false again at its death (or when the
+// player gives up). The owner copy takes the local game events while enabled:
 // OnPickUp heals, OnRoundEnd turns damage off, OnDamage is a damage request, and a player who
 // enters the room is sent the current health.
 class vx_PlayerDamageManager : public vx_NetworkHelper {
@@ -42,6 +44,9 @@ class vx_PlayerDamageManager : public vx_NetworkHelper {
   void AddKill(bool m_heat, const std::string& m_weapon, int W_id);
   void AddDeath();
   void Suicide();
+  // The local player gives the match up (he leaves after his third suicide): he no longer
+  // counts as alive.
+  void GiveUp();
   void DoRepetingDamage(int damage, float each, const DamageData* info);
   void CancelRepetingDamage();
   void PickUpHealth(float t_amount);

@@ -6,9 +6,17 @@
 #include "platform/net/network_view.h"
 #include "platform/physics/layers.h"
 
-void vx_PlayerSettings::Start() {
+void vx_PlayerSettings::OnEnable() {
   const net::NetworkView* view = net::NetworkView::Get(*this);
   isLocal_ = !view || !view->isBound() || view->isMine();
+  const net::Player* owner = isLocal_ ? net::LocalPlayer() : view->owner();
+  if (!owner) return;
+  gameObject().SetName(owner->nickName);
+  const Team team = PlayerProperties::GetPlayerTeam(*owner);
+  m_Team = team == Team::None ? Team::All : team;
+}
+
+void vx_PlayerSettings::Start() {
   if (isLocal_)
     SetUpLocal();
   else if (net::InRoom())
@@ -16,10 +24,6 @@ void vx_PlayerSettings::Start() {
 }
 
 void vx_PlayerSettings::SetUpLocal() {
-  const net::Player* local = net::LocalPlayer();
-  if (local) gameObject().SetName(local->nickName);
-  const Team team = local ? PlayerProperties::GetPlayerTeam(*local) : Team::None;
-  m_Team = team == Team::Delta || team == Team::Recon ? team : Team::All;
   const bool delta = m_Team == Team::Delta;
   m_hands.SlevesMat.texture = delta ? m_hands.SlevesTeam1 : m_hands.SlevesTeam2;
   m_hands.GlovesMat.texture = delta ? m_hands.GlovesTeam1 : m_hands.GlovesTeam2;
@@ -36,9 +40,6 @@ void vx_PlayerSettings::SetUpRemote() {
     if (script) script->SetEnabled(false);
   for (const auto& object : LocalObjects)
     if (object) object->SetActive(false);
-  const net::NetworkView* view = net::NetworkView::Get(*this);
-  const net::Player* owner = view ? view->owner() : nullptr;
-  m_Team = owner ? PlayerProperties::GetPlayerTeam(*owner) : Team::None;
   gameObject().SetTag(RemoteTag);
   gameObject().SetLayer(physics::kIgnoreRaycastLayer);
   announced_ = true;

@@ -1,7 +1,9 @@
-// Decides at start whether this copy of a player object is the local player (tagged "Player":
-// remote-only parts off, the hands in the team's colours blinking through spawn protection) or
-// another player's copy (tagged "Remote", on the "Ignore Raycast" layer, local-only parts off,
-// announced to the actor registry). The match's player body carries a taken flag.
+// The home of a player object's identity: whether this copy is the local player, its owner's
+// team and name. They are resolved as the object appears (so that calls replayed to a late
+// joiner right after it see them); everything else asks here. At start the copy is set up:
+// the local player's is tagged "Player" (remote-only parts off, the hands in the team's colours
+// blinking through spawn protection), another player's is tagged "Remote", goes on the
+// "Ignore Raycast" layer, has its local-only parts off and is announced to the actor registry.
 #pragma once
 
 #include <string>
@@ -40,11 +42,13 @@ class vx_PlayerSettings : public engine::Behaviour {
   static constexpr int kBlinks = 8;
   static constexpr float kBlinkHalf = 0.25f;
 
+  void OnEnable() override;
   void Start() override;
   void OnDestroy() override;
 
   bool isLocal() const { return isLocal_; }
 
+  // The owner's team; All while he has none (Delta, Recon or All otherwise).
   Team m_Team = Team::All;
   std::vector<engine::Handle<engine::Behaviour>> RemoteOnlyScripts;
   std::vector<engine::Handle<engine::Behaviour>> LocalOnlyScripts;

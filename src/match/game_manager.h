@@ -20,7 +20,8 @@ class vx_GameManager : public vx_NetworkHelper, private net::RoomCallbacks {
  public:
   static vx_GameManager* Instance();
 
-  // Process-wide (per device) statics.
+  // Process-wide (per device) statics. m_view (the local player's object) and isAlive (he
+  // lives) are written only by the local player's damage component; everything else reads them.
   static inline engine::DeviceLocal<std::int32_t> m_view{-1};
   static inline engine::DeviceLocal<bool> isAlive{false};
   static inline engine::DeviceLocal<int> SuicideCount{0};

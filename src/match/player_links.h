@@ -26,4 +26,7 @@ class vx_SelfDamage {
   virtual ~vx_SelfDamage() = default;
   // The player kills himself (the menu's suicide button).
   virtual void Suicide() = 0;
+  // The player gives the match up (he leaves after his third suicide): from now on he no
+  // longer counts as alive, whether or not the suicide went through.
+  virtual void GiveUp() = 0;
 };

@@ -239,13 +239,14 @@ void vx_RoomMenu::Suicide() {
     engine::Debug::LogError("This view " + std::to_string(vx_GameManager::m_view.get()) + " is not found");
     return;
   }
-  if (vx_SelfDamage* damage = GetInterface<vx_SelfDamage>(*body)) damage->Suicide();
+  vx_SelfDamage* damage = GetInterface<vx_SelfDamage>(*body);
+  if (damage) damage->Suicide();
   vx_Cursor::Lock(true);
   showMenu = false;
   if (manager_ && body == manager_->OurPlayer.get()) vx_GameManager::SuicideCount = vx_GameManager::SuicideCount.get() + 1;
   if (vx_GameManager::SuicideCount.get() > 2) {
     isPlaying = false;
-    vx_GameManager::isAlive = false;
+    if (damage) damage->GiveUp();
     vx_Cursor::Lock(false);
     LeftOfRoom();
   }

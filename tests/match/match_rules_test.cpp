@@ -41,6 +41,8 @@ class FakeBody : public engine::Behaviour, public vx_FlagCarrier, public vx_Self
   Team PlayerTeam() const override { return team; }
   engine::Transform* FlagPosition() const override { return nullptr; }
   void Suicide() override { ++suicides; }
+  void GiveUp() override { gaveUp = true; }
+  bool gaveUp = false;
   Team team = Team::Delta;
   int suicides = 0;
 };
@@ -217,6 +219,7 @@ TEST_F(OneDeviceMatch, TheThirdSuicideInASceneLeavesTheRoom) {
     On([&] { Get<vx_RoomMenu>().Suicide(); });
     EXPECT_EQ(On([] { return vx_GameManager::SuicideCount.get(); }), suicide);
     EXPECT_EQ(Get<FakeBody>().suicides, suicide);
+    EXPECT_EQ(Get<FakeBody>().gaveUp, suicide == 3);
     Step(3);
     EXPECT_EQ(Client().inRoom(), suicide < 3) << suicide;
   }

@@ -12,6 +12,7 @@
 #include "app/templates/player_template.h"
 #include "bots/ai_health.h"
 #include "bots/ai_shooter_agent.h"
+#include "combat/player_damage_manager.h"
 #include "foundation/event_handler.h"
 #include "match/flag_info.h"
 #include "match/flag_trigger.h"
@@ -57,21 +58,17 @@ class FlagMatch : public MatchFixture {
     On(d, [&] { Manager(d).OurPlayer->transform().SetPosition(position); });
     Step(5);
   }
-  // The player dies: every copy of his body reaches 0 health (as the health sync would tell).
+  // The player dies of a fall once his spawn protection is over: his own device sends the
+  // damage as a landing does, and every copy learns of it through the damage sync.
   void Die(engine::Device& player) {
-    const std::string name = Client(player).localPlayer()->nickName;
-    for (engine::Device* d : devices()) {
-      On(*d, [&] {
-        for (vx_PlayerBody* body : engine::FindObjectsOfType<vx_PlayerBody>())
-          if (body->gameObject().name() == name) body->TakeDamage(1000);
-      });
-    }
+    const auto damage = [&] { return Manager(player).OurPlayer->GetComponent<vx_PlayerDamageManager>(); };
+    ASSERT_TRUE(Until([&] { return On(player, [&] { return !damage()->isProtectionEnable(); }); }));
+    On(player, [&] { damage()->GetFallDamage(1000); });
     Step(3);
   }
-  std::vector<engine::Device*> devices() {
-    std::vector<engine::Device*> all;
-    for (auto& d : devices_) all.push_back(d.get());
-    return all;
+  // The player's next life has begun (the respawn after a death).
+  bool Respawned(engine::Device& player) {
+    return On(player, [&] { return Manager(player).OurPlayer && vx_GameManager::isAlive.get(); });
   }
 
   // Records the kill-feed notices a device raises, as "killer|text|team|weapon".
@@ -168,8 +165,7 @@ TEST_F(CaptureTheFlag, FlagRetakenDuringItsReturnCountdownStaysWithTheCarrier) {
   Walk(*ann, kReconHome);
   Walk(*ann, kMidfield);
   Die(*ann);
-  Seconds(2);
-  On(*ann, [&] { Manager(*ann).SpawnPlayer(Team::Delta); });
+  ASSERT_TRUE(Until([&] { return Respawned(*ann); }));
   Step(2);
   Walk(*ann, kMidfield);
   for (engine::Device* d : {ann, bob}) EXPECT_EQ(Carrier(*d, Team::Recon), "Ann");

@@ -1,14 +1,11 @@
 #include "app/templates/player_template.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "app/templates/player_combat.h"
 #include "app/templates/player_movement.h"
 #include "combat/player_damage_manager.h"
-#include "foundation/event_handler.h"
-#include "match/game_manager.h"
-#include "match/player_properties.h"
+#include "combat/player_settings.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/transform.h"
@@ -21,49 +18,29 @@ constexpr const char* kFlagHolder = "FlagPosition";
 constexpr float kBodyHeight = 1.8f;
 }  // namespace
 
-void vx_PlayerBody::OnEnable() {
-  const net::NetworkView* view = net::NetworkView::Get(*this);
-  isLocal = view && view->isMine();
-  if (isLocal) {
-    vx_GameManager::m_view = view->viewId();
-    vx_GameManager::isAlive = true;
-  }
-  // At once, so that calls replayed to a late joiner right after the body appears (a flag
-  // pick-up) see its team and name.
-  if (const net::Player* owner = view ? view->owner() : nullptr) {
-    gameObject().SetName(owner->nickName);
-    m_Team = PlayerProperties::GetPlayerTeam(*owner);
-    if (m_Team == Team::None) m_Team = Team::All;
-  }
+void vx_PlayerBody::Start() {
+  const auto* settings = GetComponent<vx_PlayerSettings>();
+  if (settings && settings->isLocal()) gameObject().SetLayer(physics::kPlayerLayer);
 }
 
-// The tags, the remote copy's layer and its announcement are the player settings' duties.
-void vx_PlayerBody::Start() {
-  if (isLocal) gameObject().SetLayer(physics::kPlayerLayer);
+Team vx_PlayerBody::PlayerTeam() const {
+  const auto* settings = GetComponent<vx_PlayerSettings>();
+  return settings ? settings->m_Team : Team::All;
 }
 
 engine::Transform* vx_PlayerBody::FlagPosition() const { return transform().Find(kFlagHolder); }
 
 float vx_PlayerBody::health() const {
   const auto* damage = GetComponent<vx_PlayerDamageManager>();
-  if (!damage) return health_;
-  return damage->dead ? 0 : std::min(health_, damage->health);
+  return damage && !damage->dead ? damage->health : 0;
 }
 
 void vx_PlayerBody::Suicide() {
-  if (auto* damage = GetComponent<vx_PlayerDamageManager>())
-    damage->Suicide();
-  else
-    TakeDamage(health_);
+  if (auto* damage = GetComponent<vx_PlayerDamageManager>()) damage->Suicide();
 }
 
-void vx_PlayerBody::TakeDamage(float amount) {
-  if (health_ <= 0) return;
-  health_ -= amount;
-  if (health_ > 0 || !isLocal) return;
-  health_ = 0;
-  vx_GameManager::isAlive = false;
-  vx_EventHandler::PlayerLocalDeathEvent();
+void vx_PlayerBody::GiveUp() {
+  if (auto* damage = GetComponent<vx_PlayerDamageManager>()) damage->GiveUp();
 }
 
 void RegisterPlayerTemplates() {

@@ -9,27 +9,20 @@
 #include "match/player_links.h"
 #include "platform/engine/component.h"
 
-// The match's view of a player body: the local copy is on the "Player" layer; every copy takes
-// its owner's name and team at once, carries a taken flag and reports its health (the player
-// settings tag the copies and announce remote ones to the actor registry).
+// The match's view of a player body. It keeps no state of its own: the team and whether this
+// copy is the local player are the player settings' (resolved as the body appears, so that
+// calls replayed to a late joiner see them), the health and the life are the damage
+// manager's. The local copy is on the "Player" layer.
 class vx_PlayerBody : public engine::Behaviour, public vx_FlagCarrier, public vx_HealthSource, public vx_SelfDamage {
  public:
   void Start() override;
-  void OnEnable() override;
 
-  Team PlayerTeam() const override { return m_Team; }
+  Team PlayerTeam() const override;
   engine::Transform* FlagPosition() const override;
-  // The damage manager's health when the body has one (0 once it died); a body without one, or
-  // one whose match-side health ran out first (TakeDamage), reports its own.
+  // The damage manager's health, 0 once it died.
   float health() const override;
   void Suicide() override;
-  void TakeDamage(float amount);
-
-  Team m_Team = Team::All;
-  bool isLocal = false;
-
- private:
-  float health_ = 100.0f;
+  void GiveUp() override;
 };
 
 void RegisterPlayerTemplates();
