@@ -18,9 +18,6 @@
 #include "platform/net/network_view.h"
 #include "platform/net/room_client.h"
 
-// The room client of the device being stepped (its net::NetworkClient system).
-inline net::RoomClient& CurrentRoomClient() { return engine::Device::Current().System<net::NetworkClient>().client(); }
-
 class vx_NetworkHelper : public vx_DrivenBehaviour {
  public:
   // FFA when not in a room. The room's "GameMode" string is compared with every mode's name
