@@ -20,12 +20,12 @@ void vx_KillFeed::OnEnable() {
       this, [this](const std::string& killer, const std::string& killed, const std::string& how,
                    const std::string& team, int gunId, int headshot) { KillEvent(killer, killed, how, team, gunId, headshot); });
   net::NetworkObject& object = net::Client().RegisterSceneObject(kViewId);
-  object.RegisterRpc(kAddNewKillFeed.name(), kAddNewKillFeed.Handler(
-                                                 [this](const std::string& killer, const std::string& killed,
-                                                        const std::string& how, const std::string& team, int gunId,
-                                                        int headshot, bool headShotKill) {
-                                                   AddNewKillFeed(killer, killed, how, team, gunId, headshot, headShotKill);
-                                                 }));
+  object.RegisterRpc(kAddNewKillFeed.name(),
+                     kAddNewKillFeed.Handler([this](const std::string& killer, const std::string& killed,
+                                                    const std::string& how, const std::string& team, int gunId,
+                                                    int headshot, bool headShotKill) {
+                       AddNewKillFeed(killer, killed, how, team, gunId, headshot, headShotKill);
+                     }));
 }
 
 void vx_KillFeed::OnDisable() {
