@@ -13,8 +13,6 @@
 #include "match/match_types.h"
 #include "match/properties_keys.h"
 #include "foundation/driven_behaviour.h"
-#include "platform/engine/device.h"
-#include "platform/net/network_client.h"
 #include "platform/net/network_view.h"
 #include "platform/net/room_client.h"
 
