@@ -52,7 +52,7 @@ constexpr float kFlankWidth = 0.35f;
 constexpr float kFlankReached = 5.0f;
 
 GameMode RoomMode() {
-  return GameModeFromName(CurrentRoomClient().roomProperties().Get(PropertiesKeys::RoomGameMode).AsString())
+  return GameModeFromName(net::Client().roomProperties().Get(PropertiesKeys::RoomGameMode).AsString())
       .value_or(GameMode::FFA);
 }
 
@@ -109,7 +109,7 @@ void Autopilot::Update(float dt) {
 }
 
 void Autopilot::ChooseTeam() {
-  net::RoomClient& room = CurrentRoomClient();
+  net::RoomClient& room = net::Client();
   const net::Player* local = room.localPlayer();
   if (!local || PlayerProperties::GetPlayerTeam(*local) != Team::None) return;
   vx_UIReferences* hud = vx_UIReferences::Instance();
@@ -124,7 +124,7 @@ void Autopilot::ChooseTeam() {
 }
 
 void Autopilot::Drive(engine::Transform& body, float dt) {
-  const net::Player* local = CurrentRoomClient().localPlayer();
+  const net::Player* local = net::Client().localPlayer();
   const Team ownTeam = local ? PlayerProperties::GetPlayerTeam(*local) : Team::All;
   // A human glances around a few times a second, not every frame.
   targetSearchIn_ -= dt;

@@ -28,9 +28,9 @@ int FeedIconOf(const std::string& weapon) {
 
 void vx_AIHealth::Awake() {
   if (net::NetworkView* view = photonView()) {
-    view->RegisterRpc("RpcAIDamage", *this, &vx_AIHealth::RpcAIDamage);
-    view->RegisterRpc("RpcAIDie", *this, &vx_AIHealth::RpcAIDie);
-    view->RegisterRpc("RpcAIKilled", *this, &vx_AIHealth::RpcAIKilled);
+    view->RegisterRpc(kRpcAIDamage, *this, &vx_AIHealth::RpcAIDamage);
+    view->RegisterRpc(kRpcAIDie, *this, &vx_AIHealth::RpcAIDie);
+    view->RegisterRpc(kRpcAIKilled, *this, &vx_AIHealth::RpcAIKilled);
   }
 }
 
@@ -77,7 +77,7 @@ void vx_AIHealth::GetHit(const AIHit& hit) {
   // The master client's copy of a bot's shot deals that damage; a player's own shot travels.
   if (hit.fromBot) return;
   if (net::NetworkView* view = photonView(); view && net::MasterClient())
-    view->RPC("RpcAIDamage", *net::MasterClient(), static_cast<std::int32_t>(hit.damage), hit.weapon, hit.direction,
+    view->RPC(kRpcAIDamage, *net::MasterClient(), static_cast<std::int32_t>(hit.damage), hit.weapon, hit.direction,
               static_cast<std::int32_t>(hit.viewID), static_cast<std::int32_t>(hit.team), hit.headShot);
 }
 
@@ -118,7 +118,7 @@ void vx_AIHealth::Die(const AIHit& hit, const net::Player* shooter) {
   const std::string name = agent ? agent->AIName() : gameObject().name();
   const std::string teamName = ToString(BotTeam());
   MarkDead();
-  if (net::NetworkView* view = photonView()) view->RPC("RpcAIDie", net::RpcTarget::Others);
+  if (net::NetworkView* view = photonView()) view->RPC(kRpcAIDie, net::RpcTarget::Others);
   vx_AIMananger* roster = vx_AIMananger::Instance();
   vx_KillFeed* feed = vx_KillFeed::Instance();
   if (hit.fromBot) {
@@ -140,7 +140,7 @@ void vx_AIHealth::Die(const AIHit& hit, const net::Player* shooter) {
     if (shooter->isLocal) {
       CreditLocalKill(name, hit.weapon, hit.headShot);
     } else if (net::NetworkView* view = photonView()) {
-      view->RPC("RpcAIKilled", *shooter, name, hit.weapon, hit.headShot);
+      view->RPC(kRpcAIKilled, *shooter, name, hit.weapon, hit.headShot);
     }
   }
   if (roster) {

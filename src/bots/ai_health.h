@@ -13,6 +13,7 @@
 #include "match/network_helper.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
+#include "platform/net/rpc.h"
 
 class vx_AIShooterAgent;
 namespace engine {
@@ -35,6 +36,12 @@ struct AIHit {
 
 class vx_AIHealth : public vx_NetworkHelper, public vx_BotHitReceiver, public vx_BotBurnReceiver {
  public:
+  // RPCs on the bot's networked object.
+  static constexpr net::Rpc<std::int32_t, std::string, engine::Vector3, std::int32_t, std::int32_t, bool> kRpcAIDamage{
+      "RpcAIDamage"};
+  static constexpr net::Rpc<> kRpcAIDie{"RpcAIDie"};
+  static constexpr net::Rpc<std::string, std::string, bool> kRpcAIKilled{"RpcAIKilled"};
+
   void Awake() override;
   void OnEnable() override;
 

@@ -28,13 +28,13 @@ vx_AIMananger* vx_AIMananger::Instance() { return cachedInstance.get(); }
 void vx_AIMananger::Awake() {
   for (const auto& name : vx_GameTexts::RandomNames) BotsNames.emplace_back(name);
   if (isConnected() && isRoomReady()) {
-    net::RoomClient& room = CurrentRoomClient();
+    net::RoomClient& room = net::Client();
     botsActive_ = room.roomProperties().Get(PropertiesKeys::WithBots).AsBool();
     NumberOfBots = room.roomMaxPlayers();
   }
   if (net::NetworkView* view = photonView()) {
-    view->RegisterRpc("SyncBotStat", *this, &vx_AIMananger::SyncBotStat);
-    view->RegisterRpc("SyncAllBotsStats", *this, &vx_AIMananger::SyncAllBotsStats);
+    view->RegisterRpc(kSyncBotStat, *this, &vx_AIMananger::SyncBotStat);
+    view->RegisterRpc(kSyncAllBotsStats, *this, &vx_AIMananger::SyncAllBotsStats);
   }
 }
 
@@ -300,7 +300,7 @@ void vx_AIMananger::SetBotKill(const std::string& killer) {
   CountKill(*line);
   const Team team = line->Team;
   SendStat(killer, 0, StatCommand::Kill);
-  if (GetGameMode() == GameMode::TDM && isSeatedTeam(team)) PlayerProperties::SetTeamScore(CurrentRoomClient(), team);
+  if (GetGameMode() == GameMode::TDM && isSeatedTeam(team)) PlayerProperties::SetTeamScore(net::Client(), team);
   if (vx_RoomSettings* settings = RoomSettings.get()) settings->CheckScore();
 }
 
@@ -323,7 +323,7 @@ void vx_AIMananger::SetBotDeath(const std::string& killed) {
 
 void vx_AIMananger::SendStat(const std::string& name, std::int32_t value, StatCommand cmd) {
   if (net::NetworkView* view = photonView())
-    view->RPC("SyncBotStat", net::RpcTarget::Others, name, value, static_cast<std::uint8_t>(cmd));
+    view->RPC(kSyncBotStat, net::RpcTarget::Others, name, value, static_cast<std::uint8_t>(cmd));
 }
 
 void vx_AIMananger::SyncBotStat(const std::string& botName, std::int32_t value, std::uint8_t cmd) {
@@ -358,7 +358,7 @@ void vx_AIMananger::OnPlayerEnteredRoom(const net::Player& player) {
   if (botsActive_ && isOneTeamMode() && !BotsStatistics.empty() &&
       static_cast<int>(net::PlayerList().size() + BotsStatistics.size()) > NumberOfBots)
     DeleteBot(BotsStatistics.back().Name);
-  if (net::NetworkView* view = photonView()) view->RPC("SyncAllBotsStats", player, BuildBotsTable(BotsStatistics));
+  if (net::NetworkView* view = photonView()) view->RPC(kSyncAllBotsStats, player, BuildBotsTable(BotsStatistics));
 }
 
 void vx_AIMananger::SyncAllBotsStats(const std::string& stats) {

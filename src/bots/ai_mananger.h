@@ -15,6 +15,7 @@
 #include "platform/engine/device.h"
 #include "platform/engine/event.h"
 #include "platform/engine/object.h"
+#include "platform/net/rpc.h"
 
 class vx_AIShooterAgent;
 class vx_GameManager;
@@ -25,6 +26,10 @@ class Transform;
 
 class vx_AIMananger : public vx_NetworkHelper, public vx_BotRoster, public vx_BotKillCredit {
  public:
+  // RPCs on the manager's networked object; the stats table travels as its text.
+  static constexpr net::Rpc<std::string, std::int32_t, std::uint8_t> kSyncBotStat{"SyncBotStat"};
+  static constexpr net::Rpc<std::string> kSyncAllBotsStats{"SyncAllBotsStats"};
+
   // Commands of "SyncBotStat".
   enum class StatCommand : std::uint8_t { Kill = 0, Death = 1, Remove = 2, NewView = 3 };
 

@@ -85,8 +85,8 @@ void vx_AIShooterAgent::Awake() {
   correctPlayerRot = transform().rotation();
   m_GameMode = GetGameMode();
   if (net::NetworkView* view = photonView()) {
-    view->RegisterRpc("SyncTargetAI", *this, &vx_AIShooterAgent::SyncTargetAI);
-    view->RegisterRpc("ResetTarget", *this, &vx_AIShooterAgent::ResetTarget);
+    view->RegisterRpc(kSyncTargetAI, *this, &vx_AIShooterAgent::SyncTargetAI);
+    view->RegisterRpc(kResetTarget, *this, &vx_AIShooterAgent::ResetTarget);
     view->AddObserved(*this);
     // The roster puts the name and team in the body's creation data, so every device knows them at once.
     const std::vector<std::string>& identity = view->instantiationData().AsStringArray();
@@ -337,7 +337,7 @@ void vx_AIShooterAgent::GetTarget(engine::Transform* t) {
     engine::Debug::LogError("The target " + t->root().gameObject().name() + " has no network view");
     return;
   }
-  if (net::NetworkView* view = photonView()) view->RPC("SyncTargetAI", net::RpcTarget::Others, targetView->viewId());
+  if (net::NetworkView* view = photonView()) view->RPC(kSyncTargetAI, net::RpcTarget::Others, targetView->viewId());
 }
 
 void vx_AIShooterAgent::SyncTargetAI(std::int32_t viewID) {
@@ -349,7 +349,7 @@ void vx_AIShooterAgent::ResetTarget() { Target.reset(); }
 void vx_AIShooterAgent::ClearTarget() {
   Target.reset();
   personal = false;
-  if (net::NetworkView* view = photonView(); view && net::IsMasterClient()) view->RPC("ResetTarget", net::RpcTarget::All);
+  if (net::NetworkView* view = photonView(); view && net::IsMasterClient()) view->RPC(kResetTarget, net::RpcTarget::All);
 }
 
 void vx_AIShooterAgent::KillTheTarget(engine::Transform* t) {

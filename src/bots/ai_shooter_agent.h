@@ -16,6 +16,7 @@
 #include "platform/engine/audio.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
+#include "platform/net/rpc.h"
 
 namespace engine {
 class Animator;
@@ -42,6 +43,10 @@ enum class FireReason : std::int32_t { Normal = 0, OnMove = 1, Forced = 2 };
 // reads 0 once it is dead.
 class vx_AIShooterAgent : public vx_NetworkHelper, public net::Observed, public vx_FlagCarrier, public vx_HealthSource {
  public:
+  // RPCs on the agent's networked object.
+  static constexpr net::Rpc<std::int32_t> kSyncTargetAI{"SyncTargetAI"};
+  static constexpr net::Rpc<> kResetTarget{"ResetTarget"};
+
   // The name the body carries while dead; targets whose root name has it are skipped.
   static constexpr const char* kDeadMark = "(die)";
 

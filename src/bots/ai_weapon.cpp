@@ -28,7 +28,7 @@ float AIShotSpread(const AISpread& s, float distance, bool moving, bool sideStep
 
 void vx_AIWeapon::Awake() {
   if (const vx_GameData* data = vx_GameData::Instance()) Info = data->GetWeapon(GunID);
-  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RegisterRpc("RpcAIFire", *this, &vx_AIWeapon::RpcAIFire);
+  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RegisterRpc(kRpcAIFire, *this, &vx_AIWeapon::RpcAIFire);
 }
 
 void vx_AIWeapon::OnEnable() {
@@ -82,7 +82,7 @@ void vx_AIWeapon::Shoot(Vector3 aimPoint, float spread) {
   lastShot_ = engine::Time::time();
   SpawnBullet(origin, direction);
   if (net::NetworkView* view = net::NetworkView::Get(*this))
-    view->RPC("RpcAIFire", net::RpcTarget::Others, origin, direction);
+    view->RPC(kRpcAIFire, net::RpcTarget::Others, origin, direction);
 }
 
 void vx_AIWeapon::RpcAIFire(Vector3 origin, Vector3 direction) {

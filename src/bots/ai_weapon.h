@@ -14,6 +14,7 @@
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/physics/layers.h"
+#include "platform/net/rpc.h"
 
 class vx_AIShooterAgent;
 class vx_Bullet;
@@ -35,6 +36,8 @@ float AIShotSpread(const AISpread& settings, float distance, bool moving, bool s
 
 class vx_AIWeapon : public engine::Behaviour {
  public:
+  static constexpr net::Rpc<engine::Vector3, engine::Vector3> kRpcAIFire{"RpcAIFire"};
+
   // What a bot's bullet may hit: the world, the local player's body, bots and vehicles; never
   // hit boxes of players (those are hit on their owner's device), remote copies or zones.
   static constexpr std::uint32_t kBulletLayers =

@@ -30,7 +30,7 @@ bool Enemies(Team mine, Team theirs) { return theirs != mine || theirs == Team::
 vx_AutoWeaponFire* vx_AutoWeaponFire::Instance() { return cachedAutoFire.get(); }
 
 void vx_AutoWeaponFire::Start() {
-  net::RoomClient& room = CurrentRoomClient();
+  net::RoomClient& room = net::Client();
   bots = room.inRoom() && room.roomProperties().Get("withbots").AsBool();
 }
 
@@ -55,7 +55,7 @@ bool vx_AutoWeaponFire::OverEnemy(float range) const {
                                            layerMask, physics::QueryTriggerInteraction::Ignore))
     return false;
   const engine::GameObject* target = hit.gameObject();
-  const net::Player* local = CurrentRoomClient().localPlayer();
+  const net::Player* local = net::Client().localPlayer();
   const Team mine = local ? PlayerProperties::GetPlayerTeam(*local) : Team::All;
   if (hit.tag() == "BodyPart") {
     const vx_BodyPart* part = target->GetComponent<vx_BodyPart>();

@@ -37,12 +37,12 @@ bool ShowBlood() {
 }
 
 Team LocalTeam() {
-  const net::Player* local = CurrentRoomClient().localPlayer();
+  const net::Player* local = net::Client().localPlayer();
   return local ? PlayerProperties::GetPlayerTeam(*local) : Team::All;
 }
 
 std::string LocalNickName() {
-  const net::Player* local = CurrentRoomClient().localPlayer();
+  const net::Player* local = net::Client().localPlayer();
   return local ? local->nickName : "None";
 }
 

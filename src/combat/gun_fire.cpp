@@ -197,7 +197,7 @@ float vx_Gun::KnifeFire(bool quickFire) {
         part->GetDamage(static_cast<float>(Info.Damage), LocalName(), DamageCause::Player, transform().position(), GunID);
     } else if (hit.tag() == "AI") {
       if (vx_BotHitReceiver* bot = GetInterfaceInParent<vx_BotHitReceiver>(*target)) {
-        const net::Player* local = CurrentRoomClient().localPlayer();
+        const net::Player* local = net::Client().localPlayer();
         bot->DoDamage(Info.Damage, Info.Name, transform().position(), vx_GameManager::m_view, false,
                       local ? PlayerProperties::GetPlayerTeam(*local) : Team::All);
       }

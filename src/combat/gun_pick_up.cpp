@@ -118,8 +118,8 @@ void vx_GunPickUp::FocusThis(bool focus) {
 
 void vx_PickGunManager::Awake() {
   if (net::NetworkView* view = net::NetworkView::Get(*this)) {
-    view->RegisterRpc("TrowGunRPC", *this, &vx_PickGunManager::TrowGunRPC);
-    view->RegisterRpc("PickUp", *this, &vx_PickGunManager::PickUp);
+    view->RegisterRpc(kTrowGunRPC, *this, &vx_PickGunManager::TrowGunRPC);
+    view->RegisterRpc(kPickUp, *this, &vx_PickGunManager::PickUp);
   }
 }
 
@@ -129,7 +129,7 @@ void vx_PickGunManager::TrownGun(int id, engine::Vector3 point, const std::vecto
   if (!view || !local || info.size() < 2) return;
   const std::vector<int> sent{info[0], info[1], vx_GameManager::m_view.get()};
   const std::string prefix = local->nickName + std::to_string(engine::Random::Range(0, 9999));
-  view->RPC("TrowGunRPC", net::RpcTarget::All, id, point, prefix, sent, AutoDestroy);
+  view->RPC(kTrowGunRPC, net::RpcTarget::All, id, point, prefix, sent, AutoDestroy);
 }
 
 void vx_PickGunManager::TrowGunRPC(int id, engine::Vector3 point, const std::string& prefix,
@@ -164,7 +164,7 @@ void vx_PickGunManager::TrowGunRPC(int id, engine::Vector3 point, const std::str
 
 void vx_PickGunManager::SendPickUp(const std::string& n, int id, const GunPickUpInfo& gp) {
   if (net::NetworkView* view = net::NetworkView::Get(*this))
-    view->RPC("PickUp", net::RpcTarget::All, n, id, std::vector<int>{gp.Clips, gp.Bullets});
+    view->RPC(kPickUp, net::RpcTarget::All, n, id, std::vector<int>{gp.Clips, gp.Bullets});
 }
 
 void vx_PickGunManager::PickUp(const std::string& mName, int id, const std::vector<int>& info,

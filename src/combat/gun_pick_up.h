@@ -16,6 +16,7 @@
 #include "platform/engine/object.h"
 #include "platform/net/room_types.h"
 #include "platform/engine/routine.h"
+#include "platform/net/rpc.h"
 
 namespace net {
 class NetworkView;
@@ -64,6 +65,10 @@ class vx_GunPickUp : public vx_DrivenBehaviour {
 
 class vx_PickGunManager : public engine::Behaviour, public vx_GunThrower {
  public:
+  // RPCs on the manager's networked object.
+  static constexpr net::Rpc<int, engine::Vector3, std::string, std::vector<int>, bool> kTrowGunRPC{"TrowGunRPC"};
+  static constexpr net::Rpc<std::string, int, std::vector<int>> kPickUp{"PickUp"};
+
   static constexpr float kNotCollectableFor = 2.0f;
 
   void Awake() override;

@@ -22,17 +22,17 @@ void vx_ItemManager::Awake() {
     storeAmmos.push_back(kit);
   }
   if (net::NetworkView* view = net::NetworkView::Get(*this)) {
-    view->RegisterRpc("DisableGO", *this, &vx_ItemManager::DisableGO);
-    view->RegisterRpc("DestroyGOSync", *this, &vx_ItemManager::DestroyGOSync);
+    view->RegisterRpc(kDisableGO, *this, &vx_ItemManager::DisableGO);
+    view->RegisterRpc(kDestroyGOSync, *this, &vx_ItemManager::DestroyGOSync);
   }
 }
 
 void vx_ItemManager::DisableNew(int id) {
-  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RPC("DisableGO", net::RpcTarget::AllBuffered, id);
+  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RPC(kDisableGO, net::RpcTarget::AllBuffered, id);
 }
 
 void vx_ItemManager::DestroyGO(const std::string& name) {
-  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RPC("DestroyGOSync", net::RpcTarget::All, name);
+  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RPC(kDestroyGOSync, net::RpcTarget::All, name);
 }
 
 void vx_ItemManager::Hide(engine::GameObject& kit, float returnIn) {

@@ -14,12 +14,17 @@
 #include "platform/engine/device.h"
 #include "platform/engine/object.h"
 #include "platform/net/room_types.h"
+#include "platform/net/rpc.h"
 
 class vx_MedicalKit;
 class vx_AmmoKit;
 
 class vx_ItemManager : public vx_DrivenBehaviour {
  public:
+  // RPCs on the manager's networked object.
+  static constexpr net::Rpc<int> kDisableGO{"DisableGO"};
+  static constexpr net::Rpc<std::string> kDestroyGOSync{"DestroyGOSync"};
+
   static constexpr const char* kTag = "ItemManager";
   // Names called-in kits "Kit0", "Kit1", ... in the order each device creates them.
   static inline engine::DeviceLocal<int> CurrentCount{0};

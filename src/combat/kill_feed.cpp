@@ -19,18 +19,19 @@ void vx_KillFeed::OnEnable() {
   vx_EventHandler::OnKillFeed->Subscribe(
       this, [this](const std::string& killer, const std::string& killed, const std::string& how,
                    const std::string& team, int gunId, int headshot) { KillEvent(killer, killed, how, team, gunId, headshot); });
-  net::NetworkObject& object = CurrentRoomClient().RegisterSceneObject(kViewId);
-  object.RegisterRpc("AddNewKillFeed", [this](std::span<const net::Value> args, const net::MessageInfo&) {
-    if (args.size() < 6) return;
-    AddNewKillFeed(args[0].AsString(), args[1].AsString(), args[2].AsString(), args[3].AsString(), args[4].AsInt(),
-                   args[5].AsInt(), args.size() > 6 && args[6].AsBool());
-  });
+  net::NetworkObject& object = net::Client().RegisterSceneObject(kViewId);
+  object.RegisterRpc(kAddNewKillFeed.name(),
+                     kAddNewKillFeed.Handler([this](const std::string& killer, const std::string& killed,
+                                                    const std::string& how, const std::string& team, int gunId,
+                                                    int headshot, bool headShotKill) {
+                       AddNewKillFeed(killer, killed, how, team, gunId, headshot, headShotKill);
+                     }));
 }
 
 void vx_KillFeed::OnDisable() {
   vx_DrivenBehaviour::OnDisable();
   vx_EventHandler::OnKillFeed->Unsubscribe(this);
-  if (net::NetworkObject* object = CurrentRoomClient().FindObject(kViewId)) object->UnregisterRpc("AddNewKillFeed");
+  if (net::NetworkObject* object = net::Client().FindObject(kViewId)) object->UnregisterRpc(kAddNewKillFeed.name());
 }
 
 void vx_KillFeed::OnUpdate() {
@@ -41,17 +42,16 @@ void vx_KillFeed::OnUpdate() {
 
 void vx_KillFeed::KillEvent(const std::string& killer, const std::string& killed, const std::string& how,
                             const std::string& team, int gunId, int headshot, bool headShotKill) {
-  net::NetworkObject* object = CurrentRoomClient().FindObject(kViewId);
+  net::NetworkObject* object = net::Client().FindObject(kViewId);
   if (!object) return;
-  object->RPC("AddNewKillFeed", net::RpcTarget::All,
-              {killer, killed, how, team, static_cast<std::int32_t>(gunId), static_cast<std::int32_t>(headshot),
-               headShotKill});
+  object->RPC(kAddNewKillFeed.name(), net::RpcTarget::All,
+              kAddNewKillFeed.Pack(killer, killed, how, team, gunId, headshot, headShotKill));
 }
 
 void vx_KillFeed::AddNewKillFeed(const std::string& killer, const std::string& killed, const std::string& how,
                                  const std::string& team, int gunId, int headshot, bool headShotKill) {
   KillFeedView view;
-  net::RoomClient& room = CurrentRoomClient();
+  net::RoomClient& room = net::Client();
   view.localNickName = room.nickName();
   if (const vx_GameData* data = vx_GameData::Instance()) {
     view.teamColor1 = data->Team1Color;

@@ -10,6 +10,7 @@
 #include "combat/kill_feed_line.h"
 #include "foundation/driven_behaviour.h"
 #include "platform/engine/math.h"
+#include "platform/net/rpc.h"
 
 // A kill the local player made, as the event bus's OnKill announces it.
 struct LocalKillInfo {
@@ -20,6 +21,12 @@ struct LocalKillInfo {
 
 class vx_KillFeed : public vx_DrivenBehaviour {
  public:
+  // "AddNewKillFeed" on the kill feed's scene object; the seventh argument (the kill was a head
+  // shot) came later, and a call without it reads as false.
+  static constexpr net::Rpc<std::string, std::string, std::string, std::string, std::int32_t, std::int32_t,
+                            net::Optional<bool>>
+      kAddNewKillFeed{"AddNewKillFeed"};
+
   // The kill feed's networked object, a scene object present on every device.
   static constexpr std::int32_t kViewId = 3;
 

@@ -52,7 +52,7 @@ engine::Routine vx_DropCaller::Call(float delay) {
 
 void vx_DropDispacher::Awake() {
   if (net::NetworkView* view = net::NetworkView::Get(*this))
-    view->RegisterRpc("RpcKitDelivery", *this, &vx_DropDispacher::RpcKitDelivery);
+    view->RegisterRpc(kRpcKitDelivery, *this, &vx_DropDispacher::RpcKitDelivery);
 }
 
 void vx_DropDispacher::OnEnable() {
@@ -62,7 +62,7 @@ void vx_DropDispacher::OnEnable() {
 void vx_DropDispacher::OnDisable() { vx_EventHandler::OnKitAir->Unsubscribe(this); }
 
 void vx_DropDispacher::SendDevilery(engine::Vector3 position, int kitID) {
-  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RPC("RpcKitDelivery", net::RpcTarget::All, position, kitID);
+  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RPC(kRpcKitDelivery, net::RpcTarget::All, position, kitID);
 }
 
 void vx_DropDispacher::RpcKitDelivery(engine::Vector3 position, int kitID) {

@@ -14,6 +14,7 @@
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
+#include "platform/net/rpc.h"
 
 class vx_ThrowKits : public vx_DrivenBehaviour {
  public:
@@ -48,6 +49,8 @@ struct DropInfo {
 
 class vx_DropDispacher : public engine::Behaviour {
  public:
+  static constexpr net::Rpc<engine::Vector3, int> kRpcKitDelivery{"RpcKitDelivery"};
+
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;

@@ -37,9 +37,6 @@
 
 namespace {
 
-net::Vec3 ToWire(engine::Vector3 v) { return {v.x, v.y, v.z}; }
-engine::Vector3 FromWire(net::Vec3 v) { return {v.x, v.y, v.z}; }
-
 // The health colour: red when empty, green when full.
 engine::Color HealthColor(float fraction) {
   const float t = engine::Mathf::Clamp01(fraction);
@@ -69,23 +66,19 @@ void vx_PlayerDamageManager::Awake() {
   if (const vx_GameData* data = vx_GameData::Instance()) HealthRegeneration = data->HealthRegeneration;
   protecTime = SpawnProtectedTime;
   if (net::NetworkView* v = view()) {
-    v->RegisterRpc("SyncDamage", *this,
-                   [this](std::span<const net::Value> a, const net::MessageInfo&) {
-                     if (a.size() < 7) return;
-                     SyncDamage(a[0].AsFloat(), a[1].AsString(), DamageCauseFromInt(a[2].AsInt()),
-                                FromWire(a[3].AsVector3()), a[4].AsBool(), a[5].AsInt(), a[6].AsPlayer());
-                   });
-    v->RegisterRpc("SyncDeath", *this, [this](std::span<const net::Value> a, const net::MessageInfo& info) {
-      if (a.size() < 6 || isMine() || !view() || info.senderActor != view()->ownerActorNr()) return;
-      SyncDeath(a[0].AsString(), a[1].AsBool(), DamageCauseFromInt(a[2].AsInt()), a[3].AsInt(),
-                FromWire(a[4].AsVector3()), a[5].AsPlayer());
-    });
-    v->RegisterRpc("PickUpHealth", *this, [this](std::span<const net::Value> a, const net::MessageInfo&) {
-      if (!a.empty()) PickUpHealth(a[0].AsFloat());
-    });
-    v->RegisterRpc("RpcSyncHealth", *this, [this](std::span<const net::Value> a, const net::MessageInfo& info) {
-      if (!a.empty()) RpcSyncHealth(a[0].AsFloat(), info);
-    });
+    v->OnRpc(kSyncDamage, *this,
+             [this](float damage, const std::string& from, std::int32_t cause, engine::Vector3 direction, bool headshot,
+                    std::int32_t gunId, net::PlayerRef sender) {
+               SyncDamage(damage, from, DamageCauseFromInt(cause), direction, headshot, gunId, sender);
+             });
+    v->OnRpc(kSyncDeath, *this,
+             [this](const std::string& killer, bool headshot, std::int32_t cause, std::int32_t gunId,
+                    engine::Vector3 direction, net::PlayerRef sender, const net::MessageInfo& info) {
+               if (isMine() || !view() || info.senderActor != view()->ownerActorNr()) return;
+               SyncDeath(killer, headshot, DamageCauseFromInt(cause), gunId, direction, sender);
+             });
+    v->RegisterRpc(kPickUpHealth, *this, &vx_PlayerDamageManager::PickUpHealth);
+    v->RegisterRpc(kRpcSyncHealth, *this, &vx_PlayerDamageManager::RpcSyncHealth);
   }
   if (BodyManager) BodyManager->SetUpHitBoxes(*this);
 }
@@ -125,7 +118,7 @@ void vx_PlayerDamageManager::Subscribe() {
   vx_EventHandler::OnRoundEnd->Subscribe(this, [this] { OnRoundEnd(); });
   vx_EventHandler::OnDamage->Subscribe(this, [this](const DamageData& e) { GetDamage(e); });
   vx_RoomCallbacks::PlayerEnteredRoom->Subscribe(this, [this](const net::Player& player) {
-    if (net::NetworkView* v = view()) v->RPC("RpcSyncHealth", player, health);
+    if (net::NetworkView* v = view()) v->RPC(kRpcSyncHealth, player, health);
   });
   isSuscribed = true;
 }
@@ -176,7 +169,7 @@ void vx_PlayerDamageManager::SendSyncDamage(float damage, const std::string& fro
   net::NetworkView* v = view();
   if (!v) return;
   const net::Player* local = net::LocalPlayer();
-  v->RPC("SyncDamage", net::RpcTarget::AllBuffered, damage, from, static_cast<std::int32_t>(cause), ToWire(direction),
+  v->RPC(kSyncDamage, net::RpcTarget::AllBuffered, damage, from, static_cast<std::int32_t>(cause), direction,
          headshot, static_cast<std::int32_t>(gunId), net::PlayerRef{local ? local->actorNumber : 0});
 }
 
@@ -212,8 +205,8 @@ void vx_PlayerDamageManager::SyncDamage(float damage, const std::string& killer,
     if (vx_VehicleOccupant* seat = GetInterface<vx_VehicleOccupant>(gameObject()); seat && seat->isPlayerInsideVehicle())
       seat->DeathExits();
     if (net::NetworkView* v = view())
-      v->RPC("SyncDeath", net::RpcTarget::OthersBuffered, m_LastShot, isHeatShot, static_cast<std::int32_t>(cause),
-             static_cast<std::int32_t>(weaponID), ToWire(m_direction), m_sender);
+      v->RPC(kSyncDeath, net::RpcTarget::OthersBuffered, m_LastShot, isHeatShot, static_cast<std::int32_t>(cause),
+             static_cast<std::int32_t>(weaponID), m_direction, m_sender);
     Die(m_LastShot, isHeatShot, cause, weaponID, m_direction, m_sender);
     vx_GameManager::isAlive = false;
     vx_EventHandler::PlayerLocalDeathEvent();
@@ -378,7 +371,7 @@ void vx_PlayerDamageManager::OnPickUp(int amount) {
   const float sum = health + static_cast<float>(amount);
   health = engine::Mathf::Min(sum, maxHealth);
   UpdateUI();
-  if (net::NetworkView* v = view()) v->RPC("PickUpHealth", net::RpcTarget::OthersBuffered, sum);
+  if (net::NetworkView* v = view()) v->RPC(kPickUpHealth, net::RpcTarget::OthersBuffered, sum);
 }
 
 void vx_PlayerDamageManager::OnRoundEnd() { DamageEnabled = false; }
@@ -404,7 +397,7 @@ void vx_PlayerDamageManager::OnUpdate() {
     const float now = engine::Time::time();
     if (regenerating && now - nextHealthSend > 1) {
       nextHealthSend = now + 1;
-      if (net::NetworkView* v = view()) v->RPC("PickUpHealth", net::RpcTarget::Others, health);
+      if (net::NetworkView* v = view()) v->RPC(kPickUpHealth, net::RpcTarget::Others, health);
     }
     UpdateUI();
   }

@@ -25,6 +25,14 @@ class vx_DamageIndicator;
 // enters the room is sent the current health.
 class vx_PlayerDamageManager : public vx_NetworkHelper {
  public:
+  // RPCs on the player's networked object. The cause travels as its int (DamageCauseFromInt).
+  static constexpr net::Rpc<float, std::string, std::int32_t, engine::Vector3, bool, std::int32_t, net::PlayerRef> kSyncDamage{
+      "SyncDamage"};
+  static constexpr net::Rpc<std::string, bool, std::int32_t, std::int32_t, engine::Vector3, net::PlayerRef> kSyncDeath{
+      "SyncDeath"};
+  static constexpr net::Rpc<float> kPickUpHealth{"PickUpHealth"};
+  static constexpr net::Rpc<float> kRpcSyncHealth{"RpcSyncHealth"};
+
   void Awake() override;
   void Start() override;
   void OnEnable() override;

@@ -60,12 +60,12 @@ void vx_PlayerSync::Awake() {
   FrienlyFire = friendlyFire.is(net::ValueType::Bool) && friendlyFire.AsBool();
   if (owner_) MiniMapEnabled = false;
   view()->AddObserved(*this);
-  view()->RegisterRpc("FireSync", *this, &vx_PlayerSync::FireSync);
-  view()->RegisterRpc("FireGrenadeRpc", *this, &vx_PlayerSync::FireGrenadeRpc);
-  view()->RegisterRpc("SyncOffAmmoGrenade", *this, &vx_PlayerSync::SyncOffAmmoGrenade);
-  view()->RegisterRpc("RPCSetWBlocked", *this, &vx_PlayerSync::RPCSetWBlocked);
-  view()->RegisterRpc("SyncCustomizer", *this, &vx_PlayerSync::SyncCustomizer);
-  view()->RegisterRpc("SyncSkin", *this, &vx_PlayerSync::SyncSkin);
+  view()->RegisterRpc(kFireSync, *this, &vx_PlayerSync::FireSync);
+  view()->RegisterRpc(kFireGrenadeRpc, *this, &vx_PlayerSync::FireGrenadeRpc);
+  view()->RegisterRpc(kSyncOffAmmoGrenade, *this, &vx_PlayerSync::SyncOffAmmoGrenade);
+  view()->RegisterRpc(kRPCSetWBlocked, *this, &vx_PlayerSync::RPCSetWBlocked);
+  view()->RegisterRpc(kSyncCustomizer, *this, &vx_PlayerSync::SyncCustomizer);
+  view()->RegisterRpc(kSyncSkin, *this, &vx_PlayerSync::SyncSkin);
 }
 
 void vx_PlayerSync::Start() { InvokeRepeating("SlowLoop", [this] { SlowLoop(); }, 0.0f, 1.0f); }
@@ -84,7 +84,7 @@ void vx_PlayerSync::OnDisable() {
 
 void vx_PlayerSync::OnPlayerEntered(const net::Player& /*player*/) {
   // The newcomer learns at once whether weapons are blocked.
-  if (owner_ && view()) view()->RPC("RPCSetWBlocked", net::RpcTarget::Others, isWeaponBlocked);
+  if (owner_ && view()) view()->RPC(kRPCSetWBlocked, net::RpcTarget::Others, isWeaponBlocked);
 }
 
 int vx_PlayerSync::CurrentGunID() const {
@@ -212,21 +212,21 @@ engine::Transform* vx_PlayerSync::NetGunsRoot() {
 // ---- the owner's calls
 
 void vx_PlayerSync::IsFire(GunType type, engine::Vector3 hitPosition) {
-  if (view()) view()->RPC("FireSync", net::RpcTarget::Others, static_cast<int>(type), hitPosition);
+  if (view()) view()->RPC(kFireSync, net::RpcTarget::Others, static_cast<int>(type), hitPosition);
 }
 
 void vx_PlayerSync::IsFireGrenade(float spread, engine::Vector3 position, engine::Quaternion rotation,
                                   engine::Vector3 angular) {
-  if (view()) view()->RPC("FireGrenadeRpc", net::RpcTarget::Others, spread, position, rotation, angular);
+  if (view()) view()->RPC(kFireGrenadeRpc, net::RpcTarget::Others, spread, position, rotation, angular);
 }
 
 void vx_PlayerSync::SetActiveGrenade(bool active) {
-  if (view()) view()->RPC("SyncOffAmmoGrenade", net::RpcTarget::Others, active);
+  if (view()) view()->RPC(kSyncOffAmmoGrenade, net::RpcTarget::Others, active);
 }
 
 void vx_PlayerSync::SetWeaponBlocked(bool blocked) {
   isWeaponBlocked = blocked;
-  if (view()) view()->RPC("RPCSetWBlocked", net::RpcTarget::Others, blocked);
+  if (view()) view()->RPC(kRPCSetWBlocked, net::RpcTarget::Others, blocked);
 }
 
 // ---- handlers

@@ -24,6 +24,14 @@ class vx_GunManager;
 
 class vx_PlayerSync : public vx_DrivenBehaviour, public net::Observed {
  public:
+  // RPCs on the player's networked object.
+  static constexpr net::Rpc<int, engine::Vector3> kFireSync{"FireSync"};
+  static constexpr net::Rpc<float, engine::Vector3, engine::Quaternion, engine::Vector3> kFireGrenadeRpc{"FireGrenadeRpc"};
+  static constexpr net::Rpc<bool> kSyncOffAmmoGrenade{"SyncOffAmmoGrenade"};
+  static constexpr net::Rpc<bool> kRPCSetWBlocked{"RPCSetWBlocked"};
+  static constexpr net::Rpc<int, std::string> kSyncCustomizer{"SyncCustomizer"};
+  static constexpr net::Rpc<int> kSyncSkin{"SyncSkin"};
+
   void Awake() override;
   void Start() override;
   void OnEnable() override;

@@ -41,7 +41,7 @@ void vx_AFK::OnUpdate() {
     kicked_ = true;
     vx_Cursor::Lock(false);
     vx_NetworkGame::Instance().OnAFKKick();
-    net::RoomClient& room = CurrentRoomClient();
+    net::RoomClient& room = net::Client();
     if (room.inRoom()) {
       room.LeaveRoom();
     } else if (const vx_GameData* data = vx_GameData::Instance()) {

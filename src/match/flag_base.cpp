@@ -6,7 +6,7 @@
 #include "platform/physics/collider.h"
 
 void vx_FlagBase::Awake() {
-  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RegisterRpc("OnPickup", *this, &vx_FlagBase::RpcOnPickup);
+  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RegisterRpc(kOnPickup, *this, &vx_FlagBase::RpcOnPickup);
 }
 
 void vx_FlagBase::OnTriggerEnter(physics::Collider& other) { Touch(other.gameObject()); }
@@ -20,15 +20,15 @@ void vx_FlagBase::Touch(engine::GameObject& toucherObject) {
   auto* body = dynamic_cast<engine::Component*>(toucher);
   if (!body || !isOwnToucher(*body) || !CanBePickedUpBy(*toucher)) return;
   const net::NetworkView* touching = net::NetworkView::Get(*body);
-  const net::Player* local = CurrentRoomClient().localPlayer();
+  const net::Player* local = net::Client().localPlayer();
   net::NetworkView* view = net::NetworkView::Get(*this);
   if (!touching || !local || !view) return;
-  view->RPC("OnPickup", net::RpcTarget::AllBuffered, net::PlayerRef{local->actorNumber}, touching->viewId());
+  view->RPC(kOnPickup, net::RpcTarget::AllBuffered, net::PlayerRef{local->actorNumber}, touching->viewId());
 }
 
 bool vx_FlagBase::isOwnToucher(const engine::Component& body) {
   if (body.CompareTag(kPlayerTag)) return true;
-  if (!body.CompareTag(kBotTag) || !CurrentRoomClient().isMasterClient()) return false;
+  if (!body.CompareTag(kBotTag) || !net::Client().isMasterClient()) return false;
   const vx_HealthSource* health = GetInterfaceInParent<vx_HealthSource>(body.gameObject());
   return !health || health->health() > 0;
 }
@@ -39,5 +39,5 @@ void vx_FlagBase::RpcOnPickup(net::PlayerRef player, std::int32_t viewId) {
   vx_FlagCarrier* carrier = GetInterfaceInParent<vx_FlagCarrier>(touching->gameObject());
   if (!carrier || !CanBePickedUpBy(*carrier) || isCarriedBy(*carrier)) return;
   OnPickup(*carrier);
-  if (player.actorNumber == CurrentRoomClient().localActorNumber()) OnLocalPickup(*carrier);
+  if (player.actorNumber == net::Client().localActorNumber()) OnLocalPickup(*carrier);
 }

@@ -7,6 +7,7 @@
 
 #include "match/network_helper.h"
 #include "platform/net/room_types.h"
+#include "platform/net/rpc.h"
 
 namespace physics {
 class Collider;
@@ -16,6 +17,8 @@ class vx_FlagCarrier;
 
 class vx_FlagBase : public vx_NetworkHelper {
  public:
+  static constexpr net::Rpc<net::PlayerRef, std::int32_t> kOnPickup{"OnPickup"};
+
   void Awake() override;
   void OnTriggerEnter(physics::Collider& other) override;
   // A body touched the flag (its collider entered the flag's trigger).

@@ -31,9 +31,9 @@ void vx_FlagInfo::Awake() {
   (Team == ::Team::Recon ? BlueFlag : RedFlag) = engine::Handle<vx_FlagInfo>(this);
   IconColor = PlayerProperties::GetTeamColor(Team);
   if (net::NetworkView* view = net::NetworkView::Get(*this)) {
-    view->RegisterRpc("OnDrop", *this, &vx_FlagInfo::OnDrop);
-    view->RegisterRpc("OnReturn", *this, &vx_FlagInfo::OnReturn);
-    view->RegisterRpc("OnCapture", *this, &vx_FlagInfo::OnCapture);
+    view->RegisterRpc(kOnDrop, *this, &vx_FlagInfo::OnDrop);
+    view->RegisterRpc(kOnReturn, *this, &vx_FlagInfo::OnReturn);
+    view->RegisterRpc(kOnCapture, *this, &vx_FlagInfo::OnCapture);
   }
 }
 
@@ -110,20 +110,20 @@ void vx_FlagInfo::DrawMarker() {
 }
 
 void vx_FlagInfo::DropFlag() {
-  if (!CurrentRoomClient().isMasterClient()) return;
-  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RPC("OnDrop", net::RpcTarget::AllBuffered, transform().position());
+  if (!net::Client().isMasterClient()) return;
+  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RPC(kOnDrop, net::RpcTarget::AllBuffered, transform().position());
 }
 
 void vx_FlagInfo::ReturnFlag() {
-  if (!CurrentRoomClient().isMasterClient()) return;
-  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RPC("OnReturn", net::RpcTarget::AllBuffered);
+  if (!net::Client().isMasterClient()) return;
+  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RPC(kOnReturn, net::RpcTarget::AllBuffered);
 }
 
 void vx_FlagInfo::HandleFlagCapture() {
-  const net::Player* local = CurrentRoomClient().localPlayer();
+  const net::Player* local = net::Client().localPlayer();
   net::NetworkView* view = net::NetworkView::Get(*this);
   if (!CarryingPlayer() || !local || !view) return;
-  view->RPC("OnCapture", net::RpcTarget::AllBuffered, net::PlayerRef{local->actorNumber});
+  view->RPC(kOnCapture, net::RpcTarget::AllBuffered, net::PlayerRef{local->actorNumber});
 }
 
 void vx_FlagInfo::OnDrop(engine::Vector3 position) {
@@ -140,7 +140,7 @@ void vx_FlagInfo::OnCapture(net::PlayerRef player) {
   transform().SetPosition(m_HomePosition);
   // The carrier tells who scores: the local player, or a bot this client runs. A call for a flag
   // that nobody carries any more (dropped on the way) scores nothing.
-  if (!carrier || player.actorNumber != CurrentRoomClient().localActorNumber()) return;
+  if (!carrier || player.actorNumber != net::Client().localActorNumber()) return;
   if (isLocalPlayer(*carrier))
     CaptureFlag();
   else
@@ -148,7 +148,7 @@ void vx_FlagInfo::OnCapture(net::PlayerRef player) {
 }
 
 void vx_FlagInfo::CaptureFlag() {
-  net::RoomClient& room = CurrentRoomClient();
+  net::RoomClient& room = net::Client();
   const net::Player* local = room.localPlayer();
   if (!local) return;
   const std::string own = myTeam().value_or("");
@@ -165,5 +165,5 @@ void vx_FlagInfo::CaptureByBot(vx_FlagCarrier& bot) {
   vx_EventHandler::KillEvent(dynamic_cast<engine::Component&>(bot).gameObject().name(), "",
                              std::string(vx_GameTexts::CaptureTheFlag), ToString(team), kFlagNoticeWeaponId, kFlagNoticeTime);
   const char* key = team == ::Team::Recon ? PropertiesKeys::Team2Score : PropertiesKeys::Team1Score;
-  if (CurrentRoomClient().roomProperties().Has(key)) vx_RoomScoreCounter::Increment(key);
+  if (net::Client().roomProperties().Has(key)) vx_RoomScoreCounter::Increment(key);
 }

@@ -10,9 +10,15 @@
 #include "platform/engine/device.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
+#include "platform/net/rpc.h"
 
 class vx_FlagInfo : public vx_FlagBase {
  public:
+  // RPCs of the flag's networked identity (all buffered).
+  static constexpr net::Rpc<engine::Vector3> kOnDrop{"OnDrop"};
+  static constexpr net::Rpc<> kOnReturn{"OnReturn"};
+  static constexpr net::Rpc<net::PlayerRef> kOnCapture{"OnCapture"};
+
   // BlueFlag is the flag owned by Recon; RedFlag the other one.
   static inline engine::DeviceLocal<engine::Handle<vx_FlagInfo>> RedFlag;
   static inline engine::DeviceLocal<engine::Handle<vx_FlagInfo>> BlueFlag;

@@ -38,7 +38,7 @@ void FlagTrigger::Enter(engine::GameObject& other) {
   if (!carrier) return;
   const vx_GameManager* manager = vx_GameManager::Instance();
   const bool ours = manager && manager->OurPlayer && &carrier->gameObject() == manager->OurPlayer.get();
-  const bool ourBot = carrier->CompareTag(vx_FlagBase::kBotTag) && CurrentRoomClient().isMasterClient();
+  const bool ourBot = carrier->CompareTag(vx_FlagBase::kBotTag) && net::Client().isMasterClient();
   if (ours || ourBot) flag->HandleFlagCapture();
 }
 

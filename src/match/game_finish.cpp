@@ -84,7 +84,7 @@ MatchResult ComputeMatchResult(const MatchResultInput& input, const ScoreRewards
 }
 
 void vx_GameFinish::CollectData() {
-  net::RoomClient& room = CurrentRoomClient();
+  net::RoomClient& room = net::Client();
   const net::Player* local = room.localPlayer();
   const vx_GameManager* manager = vx_GameManager::Instance();
   vx_RoomSettings* settings = engine::FindObjectOfType<vx_RoomSettings>();
@@ -116,7 +116,7 @@ void vx_GameFinish::CollectData() {
 
 void vx_GameFinish::ReportVictory() {
   StringsForPlayerPrefs::Achive(StringsForPlayerPrefs::Id(kVictoryAchievement));
-  const std::string& mapName = CurrentRoomClient().roomProperties().Get(PropertiesKeys::CustomSceneName).AsString();
+  const std::string& mapName = net::Client().roomProperties().Get(PropertiesKeys::CustomSceneName).AsString();
   for (const MapVictory& victory : kMapVictories) {
     if (victory.map != mapName) continue;
     StringsForPlayerPrefs::Achive(StringsForPlayerPrefs::Id(victory.achievement));
@@ -170,7 +170,7 @@ engine::Routine vx_GameFinish::LeftRoom() {
     co_await engine::WaitForSecondsRealtime(AdvertisementWait);
   }
   if (isConnected()) {
-    CurrentRoomClient().LeaveRoom();
+    net::Client().LeaveRoom();
   } else if (const vx_GameData* data = vx_GameData::Instance()) {
     vx_UtilityHelper::LoadLevel(data->MainMenuScene);
   }

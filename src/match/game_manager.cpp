@@ -49,13 +49,13 @@ void vx_GameManager::Awake() {
 void vx_GameManager::RegisterRpcs() {
   net::NetworkView* view = net::NetworkView::Get(*this);
   if (!view) return;
-  view->RegisterRpc("RPCMatchState", *this, &vx_GameManager::RPCMatchState);
-  view->RegisterRpc("RPCSyncGame", *this, &vx_GameManager::RPCSyncGame);
+  view->RegisterRpc(kRPCMatchState, *this, &vx_GameManager::RPCMatchState);
+  view->RegisterRpc(kRPCSyncGame, *this, &vx_GameManager::RPCSyncGame);
 }
 
 void vx_GameManager::Start() {
   if (!isConnected()) return;
-  CurrentRoomClient().SetMessageQueueRunning(true);
+  net::Client().SetMessageQueueRunning(true);
   Joined = false;
   SuicideCount = 0;
   StartPlayTime = engine::Time::time();
@@ -66,7 +66,7 @@ void vx_GameManager::Start() {
 
 void vx_GameManager::OnEnable() {
   vx_NetworkHelper::OnEnable();
-  CurrentRoomClient().AddCallbackTarget(this);
+  net::Client().AddCallbackTarget(this);
   vx_EventHandler::RemoteActorsChange->Subscribe(
       this, [this](engine::Transform* actor, bool spawning, bool isRealPlayer) { OnRemoteActorChange(actor, spawning, isRealPlayer); });
   vx_EventHandler::OnRoundEnd->Subscribe(this, [this] { OnGameFinish(); });
@@ -74,12 +74,12 @@ void vx_GameManager::OnEnable() {
 
 void vx_GameManager::OnDisable() {
   vx_NetworkHelper::OnDisable();
-  CurrentRoomClient().RemoveCallbackTarget(this);
+  net::Client().RemoveCallbackTarget(this);
   vx_EventHandler::RemoteActorsChange->Unsubscribe(this);
   vx_EventHandler::OnRoundEnd->Unsubscribe(this);
 }
 
-void vx_GameManager::OnApplicationQuit() { CurrentRoomClient().Disconnect(); }
+void vx_GameManager::OnApplicationQuit() { net::Client().Disconnect(); }
 
 // ---------------------------------------------------------------- spawning
 
@@ -89,7 +89,7 @@ void vx_GameManager::SpawnPlayer(Team team) {
     menu->WaitForSpectator = true;
     return;
   }
-  net::RoomClient& room = CurrentRoomClient();
+  net::RoomClient& room = net::Client();
   if (OurPlayer) net::Destroy(*OurPlayer);
   OurPlayer.reset();
   if (GameFinish) {
@@ -142,7 +142,7 @@ void vx_GameManager::SpawnPlayerModel(Team team) {
 
 void vx_GameManager::SpawnPlayerIfAlreadyInstanced() {
   if (!OurPlayer) return;
-  const net::Player* local = CurrentRoomClient().localPlayer();
+  const net::Player* local = net::Client().localPlayer();
   if (local) SpawnPlayer(PlayerProperties::GetPlayerTeam(*local));
 }
 
@@ -226,7 +226,7 @@ engine::Transform* vx_GameManager::FindActor(const net::Player& player) {
     const net::NetworkView* view = net::NetworkView::Find(entry.ActorView);
     if (view && view->ownerActorNr() == player.actorNumber) return entry.Actor.get();
   }
-  if (OurPlayer && player.actorNumber == CurrentRoomClient().localActorNumber()) return &OurPlayer->transform();
+  if (OurPlayer && player.actorNumber == net::Client().localActorNumber()) return &OurPlayer->transform();
   return nullptr;
 }
 
@@ -240,8 +240,8 @@ const SceneActors* vx_GameManager::FindActor(const std::string& actorName) {
 // ---------------------------------------------------------------- match state
 
 void vx_GameManager::SetGameState(MatchState state) {
-  if (!CurrentRoomClient().isMasterClient()) return;
-  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RPC("RPCMatchState", net::RpcTarget::All, state);
+  if (!net::Client().isMasterClient()) return;
+  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RPC(kRPCMatchState, net::RpcTarget::All, state);
 }
 
 void vx_GameManager::RPCMatchState(MatchState state) { GameMatchState = state; }
@@ -249,12 +249,12 @@ void vx_GameManager::RPCMatchState(MatchState state) { GameMatchState = state; }
 void vx_GameManager::RPCSyncGame(MatchState state) {
   engine::Debug::Log(std::string("Game sync by master, match state: ") + ToString(state));
   GameMatchState = state;
-  if (!CurrentRoomClient().isMasterClient())
+  if (!net::Client().isMasterClient())
     if (vx_RoundTime* clock = GetComponent<vx_RoundTime>()) clock->Init();
 }
 
 bool vx_GameManager::WaitForPlayers(int MinPlayers) {
-  net::RoomClient& room = CurrentRoomClient();
+  net::RoomClient& room = net::Client();
   const int count = static_cast<int>(room.players().size());
   bool tooFew = count < MinPlayers;
   if (!isOneTeamMode())
@@ -267,7 +267,7 @@ bool vx_GameManager::WaitForPlayers(int MinPlayers) {
 
 void vx_GameManager::ShowWaitingCount() {
   if (vx_UIReferences* hud = vx_UIReferences::Instance()) {
-    const int count = static_cast<int>(CurrentRoomClient().players().size());
+    const int count = static_cast<int>(net::Client().players().size());
     hud->SetWaitingPlayersText(
         FormatText(vx_GameTexts::WaitingPlayers, {std::to_string(count), std::to_string(WaitingPlayersAmount)}), true);
   }
@@ -276,7 +276,7 @@ void vx_GameManager::ShowWaitingCount() {
 void vx_GameManager::CheckPlayersInMatch() {
   vx_RoundTime* clock = GetComponent<vx_RoundTime>();
   if ((clock && clock->Initialized()) || GameMatchState != MatchState::Waiting) return;
-  const int count = static_cast<int>(CurrentRoomClient().players().size());
+  const int count = static_cast<int>(net::Client().players().size());
   if (count < WaitingPlayersAmount) return ShowWaitingCount();
   if (!isOneTeamMode()) {
     const std::size_t delta = GetPlayersInTeam(ToString(Team::Delta)).size();
@@ -287,11 +287,11 @@ void vx_GameManager::CheckPlayersInMatch() {
       return;
     }
   }
-  if (!CurrentRoomClient().isMasterClient()) return;
+  if (!net::Client().isMasterClient()) return;
   // Starting goes first, so that the clock's first reference moves the match on to Playing.
   SetGameState(MatchState::Starting);
   if (clock) clock->GetTime(true);
-  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RPC("RpcStartTime", net::RpcTarget::AllBuffered, 3);
+  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RPC(vx_RoundTime::kRpcStartTime, net::RpcTarget::AllBuffered, 3);
 }
 
 // Players who choose a team at the same moment all see equal counts and all join Delta, and
@@ -307,7 +307,7 @@ void vx_GameManager::BalanceWaitingTeams() {
   if (!delta.empty() && !recon.empty()) return;
   const Team full = delta.empty() ? Team::Recon : Team::Delta;
   const std::vector<const net::Player*>& members = delta.empty() ? recon : delta;
-  const net::Player* local = CurrentRoomClient().localPlayer();
+  const net::Player* local = net::Client().localPlayer();
   if (members.size() < 2 || !local || !OurPlayer || localPlayerTeam_ != full) return;
   const net::Player* last = *std::max_element(members.begin(), members.end(), [](const net::Player* a, const net::Player* b) {
     return a->actorNumber < b->actorNumber;
@@ -327,8 +327,8 @@ float vx_GameManager::PlayedTime() const { return engine::Time::time() - StartPl
 
 void vx_GameManager::OnPlayerEnteredRoom(const net::Player& player) {
   engine::Debug::Log("Player connected: " + player.nickName);
-  if (!CurrentRoomClient().isMasterClient()) return;
-  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RPC("RPCSyncGame", player, GameMatchState);
+  if (!net::Client().isMasterClient()) return;
+  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RPC(kRPCSyncGame, player, GameMatchState);
 }
 
 void vx_GameManager::OnPlayerLeftRoom(const net::Player& player) {
@@ -351,7 +351,7 @@ void vx_GameManager::OnPlayerPropertiesUpdate(const net::Player&, const net::Tab
 
 void vx_GameManager::OnDisconnected(net::DisconnectCause cause) {
   engine::Debug::Log(std::string("Clean up a bit after server quit, cause: ") + net::DisconnectCauseName(cause));
-  CurrentRoomClient().SetMessageQueueRunning(false);
+  net::Client().SetMessageQueueRunning(false);
   if (const vx_GameData* data = vx_GameData::Instance()) vx_UtilityHelper::LoadLevel(data->OnDisconnectScene);
 }
 

@@ -15,9 +15,14 @@
 #include "platform/engine/device.h"
 #include "platform/engine/game_object.h"
 #include "platform/net/room_client.h"
+#include "platform/net/rpc.h"
 
 class vx_GameManager : public vx_NetworkHelper, private net::RoomCallbacks {
  public:
+  // RPCs on the match object.
+  static constexpr net::Rpc<MatchState> kRPCMatchState{"RPCMatchState"};
+  static constexpr net::Rpc<MatchState> kRPCSyncGame{"RPCSyncGame"};
+
   static vx_GameManager* Instance();
 
   // Process-wide (per device) statics. m_view (the local player's object) and isAlive (he

@@ -12,11 +12,11 @@ vx_NetworkGame& vx_NetworkGame::Instance() {
   return object.AddComponent<vx_NetworkGame>();
 }
 
-void vx_NetworkGame::OnEnable() { CurrentRoomClient().AddCallbackTarget(this); }
-void vx_NetworkGame::OnDisable() { CurrentRoomClient().RemoveCallbackTarget(this); }
+void vx_NetworkGame::OnEnable() { net::Client().AddCallbackTarget(this); }
+void vx_NetworkGame::OnDisable() { net::Client().RemoveCallbackTarget(this); }
 
 void vx_NetworkGame::KickPlayer(const net::Player& player) {
-  net::RoomClient& room = CurrentRoomClient();
+  net::RoomClient& room = net::Client();
   if (!room.isMasterClient()) {
     engine::Debug::LogWarning("Only the master client removes players from the room");
     return;
@@ -25,7 +25,7 @@ void vx_NetworkGame::KickPlayer(const net::Player& player) {
 }
 
 void vx_NetworkGame::OnEvent(uint8_t code, const net::Value&, int32_t senderActor) {
-  net::RoomClient& room = CurrentRoomClient();
+  net::RoomClient& room = net::Client();
   if (code != PropertiesKeys::KickPlayerEvent || !room.inRoom()) return;
   // Anyone can raise an event; only the master client's removal counts.
   const net::Player* master = room.masterClient();

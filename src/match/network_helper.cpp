@@ -2,14 +2,14 @@
 
 namespace {
 
-const net::Player* LocalPlayer() { return CurrentRoomClient().localPlayer(); }
+const net::Player* LocalPlayer() { return net::Client().localPlayer(); }
 
 }  // namespace
 
 GameMode vx_NetworkHelper::GetGameMode() {
-  if (!isConnected() || !CurrentRoomClient().inRoom()) return GameMode::FFA;
+  if (!isConnected() || !net::Client().inRoom()) return GameMode::FFA;
   if (gameModeKnown_) return mGameMode_;
-  const net::Value& name = CurrentRoomClient().roomProperties().Get(PropertiesKeys::RoomGameMode);
+  const net::Value& name = net::Client().roomProperties().Get(PropertiesKeys::RoomGameMode);
   if (auto mode = GameModeFromName(name.AsString())) {
     mGameMode_ = *mode;
     gameModeKnown_ = true;
@@ -40,11 +40,11 @@ std::string vx_NetworkHelper::LocalName() const {
 }
 
 bool vx_NetworkHelper::isConnected() const {
-  const net::RoomClient& client = CurrentRoomClient();
+  const net::RoomClient& client = net::Client();
   return client.offlineMode() || client.isConnected();
 }
 
-bool vx_NetworkHelper::isRoomReady() const { return isConnected() && CurrentRoomClient().inRoom(); }
+bool vx_NetworkHelper::isRoomReady() const { return isConnected() && net::Client().inRoom(); }
 
 bool vx_NetworkHelper::isMine() const {
   const net::NetworkView* view = photonView();
@@ -52,12 +52,12 @@ bool vx_NetworkHelper::isMine() const {
   if (view->isMine()) return true;
   if (view->ownerActorNr() == 0) return false;  // scene and room objects: isMine() decides
   const net::Player* owner = view->owner();
-  return CurrentRoomClient().isMasterClient() && (owner == nullptr || owner->isInactive);
+  return net::Client().isMasterClient() && (owner == nullptr || owner->isInactive);
 }
 
 const std::vector<const net::Player*>& vx_NetworkHelper::GetPlayersInTeam(const std::string& team) {
   PlayerList.clear();
-  for (const net::Player* player : CurrentRoomClient().players()) {
+  for (const net::Player* player : net::Client().players()) {
     const net::Value& playerTeam = player->customProperties.Get(PropertiesKeys::PlayerTeam);
     if (playerTeam.is(net::ValueType::String) && playerTeam.AsString() == team) PlayerList.push_back(player);
   }

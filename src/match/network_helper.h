@@ -13,13 +13,8 @@
 #include "match/match_types.h"
 #include "match/properties_keys.h"
 #include "foundation/driven_behaviour.h"
-#include "platform/engine/device.h"
-#include "platform/net/network_client.h"
 #include "platform/net/network_view.h"
 #include "platform/net/room_client.h"
-
-// The room client of the device being stepped (its net::NetworkClient system).
-inline net::RoomClient& CurrentRoomClient() { return engine::Device::Current().System<net::NetworkClient>().client(); }
 
 class vx_NetworkHelper : public vx_DrivenBehaviour {
  public:

@@ -6,12 +6,12 @@
 #include "match/ui_references.h"
 
 void vx_PingCheck::Start() {
-  if (CurrentRoomClient().roomProperties().Get(PropertiesKeys::MaxPing).AsInt() < 1) return;
+  if (net::Client().roomProperties().Get(PropertiesKeys::MaxPing).AsInt() < 1) return;
   InvokeRepeating("Check", [this] { Check(); }, CheckInterval, CheckInterval);
 }
 
 void vx_PingCheck::Check() {
-  net::RoomClient& room = CurrentRoomClient();
+  net::RoomClient& room = net::Client();
   const int maxPing = room.roomProperties().Get(PropertiesKeys::MaxPing).AsInt();
   vx_UIReferences* hud = vx_UIReferences::Instance();
   if (room.GetPing() >= maxPing) {
@@ -25,5 +25,5 @@ void vx_PingCheck::Check() {
 
 void vx_PingCheck::RemoveForPing() {
   vx_NetworkGame::Instance().OnPingKick();
-  CurrentRoomClient().LeaveRoom();
+  net::Client().LeaveRoom();
 }

@@ -15,7 +15,7 @@ std::int32_t ReadInt(const net::Player& player, const char* key) { return player
 
 // Adds to an integer of the player's table as this client sees it (last writer wins).
 void AddToPlayerValue(const net::Player& player, const char* key, std::int32_t amount) {
-  CurrentRoomClient().SetPlayerProperties(player.actorNumber, net::Table{{key, net::Value(ReadInt(player, key) + amount)}});
+  net::Client().SetPlayerProperties(player.actorNumber, net::Table{{key, net::Value(ReadInt(player, key) + amount)}});
 }
 
 // The kill totals that unlock an achievement, with its identifier's suffix.
@@ -38,7 +38,7 @@ void PlayerProperties::PostKill(const net::Player& player, std::int32_t kills) {
   for (const auto& [atTotal, suffix] : kKillAchievements)
     if (total == atTotal) StringsForPlayerPrefs::Achive(StringsForPlayerPrefs::Id(suffix));
   StringsForPlayerPrefs::LeaderBoard(StringsForPlayerPrefs::Id("Ag"));
-  CurrentRoomClient().SetPlayerProperties(player.actorNumber, net::Table{{PropertiesKeys::PlayerKills, net::Value(total)}});
+  net::Client().SetPlayerProperties(player.actorNumber, net::Table{{PropertiesKeys::PlayerKills, net::Value(total)}});
 }
 
 void PlayerProperties::PostDeaths(const net::Player& player, std::int32_t deaths) {
@@ -103,13 +103,13 @@ std::string PlayerProperties::GetName(GameMode mode) {
 }
 
 bool PlayerProperties::isTeamMate(const net::Player& player) {
-  const net::Player* local = CurrentRoomClient().localPlayer();
+  const net::Player* local = net::Client().localPlayer();
   return local != nullptr && GetPlayerTeam(player) == GetPlayerTeam(*local);
 }
 
 std::vector<const net::Player*> PlayerProperties::GetPlayersInTeam(Team team) {
   std::vector<const net::Player*> members;
-  for (const net::Player* player : CurrentRoomClient().players())
+  for (const net::Player* player : net::Client().players())
     if (GetPlayerTeam(*player) == team) members.push_back(player);
   return members;
 }

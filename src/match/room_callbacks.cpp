@@ -2,8 +2,8 @@
 
 #include "match/network_helper.h"
 
-void vx_RoomCallbacks::OnEnable() { CurrentRoomClient().AddCallbackTarget(this); }
-void vx_RoomCallbacks::OnDisable() { CurrentRoomClient().RemoveCallbackTarget(this); }
+void vx_RoomCallbacks::OnEnable() { net::Client().AddCallbackTarget(this); }
+void vx_RoomCallbacks::OnDisable() { net::Client().RemoveCallbackTarget(this); }
 
 void vx_RoomCallbacks::OnPlayerPropertiesUpdate(const net::Player& player, const net::Table& changed) {
   PlayerPropertiesUpdate->Raise(player, changed);

@@ -157,14 +157,14 @@ void vx_RoomMenu::JoinAs(Team team, const std::string& notice) {
 }
 
 void vx_RoomMenu::ReportMapDiscovery() {
-  const std::string& map = CurrentRoomClient().roomProperties().Get(PropertiesKeys::CustomSceneName).AsString();
+  const std::string& map = net::Client().roomProperties().Get(PropertiesKeys::CustomSceneName).AsString();
   StringsForPlayerPrefs::AchiveDiscoverer(map);
 }
 
 int vx_RoomMenu::GetPlayerInDeltaCount() { return static_cast<int>(GetPlayersInTeam(ToString(Team::Delta)).size()); }
 int vx_RoomMenu::GetPlayerInReconCount() { return static_cast<int>(GetPlayersInTeam(ToString(Team::Recon)).size()); }
 
-std::vector<const net::Player*> vx_RoomMenu::GetPlayerList() const { return CurrentRoomClient().players(); }
+std::vector<const net::Player*> vx_RoomMenu::GetPlayerList() const { return net::Client().players(); }
 
 void vx_RoomMenu::OnSpectator(bool active) {
   SpectatorMode = active;
@@ -190,7 +190,7 @@ int vx_RoomMenu::GetSortPlayerByKills(const net::Player& player1, const net::Pla
 }
 
 void vx_RoomMenu::RebuildLeader() {
-  FFAPlayerSort = CurrentRoomClient().players();
+  FFAPlayerSort = net::Client().players();
   std::stable_sort(FFAPlayerSort.begin(), FFAPlayerSort.end(),
                    [](const net::Player* a, const net::Player* b) { return GetSortPlayerByKills(*a, *b) < 0; });
   if (!FFAPlayerSort.empty()) PlayerStar = FFAPlayerSort.front()->nickName;
@@ -198,7 +198,7 @@ void vx_RoomMenu::RebuildLeader() {
 
 const net::Player* vx_RoomMenu::GetPlayerStar() const {
   if (!FFAPlayerSort.empty()) return FFAPlayerSort.front();
-  return CurrentRoomClient().localPlayer();
+  return net::Client().localPlayer();
 }
 
 int vx_RoomMenu::GetStartPlayerScore() const {
@@ -210,7 +210,7 @@ int vx_RoomMenu::GetStartPlayerScore() const {
 
 void vx_RoomMenu::LeftOfRoom() {
   if (vx_AccountStoreLink* store = FindInterface<vx_AccountStoreLink>()) {
-    if (const net::Player* local = CurrentRoomClient().localPlayer()) {
+    if (const net::Player* local = net::Client().localPlayer()) {
       store->SaveData(PlayerProperties::GetPlayerScore(*local), PlayerProperties::GetKills(*local),
                       PlayerProperties::GetDeaths(*local));
     }
@@ -226,7 +226,7 @@ engine::Routine vx_RoomMenu::Leave() {
     co_await engine::WaitForSecondsRealtime(kAdvertisementTime);
   }
   if (isConnected()) {
-    CurrentRoomClient().LeaveRoom();
+    net::Client().LeaveRoom();
   } else if (const vx_GameData* data = vx_GameData::Instance()) {
     vx_UtilityHelper::LoadLevel(data->MainMenuScene);
   }

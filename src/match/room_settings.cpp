@@ -47,7 +47,7 @@ void vx_RoomSettings::ResetRoom() {
   // master's reset does not find the old round's scores at the limit.
   Team_1_Score = 0;
   Team_2_Score = 0;
-  net::RoomClient& room = CurrentRoomClient();
+  net::RoomClient& room = net::Client();
   if (room.isMasterClient())
     room.SetRoomProperties({{PropertiesKeys::Team1Score, net::Value(0)}, {PropertiesKeys::Team2Score, net::Value(0)}});
   const net::Player* local = room.localPlayer();
@@ -63,7 +63,7 @@ void vx_RoomSettings::ResetRoom() {
 }
 
 void vx_RoomSettings::GetRoomInfo() {
-  net::RoomClient& room = CurrentRoomClient();
+  net::RoomClient& room = net::Client();
   const net::Table& props = room.roomProperties();
   vx_GameManager* manager = GetComponent<vx_GameManager>();
   vx_UIReferences* hud = vx_UIReferences::Instance();
@@ -91,7 +91,7 @@ void vx_RoomSettings::GetRoomInfo() {
 }
 
 void vx_RoomSettings::OnRoomPropertiesChanged(const net::Table& changed) {
-  const net::RoomClient& room = CurrentRoomClient();
+  const net::RoomClient& room = net::Client();
   if (changed.Has(PropertiesKeys::Team1Score)) Team_1_Score = PlayerProperties::GetRoomScore(room, Team::Delta);
   if (changed.Has(PropertiesKeys::Team2Score)) Team_2_Score = PlayerProperties::GetRoomScore(room, Team::Recon);
   if (vx_UIReferences* hud = vx_UIReferences::Instance()) hud->SetTeamScores(Team_1_Score, Team_2_Score);

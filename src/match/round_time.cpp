@@ -43,7 +43,7 @@ std::string ClockText(float remaining) {
 
 vx_RoundTime* vx_RoundTime::Instance() { return cachedInstance.get(); }
 
-float vx_RoundTime::ServerTime() const { return static_cast<float>(CurrentRoomClient().ServerTime()); }
+float vx_RoundTime::ServerTime() const { return static_cast<float>(net::Client().ServerTime()); }
 
 void vx_RoundTime::Awake() {
   if (!isConnected()) {
@@ -52,7 +52,7 @@ void vx_RoundTime::Awake() {
   }
   loadTime_ = engine::Time::time();
   Pause = false;
-  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RegisterRpc("RpcStartTime", *this, &vx_RoundTime::RpcStartTime);
+  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->RegisterRpc(kRpcStartTime, *this, &vx_RoundTime::RpcStartTime);
 }
 
 void vx_RoundTime::OnEnable() {
@@ -60,7 +60,7 @@ void vx_RoundTime::OnEnable() {
   // The master client is the only writer of "RoomTime": a new value is always a new reference,
   // also when it arrives after this client has taken its own (a new round, a restart).
   vx_RoomCallbacks::RoomPropertiesUpdate->Subscribe(this, [this](const net::Table& changed) {
-    if (initialized_ && changed.Has(StartTimeKey) && !CurrentRoomClient().isMasterClient())
+    if (initialized_ && changed.Has(StartTimeKey) && !net::Client().isMasterClient())
       m_Reference = changed.Get(StartTimeKey).AsFloat();
   });
 }
@@ -71,7 +71,7 @@ void vx_RoundTime::OnDisable() {
 }
 
 void vx_RoundTime::Start() {
-  if (isConnected() && CurrentRoomClient().isMasterClient()) Init();
+  if (isConnected() && net::Client().isMasterClient()) Init();
 }
 
 bool vx_RoundTime::GetTimeServed() const { return engine::Time::time() - loadTime_ > kSceneSettleTime; }
@@ -89,13 +89,13 @@ void vx_RoundTime::ShowWaitingText() {
   const vx_GameManager* manager = GetComponent<vx_GameManager>();
   vx_UIReferences* hud = vx_UIReferences::Instance();
   if (!manager || !hud) return;
-  const int players = static_cast<int>(CurrentRoomClient().players().size());
+  const int players = static_cast<int>(net::Client().players().size());
   hud->SetWaitingPlayersText(
       FormatText(vx_GameTexts::WaitingPlayers, {std::to_string(players), std::to_string(manager->WaitingPlayersAmount)}), true);
 }
 
 void vx_RoundTime::GetTime(bool ResetReference) {
-  net::RoomClient& room = CurrentRoomClient();
+  net::RoomClient& room = net::Client();
   const net::Table& props = room.roomProperties();
   if (props.Has(PropertiesKeys::TimeRoom)) RoundDuration = props.Get(PropertiesKeys::TimeRoom).AsInt();
   if (room.isMasterClient()) {
@@ -112,7 +112,7 @@ void vx_RoundTime::GetTime(bool ResetReference) {
 }
 
 void vx_RoundTime::RestartTime() {
-  net::RoomClient& room = CurrentRoomClient();
+  net::RoomClient& room = net::Client();
   RoundDuration = room.roomProperties().Get(PropertiesKeys::TimeRoom).AsInt(RoundDuration);
   m_Reference = ServerTime();
   if (room.isMasterClient()) room.SetRoomProperties({{StartTimeKey, net::Value(m_Reference)}});
@@ -123,14 +123,14 @@ void vx_RoundTime::OnFixedUpdate() {
   const float remaining = static_cast<float>(RoundDuration) - (ServerTime() - m_Reference);
   if (remaining > 0.0001f) {
     CurrentTime = remaining;
-    net::RoomClient& room = CurrentRoomClient();
+    net::RoomClient& room = net::Client();
     if (remaining <= kRoomCloseBefore && !roomClose && room.isMasterClient()) {
       roomClose = true;
       room.SetRoomOpen(false);
       room.SetRoomVisible(false);
       engine::Debug::Log("Close room to prevent player join");
     }
-  } else if (!CurrentRoomClient().isMasterClient() && !isFinish_ && m_Reference == finishedReference_) {
+  } else if (!net::Client().isMasterClient() && !isFinish_ && m_Reference == finishedReference_) {
     // A new round whose reference has not arrived yet: wait for it rather than finishing the
     // new round at once on the old reference.
     Refresh();
@@ -143,7 +143,7 @@ void vx_RoundTime::OnFixedUpdate() {
 }
 
 void vx_RoundTime::Refresh() {
-  net::RoomClient& room = CurrentRoomClient();
+  net::RoomClient& room = net::Client();
   if (!room.inRoom()) return;
   if (room.isMasterClient()) {
     m_Reference = ServerTime();
@@ -204,7 +204,7 @@ void vx_RoundTime::FinishGame() {
     if (vx_MatchResultScreen* results = FindInterface<vx_MatchResultScreen>()) results->Show();
     return;
   }
-  net::RoomClient& room = CurrentRoomClient();
+  net::RoomClient& room = net::Client();
   if (vx_AccountStoreLink* store = FindInterface<vx_AccountStoreLink>()) {
     if (const net::Player* local = room.localPlayer())
       store->SaveData(PlayerProperties::GetPlayerScore(*local), PlayerProperties::GetKills(*local),
@@ -249,7 +249,7 @@ void vx_RoundTime::StartTime() {
   Pause = false;
   if (vx_UIReferences* hud = vx_UIReferences::Instance()) hud->SetWaitingPlayersText("", false);
   vx_GameManager* manager = GetComponent<vx_GameManager>();
-  const net::Player* local = CurrentRoomClient().localPlayer();
+  const net::Player* local = net::Client().localPlayer();
   if (!manager || !local || manager->LocalPlayerTeam() == Team::None) return;
   manager->SpawnPlayer(PlayerProperties::GetPlayerTeam(*local));
 }
@@ -263,6 +263,6 @@ void vx_RoundTime::StartNewRoundAndKeepData() {
   }
   vx_Cursor::Lock(false);
   vx_GameManager* manager = GetComponent<vx_GameManager>();
-  const net::Player* local = CurrentRoomClient().localPlayer();
+  const net::Player* local = net::Client().localPlayer();
   if (manager && local) manager->SpawnPlayer(PlayerProperties::GetPlayerTeam(*local));
 }

@@ -11,9 +11,13 @@
 
 #include "match/match_types.h"
 #include "match/network_helper.h"
+#include "platform/net/rpc.h"
 
 class vx_RoundTime : public vx_NetworkHelper {
  public:
+  // Sent by the match manager (buffered): the wait in seconds before the round clock starts.
+  static constexpr net::Rpc<int> kRpcStartTime{"RpcStartTime"};
+
   static constexpr const char* StartTimeKey = "RoomTime";
   static vx_RoundTime* Instance();
   // Whether this device's round clock has ended the round: nothing hurts anyone until the next

@@ -172,6 +172,42 @@ TEST_F(RoadOfOneKill, HeadshotKillIsCreditedToTheShooter) {
   EXPECT_EQ(vx_CombatServices::Achievements->front(), "XqvRtm_PwzyKLHaEDA");
 }
 
+TEST_F(RoadOfOneKill, ADamageCallOfTheWrongShapeIsLoggedAndChangesNothing) {
+  {
+    engine::DeviceScope scope(alice.device);
+    net::NetworkObject* copy = net::NetworkView::Get(*VictimOn(alice))->networkObject();
+    ASSERT_NE(copy, nullptr);
+    // "SyncDamage" without the sender's player reference, then with the damage as text.
+    copy->RPC("SyncDamage", net::RpcTarget::Others,
+              {net::Value(50.0f), net::Value("alice"), net::Value(int32_t{0}), net::Value(net::Vec3{}),
+               net::Value(false), net::Value(int32_t{1})});
+    copy->RPC("SyncDamage", net::RpcTarget::Others,
+              {net::Value("50"), net::Value("alice"), net::Value(int32_t{0}), net::Value(net::Vec3{}),
+               net::Value(false), net::Value(int32_t{1}), net::Value(net::PlayerRef{1})});
+  }
+  Run(0.3f);
+  EXPECT_FLOAT_EQ(VictimOn(bob)->health, 100);
+  EXPECT_TRUE(bob.device.log().Contains("RPC \"SyncDamage\" not delivered: expected 7 arguments, got 6",
+                                        engine::LogLevel::Warning));
+  EXPECT_TRUE(bob.device.log().Contains("RPC \"SyncDamage\" not delivered: argument 0 has the wrong type",
+                                        engine::LogLevel::Warning));
+}
+
+TEST_F(RoadOfOneKill, AKillFeedLineWithoutTheHeadShotFlagStillShows) {
+  {
+    engine::DeviceScope scope(alice.device);
+    alice.client().FindObject(vx_KillFeed::kViewId)->RPC(
+        "AddNewKillFeed", net::RpcTarget::All,
+        {net::Value("alice"), net::Value("bob"), net::Value("M4"), net::Value("Delta"), net::Value(int32_t{2}),
+         net::Value(int32_t{0})});
+  }
+  Run(0.2f);
+  engine::DeviceScope scope(bob.device);
+  ASSERT_EQ(vx_KillFeed::Instance()->History.size(), 1u);
+  EXPECT_EQ(vx_KillFeed::Instance()->History[0].Killer, "alice");
+  EXPECT_FALSE(vx_KillFeed::Instance()->History[0].HeadShotKill);
+}
+
 TEST_F(RoadOfOneKill, EveryCopyAppliesTheSameDamage) {
   {
     vx_BodyPart plain;  // the multiplier is added: 30 + 1

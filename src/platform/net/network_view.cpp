@@ -13,10 +13,13 @@ namespace net {
 
 namespace detail {
 
-void LogRpcMismatch(const std::string& name, size_t expected, std::span<const Value> args, size_t badIndex) {
+void LogRpcMismatch(const std::string& name, size_t minCount, size_t maxCount, std::span<const Value> args,
+                    size_t badIndex) {
   std::string text = "RPC \"" + name + "\" not delivered: ";
-  if (args.size() != expected) {
-    text += "expected " + std::to_string(expected) + " arguments, got " + std::to_string(args.size());
+  if (args.size() < minCount || args.size() > maxCount) {
+    text += "expected " + std::to_string(minCount);
+    if (maxCount != minCount) text += " to " + std::to_string(maxCount);
+    text += " arguments, got " + std::to_string(args.size());
   } else {
     text += "argument " + std::to_string(badIndex) + " has the wrong type (" + ValueTypeName(args[badIndex].type()) + ")";
   }
@@ -169,7 +172,6 @@ void NetworkView::Serialize(Stream& stream, const MessageInfo& info) {
 
 // ---------------------------------------------------------------- the current device's room
 
-RoomClient& Client() { return engine::Device::Current().System<NetworkClient>().client(); }
 const Player* LocalPlayer() { return Client().localPlayer(); }
 bool IsMasterClient() { return Client().isMasterClient(); }
 const Player* MasterClient() { return Client().masterClient(); }

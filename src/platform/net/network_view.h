@@ -15,18 +15,17 @@
 //    leaves a room that cleans up after leavers, or this device leaves the room, the game objects
 //    of the instantiated views go too. Destroying the game object locally only unbinds its view.
 //
-// RPCs
-//  - Send: view.RPC("FireSync", net::RpcTarget::Others, weaponType, aimPoint) packs the
-//    arguments as wire values (ints, floats, bools, strings, engine vectors and rotations,
-//    enumerations as ints, net::Value, ...). RPC(name, player, args...) reaches one player.
-//  - Receive: a component registers its handler by name, either a method
-//        view.RegisterRpc("FireSync", *this, &vx_PlayerSync::FireSync);
-//    whose parameters are the call's arguments, optionally followed by const MessageInfo&
-//    (sender, server timestamp), or a callable with the argument types spelled out
-//        view.OnRpc<int, engine::Vector3>("FireSync", *this, [](int type, engine::Vector3 at, const net::MessageInfo&) {});
-//    Several components may handle the same name; they run in the order they registered. A
-//    handler ends with its component (it is skipped once the component is destroyed). A call
-//    whose arguments do not fit the handler's parameters is logged and not delivered.
+// RPCs (declared once each as a net::Rpc, rpc.h)
+//  - Send: view.RPC(kFireSync, net::RpcTarget::Others, weaponType, aimPoint) packs the
+//    arguments as the declaration's types. RPC(rpc, player, args...) reaches one player.
+//  - Receive: a component registers its handler for the declaration, either a method
+//        view.RegisterRpc(kFireSync, *this, &vx_PlayerSync::FireSync);
+//    or a callable
+//        view.OnRpc(kFireSync, *this, [](int type, engine::Vector3 at, const net::MessageInfo&) {});
+//    that takes the declared arguments, optionally followed by const MessageInfo& (sender,
+//    server timestamp). Several components may handle the same name; they run in the order
+//    they registered. A handler ends with its component (it is skipped once the component is
+//    destroyed). A call whose arguments do not fit the declaration is logged and not delivered.
 //
 // State stream
 //  - Observed components derive from net::Observed and call view.AddObserved(*this) (once: a
@@ -45,10 +44,12 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/device.h"
 #include "platform/engine/math.h"
+#include "platform/net/network_client.h"
 #include "platform/net/network_object.h"
 #include "platform/net/room_client.h"
-#include "platform/net/rpc_args.h"
+#include "platform/net/rpc.h"
 
 namespace net {
 
@@ -63,45 +64,16 @@ class Observed {
 };
 
 namespace detail {
-template <class... P>
-struct LastIsInfo : std::false_type {};
-template <class P>
-struct LastIsInfo<P> : std::is_same<std::decay_t<P>, MessageInfo> {};
-template <class P0, class P1, class... R>
-struct LastIsInfo<P0, P1, R...> : LastIsInfo<P1, R...> {};
-
-// Logs a call whose arguments do not fit the handler; used by the typed wrappers.
-void LogRpcMismatch(const std::string& name, size_t expected, std::span<const Value> args, size_t badIndex);
-
-// Unpacks args into the tuple; false (and a log line) when count or types do not fit.
-template <class Tuple, size_t... I>
-bool Unpack(const std::string& name, std::span<const Value> args, Tuple& out, std::index_sequence<I...>) {
-  constexpr size_t n = sizeof...(I);
-  if (args.size() != n) {
-    LogRpcMismatch(name, n, args, args.size() < n ? args.size() : n);
-    return false;
+// A member function bound to its object, callable with whatever the method takes.
+template <class C, class M>
+struct BoundMethod {
+  C* self;
+  M method;
+  template <class... A>
+  auto operator()(A&&... a) const -> decltype((self->*method)(std::forward<A>(a)...)) {
+    return (self->*method)(std::forward<A>(a)...);
   }
-  size_t bad = n;
-  ((bad == n && !ReadArg(args[I], std::get<I>(out)) ? bad = I : bad), ...);
-  if (bad != n) LogRpcMismatch(name, n, args, bad);
-  return bad == n;
-}
-
-template <class C, class... Params, size_t... I>
-RpcHandler MethodHandler(std::string name, C* self, void (C::*method)(Params...), std::index_sequence<I...>) {
-  using Signature = std::tuple<Params...>;
-  using Values = std::tuple<std::decay_t<std::tuple_element_t<I, Signature>>...>;
-  return [name = std::move(name), self, method](std::span<const Value> args, const MessageInfo& info) {
-    Values values;
-    if (!Unpack(name, args, values, std::index_sequence<I...>{})) return;
-    if constexpr (LastIsInfo<Params...>::value) {
-      (self->*method)(std::get<I>(values)..., info);
-    } else {
-      (void)info;
-      (self->*method)(std::get<I>(values)...);
-    }
-  };
-}
+};
 }  // namespace detail
 
 class NetworkView final : public engine::Behaviour {
@@ -138,32 +110,26 @@ class NetworkView final : public engine::Behaviour {
   void TransferOwnership(const Player& player) { TransferOwnership(player.actorNumber); }
 
   // ---- RPCs
-  template <class... Args>
-  void RPC(const std::string& name, RpcTarget target, Args&&... args) {
-    SendRpc(name, target, 0, {ToValue(std::forward<Args>(args))...});
+  template <class... P, class... Args>
+  void RPC(const Rpc<P...>& rpc, RpcTarget target, Args&&... args) {
+    SendRpc(rpc.name(), target, 0, rpc.Pack(std::forward<Args>(args)...));
   }
-  template <class... Args>
-  void RPC(const std::string& name, const Player& player, Args&&... args) {
-    SendRpc(name, RpcTarget::Player, player.actorNumber, {ToValue(std::forward<Args>(args))...});
+  template <class... P, class... Args>
+  void RPC(const Rpc<P...>& rpc, const Player& player, Args&&... args) {
+    SendRpc(rpc.name(), RpcTarget::Player, player.actorNumber, rpc.Pack(std::forward<Args>(args)...));
   }
 
-  // A handler on raw wire values.
-  void RegisterRpc(const std::string& name, const engine::Object& owner, RpcHandler handler);
   // A method of `component` (see the header comment for its parameters).
-  template <class C, class... Params>
-  void RegisterRpc(const std::string& name, C& component, void (C::*method)(Params...)) {
-    constexpr size_t n = sizeof...(Params) - (detail::LastIsInfo<Params...>::value ? 1 : 0);
-    RegisterRpc(name, static_cast<const engine::Object&>(component),
-                detail::MethodHandler(name, &component, method, std::make_index_sequence<n>{}));
+  template <class... P, class C, class M>
+  void RegisterRpc(const Rpc<P...>& rpc, C& component, M method) {
+    static_assert(std::is_member_function_pointer_v<M>);
+    RegisterRpc(rpc.name(), static_cast<const engine::Object&>(component),
+                rpc.Handler(detail::BoundMethod<C, M>{&component, method}));
   }
-  // A callable taking (Args..., const MessageInfo&).
-  template <class... Args, class F>
-  void OnRpc(const std::string& name, const engine::Object& owner, F handler) {
-    RegisterRpc(name, owner, [name, handler = std::move(handler)](std::span<const Value> args, const MessageInfo& info) {
-      std::tuple<std::decay_t<Args>...> values;
-      if (!detail::Unpack(name, args, values, std::index_sequence_for<Args...>{})) return;
-      std::apply([&](auto&... v) { handler(v..., info); }, values);
-    });
+  // A callable that lives as long as `owner`.
+  template <class... P, class F>
+  void OnRpc(const Rpc<P...>& rpc, const engine::Object& owner, F handler) {
+    RegisterRpc(rpc.name(), owner, rpc.Handler(std::move(handler)));
   }
   // Removes every handler `owner` registered (on every name).
   void UnregisterRpcs(const engine::Object& owner);
@@ -197,6 +163,7 @@ class NetworkView final : public engine::Behaviour {
     std::shared_ptr<engine::LifeBlock> owner;
   };
 
+  void RegisterRpc(const std::string& name, const engine::Object& owner, RpcHandler handler);
   void SendRpc(const std::string& name, RpcTarget target, int32_t actor, std::vector<Value> args);
   void Dispatch(const std::string& name, std::span<const Value> args, const MessageInfo& info);
   void Serialize(Stream& stream, const MessageInfo& info);
@@ -219,7 +186,7 @@ class NetworkView final : public engine::Behaviour {
 // ---- the current device's room and network objects
 
 // The current device's room client (its net::NetworkClient system).
-RoomClient& Client();
+inline RoomClient& Client() { return engine::Device::Current().System<NetworkClient>().client(); }
 const Player* LocalPlayer();
 bool IsMasterClient();
 const Player* MasterClient();

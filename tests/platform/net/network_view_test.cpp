@@ -18,6 +18,12 @@ struct Hit {
   int32_t sender;
 };
 
+constexpr net::Rpc<int, float, engine::Vector3> kHit{"Hit"};
+constexpr net::Rpc<std::string> kNote{"Note"};
+// "Hit" as peers with other argument types would declare it.
+constexpr net::Rpc<int, int, engine::Vector3> kHitWithIntForce{"Hit"};
+constexpr net::Rpc<std::string, float, engine::Vector3> kHitWithTextDamage{"Hit"};
+
 // The test template's component: records what its view said at Awake, its RPCs and streams.
 struct Probe : engine::Behaviour, net::Observed {
   bool mineAtAwake = false;
@@ -33,8 +39,8 @@ struct Probe : engine::Behaviour, net::Observed {
     mineAtAwake = view->isMine();
     viewIdAtAwake = view->viewId();
     dataAtAwake = view->instantiationData();
-    view->RegisterRpc("Hit", *this, &Probe::OnHit);
-    view->OnRpc<std::string>("Note", *this, [this](const std::string& text, const net::MessageInfo&) { notes.push_back(text); });
+    view->RegisterRpc(kHit, *this, &Probe::OnHit);
+    view->OnRpc(kNote, *this, [this](const std::string& text, const net::MessageInfo&) { notes.push_back(text); });
     view->AddObserved(*this);
   }
   void OnHit(int damage, float force, engine::Vector3 at, const net::MessageInfo& info) {
@@ -128,7 +134,7 @@ TEST_F(NetworkViews, TypedRpcsReachTheirTargetsWithSenderAndWrongArgumentsAreDro
   int32_t id = Spawn(a)->viewId();
   world.Until([&] { return ProbeOf(b, id) != nullptr; });
 
-  On(a, [&] { net::NetworkView::Find(id)->RPC("Hit", net::RpcTarget::Others, 25, 1.5f, engine::Vector3{4, 5, 6}); });
+  On(a, [&] { net::NetworkView::Find(id)->RPC(kHit, net::RpcTarget::Others, 25, 1.5f, engine::Vector3{4, 5, 6}); });
   world.Until([&] { return !ProbeOf(b, id)->hits.empty(); });
   const Hit& hit = ProbeOf(b, id)->hits.front();
   EXPECT_EQ(hit.damage, 25);
@@ -139,9 +145,9 @@ TEST_F(NetworkViews, TypedRpcsReachTheirTargetsWithSenderAndWrongArgumentsAreDro
 
   // An int where a float is expected widens; a string where an int is expected is refused.
   const net::Player& playerA = *World::Client(b).FindPlayer(World::Client(a).localActorNumber());
-  On(b, [&] { net::NetworkView::Find(id)->RPC("Hit", playerA, 1, 2, engine::Vector3{}); });
-  On(b, [&] { net::NetworkView::Find(id)->RPC("Hit", net::RpcTarget::All, "ten", 2.0f, engine::Vector3{}); });
-  On(b, [&] { net::NetworkView::Find(id)->RPC("Note", net::RpcTarget::All, "after"); });
+  On(b, [&] { net::NetworkView::Find(id)->RPC(kHitWithIntForce, playerA, 1, 2, engine::Vector3{}); });
+  On(b, [&] { net::NetworkView::Find(id)->RPC(kHitWithTextDamage, net::RpcTarget::All, "ten", 2.0f, engine::Vector3{}); });
+  On(b, [&] { net::NetworkView::Find(id)->RPC(kNote, net::RpcTarget::All, "after"); });
   world.Until([&] { return !ProbeOf(a, id)->notes.empty(); });
   ASSERT_EQ(ProbeOf(a, id)->hits.size(), 1u);
   EXPECT_FLOAT_EQ(ProbeOf(a, id)->hits[0].force, 2.0f);
@@ -154,7 +160,7 @@ TEST_F(NetworkViews, HandlersEndWithTheirComponent) {
   world.Until([&] { return ProbeOf(b, id) != nullptr; });
   On(b, [&] { engine::Destroy(*ProbeOf(b, id)); });
   world.Step();
-  On(a, [&] { net::NetworkView::Find(id)->RPC("Note", net::RpcTarget::Others, "x"); });
+  On(a, [&] { net::NetworkView::Find(id)->RPC(kNote, net::RpcTarget::Others, "x"); });
   world.Settle();
   On(b, [&] { EXPECT_EQ(net::NetworkView::Find(id)->observedCount(), 1u) << "only Tail is left"; });
 }
@@ -212,7 +218,7 @@ TEST_F(NetworkViews, SceneViewsWithTheSameIdMeetOnEveryDeviceAndTheMasterControl
   EXPECT_TRUE(onA->mineAtAwake) << "a is the master client";
   EXPECT_FALSE(onB->mineAtAwake);
   EXPECT_EQ(onB->viewIdAtAwake, 7);
-  On(b, [] { net::NetworkView::Find(7)->RPC("Note", net::RpcTarget::MasterClient, "to master"); });
+  On(b, [] { net::NetworkView::Find(7)->RPC(kNote, net::RpcTarget::MasterClient, "to master"); });
   world.Until([&] { return !onA->notes.empty(); });
   EXPECT_EQ(onA->notes[0], "to master");
   EXPECT_FALSE(On(a, [] { return net::Destroy(*net::NetworkView::Find(7)); })) << "scene views are not network-destroyed";
