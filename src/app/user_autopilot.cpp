@@ -69,6 +69,8 @@ void UserAutopilot::Update(float dt) {
     scene_ = scene;
     readFor_ = kReadSeconds;
     acted_ = false;
+    resultRead_ = false;
+    lobbyIn_ = -1;
     report_("scene", scene, {{"scene", scene}});
   }
   readFor_ -= dt;
@@ -210,7 +212,6 @@ void UserAutopilot::Match(float dt) {
     lobbyIn_ = -1;
     ++matchesPlayed_;
     roomStep_ = RoomStep::None;
-    resultRead_ = false;
     report_("lobby", "back to the lobby after match " + std::to_string(matchesPlayed_),
             {{"match", matchesPlayed_}});
     lobby->Click();
