@@ -131,6 +131,10 @@ class ClientRun {
       if (!backend_) {
         backend_ = std::make_unique<EmbeddedBackend>();
         if (!backend_->Start(gameVersion, error)) return false;
+        if (const vx_LoginProDataBase* settings = vx_LoginProDataBase::Instance()) embeddedSecret_ = settings->SecretKey;
+      } else {
+        // Every device of the process signs its requests to the embedded backend alike.
+        vx_LoginProDataBase::UseSecret(embeddedSecret_);
       }
       c.options.backend = backend_->url();
     }
@@ -287,6 +291,7 @@ class ClientRun {
   SimulationClock clock_;
   std::unique_ptr<room::EmbeddedRoomService> service_;
   std::unique_ptr<EmbeddedBackend> backend_;
+  std::string embeddedSecret_;
   std::vector<std::unique_ptr<Client>> clients_;
 };
 
