@@ -156,6 +156,7 @@ void from_json(const nlohmann::json& json, vx_GameData& data) {
   VX_READ(ScoreReward);
   VX_READ(VirtualCoins);
   VX_READ(gameVersionName);
+  ReadEnum(json, "Market", data.market, &MarketFromName);
   VX_READ(AFKTimeLimit);
   VX_READ(PlayerRespawnTime);
   VX_READ(MaxChangeTeamTimes);

@@ -19,6 +19,7 @@
 #include "platform/engine/device.h"
 #include "platform/engine/math.h"
 #include "platform/engine/routine.h"
+#include "services/market.h"
 
 struct ScoreRewards {
   std::int32_t ScorePerKill = 50;
@@ -104,6 +105,8 @@ class vx_GameData {
   ScoreRewards ScoreReward;
   VirtualCoin VirtualCoins;
   std::string gameVersionName = "1.0";
+  // The store the build is made for (advertisement networks, rating page, game services).
+  Market market = Market::GooglePlay;
   float AFKTimeLimit = 60;       // seconds
   float PlayerRespawnTime = 5;   // seconds
   std::int32_t MaxChangeTeamTimes = 3;

@@ -1,0 +1,19 @@
+// The client's build scenes: the start screen ("Init", consent panel and logo), the sign-in
+// scene ("Login"), the loading scene ("LoadingScene"), a placeholder each for the scenes later
+// screens fill ("Ranking", "Customizer", "ClassCustomizer", "MainMenu"), and every map scene of
+// the catalogue; and the build list: the fixed scenes, then the catalogue's maps in its order.
+#pragma once
+
+#include "platform/engine/scene.h"
+
+// Registers every build scene and sets the build list. Call with the scenes' device current.
+// Returns false (logged) when a map scene of the catalogue could not be read; the others are
+// registered all the same.
+bool RegisterClientScenes(engine::SceneManager& scenes);
+
+// The builders, one per scene.
+void BuildStartScene(engine::Scene& scene);
+void BuildLoadingScene(engine::Scene& scene);
+void BuildLoginScene(engine::Scene& scene);
+// A titled, empty screen for a scene that a later screen replaces.
+void BuildPlaceholderScene(engine::Scene& scene);
