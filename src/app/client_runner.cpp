@@ -11,7 +11,6 @@
 #include "app/match_runner.h"
 #include "app/result_panel.h"
 #include "app/scenes/client_scenes.h"
-#include "app/scenes/match_scene.h"
 #include "app/simulation_clock.h"
 #include "app/terminal_presenter.h"
 #include "match/game_data.h"
@@ -114,9 +113,8 @@ class ClientRun {
         return kClientBadOptions;
       }
       if (!ReachBackend(c, data->GameVersion(), error) || !ReachRoomService(c, error)) return kClientFailed;
+      // A map that cannot be read is logged; the others can still be played.
       RegisterClientScenes(c.device->scenes());
-      for (const std::string& broken : RegisterMatchScenes(c.device->scenes()))
-        engine::Debug::LogWarning("The map of " + broken + " cannot be read");
       c.device->scenes().sceneLoaded.Subscribe(this, [](engine::Scene&) { AttachResultPanel(); });
       if (!terminal_.out) c.autopilot = MakeAutopilot(c, *data, *scene);
       c.device->scenes().LoadScene(0);

@@ -9,11 +9,11 @@
 #include "app/terminal_presenter.h"
 #include "match/game_data.h"
 #include "match/game_finish.h"
-#include "match/utility_helper.h"
 #include "platform/engine/device.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/ui.h"
 #include "platform/net/network_client.h"
+#include "services/utility_helper.h"
 
 namespace {
 
@@ -76,9 +76,9 @@ void UserAutopilot::Update(float dt) {
   readFor_ -= dt;
   if (readFor_ > 0) return;
   const vx_GameData* data = vx_GameData::Instance();
-  if (scene == vx_UtilityHelper::Scenes[0]) {
+  if (scene == vx_UtilityHelper::FixedScenes()[0]) {
     Consent();
-  } else if (scene == vx_UtilityHelper::Scenes[1]) {
+  } else if (scene == vx_UtilityHelper::FixedScenes()[1]) {
     SignInScreen();
   } else if (data && scene == data->MainMenuScene) {
     Lobby();
