@@ -72,8 +72,10 @@ class ClientRun {
   ClientRun(const std::vector<ClientOptions>& options, const std::function<void(const ClientEvent&)>& report,
             const InteractiveTerminal& terminal)
       : report_(report), terminal_(terminal),
-        clock_(terminal.out != nullptr ||
-               std::any_of(options.begin(), options.end(), [](const ClientOptions& o) { return o.realtime || !o.server.empty(); })) {
+        alwaysRealtime_(terminal.out != nullptr ||
+                        std::any_of(options.begin(), options.end(), [](const ClientOptions& o) { return o.realtime; })),
+        serverRealtime_(std::any_of(options.begin(), options.end(), [](const ClientOptions& o) { return !o.server.empty(); })),
+        clock_(alwaysRealtime_) {
     for (const ClientOptions& o : options) {
       clients_.push_back(std::make_unique<Client>());
       clients_.back()->options = o;
@@ -207,6 +209,12 @@ class ClientRun {
   }
 
   void StepAll() {
+    // A room server's round clock is its wall clock: in a room the simulation keeps to it; the
+    // screens before and after run as fast as they can.
+    if (serverRealtime_ && !alwaysRealtime_)
+      clock_.SetRealtime(std::any_of(clients_.begin(), clients_.end(), [](const auto& c) {
+        return c->device->template System<net::NetworkClient>().client().inRoom();
+      }));
     clock_.Tick();
     for (auto& c : clients_) {
       engine::DeviceScope scope(*c->device);
@@ -286,6 +294,7 @@ class ClientRun {
 
   const std::function<void(const ClientEvent&)>& report_;
   InteractiveTerminal terminal_;
+  bool alwaysRealtime_, serverRealtime_;
   SimulationClock clock_;
   std::unique_ptr<room::EmbeddedRoomService> service_;
   std::unique_ptr<EmbeddedBackend> backend_;

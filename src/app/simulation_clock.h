@@ -14,6 +14,12 @@ class SimulationClock {
 
   double now() const { return time_; }
   bool realtime() const { return realtime_; }
+  // Holds the clock to the wall clock from now on, or lets it run free; the wall clock is
+  // counted from the change, so nothing is made up for the free-running part.
+  void SetRealtime(bool realtime) {
+    if (realtime != realtime_) wallStart_.reset();
+    realtime_ = realtime;
+  }
 
   // Moves on one frame; in real time, first waits until the wall clock has caught up with it
   // (counted from the first frame, so that slow frames are made up for).

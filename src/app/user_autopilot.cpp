@@ -20,7 +20,7 @@ namespace {
 // Seconds a person looks at a new screen before touching it.
 constexpr float kReadSeconds = 0.5f;
 // Seconds the result screen is read before going back to the lobby.
-constexpr float kResultSeconds = 3.0f;
+constexpr float kResultSeconds = 1.0f;
 // Join, then create, then join again: a room made by another player at the same moment.
 constexpr int kRoomTries = 4;
 
