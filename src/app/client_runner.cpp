@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "accounts/login_pro_database.h"
@@ -26,6 +27,8 @@ constexpr float kFrame = SimulationClock::kFrame;
 constexpr float kSaveWaitSeconds = 30.0f;
 // Frames between two looks of the terminal presenter at the screen.
 constexpr int kFramesPerLook = 15;
+// Wall seconds the screens outside rooms (start, sign-in, lobby) may take in all.
+constexpr int kScreensWallSeconds = 120;
 
 struct Client {
   ClientOptions options;
@@ -197,24 +200,29 @@ class ClientRun {
     return std::make_unique<UserAutopilot>(std::move(choices), std::move(report), std::move(signIn));
   }
 
-  float GiveUpAfter() const {
+  // Simulated seconds in rooms after which the run is given up: each match's round time and
+  // what follows it (the result screen, the way out).
+  float GiveUpInRooms() const {
     float seconds = 0;
     for (const auto& c : clients_) {
       const float own = c->options.giveUpAfter > 0
                             ? c->options.giveUpAfter
-                            : static_cast<float>(c->options.matches * (c->options.roundSeconds + 240) + 300);
+                            : static_cast<float>(std::max(1, c->options.matches) * (c->options.roundSeconds + 240));
       seconds = std::max(seconds, own);
     }
     return seconds;
   }
 
+  bool AnyInRoom() const {
+    return std::any_of(clients_.begin(), clients_.end(), [](const auto& c) {
+      return c->device->template System<net::NetworkClient>().client().inRoom();
+    });
+  }
+
   void StepAll() {
     // A room server's round clock is its wall clock: in a room the simulation keeps to it; the
     // screens before and after run as fast as they can.
-    if (serverRealtime_ && !alwaysRealtime_)
-      clock_.SetRealtime(std::any_of(clients_.begin(), clients_.end(), [](const auto& c) {
-        return c->device->template System<net::NetworkClient>().client().inRoom();
-      }));
+    if (serverRealtime_ && !alwaysRealtime_) clock_.SetRealtime(AnyInRoom());
     clock_.Tick();
     for (auto& c : clients_) {
       engine::DeviceScope scope(*c->device);
@@ -224,8 +232,12 @@ class ClientRun {
   }
 
   int Play(std::string& error) {
-    const float giveUp = GiveUpAfter();
-    while (clock_.now() < giveUp) {
+    // Outside rooms the screens wait on the backend and the room service over the network,
+    // while the simulation runs free: those waits are bounded by the wall clock.
+    const float giveUp = GiveUpInRooms();
+    const auto screensDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(kScreensWallSeconds);
+    float inRooms = 0;
+    for (;;) {
       for (const auto& c : clients_) {
         if (c->autopilot->failure().empty()) continue;
         error = c->device->name() + ": " + c->autopilot->failure();
@@ -233,11 +245,24 @@ class ClientRun {
       }
       if (std::all_of(clients_.begin(), clients_.end(), [](const auto& c) { return c->autopilot->done(); }))
         return Finish(error);
+      if (inRooms > giveUp) {
+        error = "the matches did not end within " + std::to_string(static_cast<int>(giveUp)) + " simulated seconds";
+        return kClientFailed;
+      }
+      if (AnyInRoom()) {
+        inRooms += kFrame;
+      } else if (std::chrono::steady_clock::now() > screensDeadline) {
+        error = "the screens before or after a match did not get on within " + std::to_string(kScreensWallSeconds) +
+                " seconds (last scene: " + Scene(*clients_.front()) + ")";
+        return kClientFailed;
+      }
       StepAll();
     }
-    error = "the client did not get through its matches within " + std::to_string(static_cast<int>(giveUp)) +
-            " simulated seconds";
-    return kClientFailed;
+  }
+
+  static std::string Scene(Client& c) {
+    engine::DeviceScope scope(*c.device);
+    return engine::ActiveScene().name();
   }
 
   int Interact(std::string& error) {

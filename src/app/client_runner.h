@@ -36,7 +36,7 @@ struct ClientOptions {
   bool bots = true;
   std::string room;  // its name, numbered per match; empty: "Match <seed>"
   engine::LogLevel logLevel = engine::LogLevel::Error;
-  // Simulated seconds after which the run is given up; 0: enough for every match.
+  // Simulated seconds in rooms after which the run is given up; 0: enough for every match.
   float giveUpAfter = 0;
 };
 

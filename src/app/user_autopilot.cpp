@@ -105,6 +105,7 @@ void UserAutopilot::Consent() {
 }
 
 void UserAutopilot::SignInScreen() {
+  if (continueAfterSignIn_) return ContinueAfterSignIn();
   if (acted_) return;
   const std::optional<vx_SignInScreen> screen = FindSignInScreen();
   if (!screen) return;
@@ -129,8 +130,14 @@ void UserAutopilot::SignInScreen() {
   report_("sign_in", "as " + choices_.account.name + " (" + *nickname + ")",
           {{"guest", false}, {"account", choices_.account.name}, {"nickname", *nickname}});
   client_->SetNickName(*nickname);
-  // The signed-in panel's continue.
-  login.Continue();
+  continueAfterSignIn_ = true;
+}
+
+void UserAutopilot::ContinueAfterSignIn() {
+  if (engine::Button* next = FindButton({"continue"})) {
+    continueAfterSignIn_ = false;
+    next->Click();
+  }
 }
 
 void UserAutopilot::Lobby() {

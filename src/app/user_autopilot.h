@@ -61,6 +61,8 @@ class UserAutopilot : public net::RoomCallbacks {
  private:
   void Consent();
   void SignInScreen();
+  // The signed-in panel's continue button, once it is up.
+  void ContinueAfterSignIn();
   void Lobby();
   void Match(float dt);
   void Fail(const std::string& why);
@@ -74,6 +76,7 @@ class UserAutopilot : public net::RoomCallbacks {
   std::string scene_;
   float readFor_ = 0;  // seconds a screen is read before acting
   bool acted_ = false;  // the current screen's choice is made
+  bool continueAfterSignIn_ = false;
   // The lobby's room steps.
   enum class RoomStep { None, Joining, Creating, InRoom } roomStep_ = RoomStep::None;
   int roomTries_ = 0;
