@@ -6,11 +6,13 @@
 #include "accounts/backend_request.h"
 #include "accounts/database_utils.h"
 #include "match/game_data.h"
+#include "match/level_manager.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/prefs.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/time.h"
+#include "services/utility_helper.h"
 
 engine::DeviceLocal<engine::Event<const LoginUserInfo&>> vx_DataBase::OnUpdateData;
 engine::DeviceLocal<engine::Event<int>> vx_DataBase::OnScoreSaved;
@@ -157,6 +159,7 @@ engine::Routine vx_DataBase::IESaveData() {
     Confirmed.Deaths = deaths;
     Confirmed.Score = score;
     Debug::Log("<color=green>User data save!</color>");
+    if (vx_LevelManager* levels = vx_LevelManager::Instance()) levels->Check(LocalUser->Score);
     OnScoreSaved->Raise(LocalUser->Score);
     FireUpdateData();
   }
@@ -269,7 +272,7 @@ engine::Routine vx_DataBase::CheckBan() {
     CancelInvoke("BanComprobation");  // polling ends for as long as the game runs
   } else if (IsBackendSuccess(11, request->text())) {
     Debug::Log("You're banned");
-    vx_DataBaseUtils::LoadLevel(0);
+    vx_UtilityHelper::LoadLevel(0);  // through the loading scene, as every scene change
   }
 }
 
@@ -291,7 +294,7 @@ engine::Routine vx_DataBase::BanSelf(std::string reason) {
   } else {
     Debug::Log(request->text());
   }
-  vx_DataBaseUtils::LoadLevel(0);
+  vx_UtilityHelper::LoadLevel(0);
 }
 
 std::string vx_DataBase::GetUserTokenComplete() const {

@@ -84,10 +84,10 @@ class TextReport : public Report {
     std::ostringstream table;
     table << "final scoreboard at " << Clock(s.time) << "\n";
     table << "  " << std::left << std::setw(20) << "NAME" << std::setw(7) << "TEAM" << std::right << std::setw(6)
-          << "KILLS" << std::setw(7) << "DEATHS" << std::setw(7) << "SCORE" << "\n";
+          << "KILLS" << std::setw(7) << "DEATHS" << std::setw(7) << "SCORE" << "  LEVEL\n";
     for (const ScoreLine& p : s.scoreboard)
       table << "  " << std::left << std::setw(20) << (p.bot && !p.name.starts_with("BOT ") ? p.name + " (bot)" : p.name) << std::setw(7) << p.team
-            << std::right << std::setw(6) << p.kills << std::setw(7) << p.deaths << std::setw(7) << p.score << "\n";
+            << std::right << std::setw(6) << p.kills << std::setw(7) << p.deaths << std::setw(7) << p.score << "  " << (p.level.empty() ? "-" : p.level) << "\n";
     if (s.team1Score) table << "teams: Delta " << *s.team1Score << " : Recon " << *s.team2Score << "\n";
     if (s.resultShown) {
       table << "result screen:";
@@ -138,7 +138,7 @@ class JsonReport : public Report {
     nlohmann::json players = nlohmann::json::array();
     for (const ScoreLine& p : s.scoreboard)
       players.push_back({{"name", p.name}, {"team", p.team}, {"kills", p.kills}, {"deaths", p.deaths},
-                         {"score", p.score}, {"bot", p.bot}});
+                         {"score", p.score}, {"bot", p.bot}, {"level", p.level}});
     nlohmann::json line = {{"type", "summary"}, {"time", Tenths(s.time)}, {"players", players},
                            {"suicides", s.suicides}};
     if (s.team1Score) line["team_scores"] = {{"Delta", *s.team1Score}, {"Recon", *s.team2Score}};

@@ -17,6 +17,7 @@
 #include "match/find_interface.h"
 #include "match/game_data.h"
 #include "match/game_manager.h"
+#include "match/level_manager.h"
 #include "match/player_properties.h"
 #include "match/properties_keys.h"
 #include "match/room_settings.h"
@@ -287,8 +288,8 @@ class Runner {
           const std::string* texts[] = {&finish->PlayerNameText, &finish->KillsText,      &finish->DeathsText,
                                         &finish->ScoreText,      &finish->KDRText,        &finish->TimePlayedText,
                                         &finish->WinScoreText,   &finish->HeadshotsText,  &finish->TotalScoreText,
-                                        &finish->CoinsText};
-          for (int i = 0; i < 10; ++i) summary_.resultPanel[i] = StripMarkup(*texts[i]);
+                                        &finish->CoinsText,      &finish->LevelText};
+          for (int i = 0; i < 11; ++i) summary_.resultPanel[i] = StripMarkup(*texts[i]);
         }
       });
     }
@@ -371,6 +372,8 @@ class Runner {
         line.kills = PlayerProperties::GetKills(*player);
         line.deaths = PlayerProperties::GetDeaths(*player);
         line.score = PlayerProperties::GetPlayerScore(*player);
+        if (const vx_LevelManager* levels = vx_LevelManager::Instance())
+          if (const LevelInfo* level = levels->GetPlayerLevelInfo(*player)) line.level = level->Name;
         summary.scoreboard.push_back(line);
       }
       const auto byScore = [](const ScoreLine& a, const ScoreLine& b) { return a.score > b.score; };

@@ -63,6 +63,7 @@ struct ScoreLine {
   std::string team;
   int kills = 0, deaths = 0, score = 0;
   bool bot = false;
+  std::string level;  // the level table's name for the player (empty for bots)
 };
 
 struct RoundEnd {
@@ -78,7 +79,7 @@ struct MatchSummary {
   std::optional<int> team1Score, team2Score;
   bool resultShown = false;  // single matches: the local result screen
   MatchResult result;
-  std::string resultPanel[10];  // the panel's texts, markup removed, in screen order
+  std::string resultPanel[11];  // the panel's texts, markup removed, in screen order
   int suicides = 0;  // kill-feed lines whose killer is the victim, and falls
   std::optional<AccountReport> account;  // with a backend: the local account before and after the saves
 };

@@ -7,7 +7,9 @@
 #include "match/find_interface.h"
 #include "match/game_manager.h"
 #include "match/game_texts.h"
+#include "match/level_manager.h"
 #include "match/player_properties.h"
+#include "match/properties_keys.h"
 #include "match/room_settings.h"
 #include "platform/engine/log.h"
 #include "platform/engine/prefs.h"
@@ -104,6 +106,10 @@ void vx_GameFinish::CollectData() {
   Collected = true;
   if (Result.victory) ReportVictory();
   FillPanel(Result, nickname);
+  const std::int32_t lifetime = local ? local->customProperties.Get(PropertiesKeys::TotalScore).AsInt(0) : 0;
+  if (const vx_LevelManager* levels = vx_LevelManager::Instance())
+    if (const LevelInfo* level = levels->GetLevel(lifetime + Result.total))
+      LevelText = FormatText("{0}\n<size=9>LEVEL</size>", {Upper(level->Name)});
   SaveToAccount(Result);
 }
 

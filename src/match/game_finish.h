@@ -78,6 +78,8 @@ class vx_GameFinish : public vx_NetworkHelper, public vx_MatchResultScreen {
   // The panel.
   std::string PlayerNameText, KillsText, DeathsText, ScoreText, KDRText, TimePlayedText, WinScoreText, HeadshotsText,
       TotalScoreText, CoinsText;
+  // The level the match takes the player to (lifetime score plus the match's total).
+  std::string LevelText;
   bool ContentVisible = false;
   // The account store; found in the live objects when not set.
   vx_AccountStoreLink* DataBase = nullptr;

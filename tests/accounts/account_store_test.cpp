@@ -6,9 +6,12 @@
 #include "accounts/database.h"
 #include "accounts/protocol/replies.h"
 #include "accounts/user_profile.h"
+#include "match/level_manager.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "platform/web/web_client.h"
+#include "services/loading_manager.h"
+#include "services/utility_helper.h"
 
 namespace accounts_test {
 namespace {
@@ -144,16 +147,48 @@ TEST_P(AccountStore, TheProfileWindowChangesNicknameAndPassword) {
   EXPECT_TRUE(IsBackendSuccess(2, signIn->text()));
 }
 
-TEST_P(AccountStore, TheBanPollSendsABannedAccountBackToTheFirstScene) {
-  bool firstSceneLoaded = false;
-  engine::Scenes().SetBuildScenes({"Start"});
-  engine::Scenes().RegisterScene("Start", [&](engine::Scene&) { firstSceneLoaded = true; });
+// The build's fixed scenes, each recording its load; the loading scene runs its manager.
+std::vector<std::string>& RecordScenes() {
+  static std::vector<std::string> loaded;
+  loaded.clear();
+  engine::Scenes().SetBuildScenes(vx_UtilityHelper::FixedScenes());
+  for (const std::string& name : vx_UtilityHelper::FixedScenes())
+    engine::Scenes().RegisterScene(name, [name](engine::Scene&) {
+      loaded.push_back(name);
+      if (name == "LoadingScene") engine::GameObject::Create("Loading").AddComponent<LoadingManager>();
+    });
+  return loaded;
+}
+
+TEST_P(AccountStore, TheBanPollSendsABannedAccountBackToTheFirstSceneThroughTheLoadingScene) {
+  std::vector<std::string>& loaded = RecordScenes();
   StepSeconds(1.5f);
-  EXPECT_FALSE(firstSceneLoaded);
+  EXPECT_TRUE(loaded.empty());
   storage_->AddBan({"eve", "cheating", "", "Admin"}, 0);
-  ASSERT_TRUE(StepUntil([&] { return firstSceneLoaded; }));
+  ASSERT_TRUE(StepUntil([&] { return !loaded.empty() && loaded.back() == "Init"; }));
+  EXPECT_EQ(loaded, (std::vector<std::string>{"LoadingScene", "Init"}));
   EXPECT_TRUE(device_->log().Contains("You're banned"));
   EXPECT_TRUE(store_->isLogged()) << "the store keeps the account";
+}
+
+TEST_P(AccountStore, ASelfBanGoesBackToTheFirstSceneThroughTheLoadingScene) {
+  std::vector<std::string>& loaded = RecordScenes();
+  store_->BanLocalUser("speed hack");
+  ASSERT_TRUE(StepUntil([&] { return !loaded.empty() && loaded.back() == "Init"; }));
+  EXPECT_EQ(loaded, (std::vector<std::string>{"LoadingScene", "Init"}));
+}
+
+TEST_P(AccountStore, ASaveThatReachesANewLevelRaisesTheLevelNotice) {
+  vx_LevelManager* levels = vx_LevelManager::Instance();
+  ASSERT_NE(levels, nullptr);
+  levels->GetInfo();  // the lobby remembers level 0
+  store_->SaveData(levels->Levels[1].ScoreNeeded - 1, 1, 0);
+  ASSERT_TRUE(StepUntil([&] { return Idle(); }));
+  EXPECT_FALSE(levels->isNewLevel());
+  store_->SaveData(1, 0, 0);
+  ASSERT_TRUE(StepUntil([&] { return Idle(); }));
+  EXPECT_TRUE(levels->isNewLevel());
+  EXPECT_EQ(levels->GetLevelID(), 1);
 }
 
 TEST_P(AccountStore, AnotherAccountsDataNeedsThatAccountsSession) {

@@ -2,6 +2,7 @@
 // agree; the same seed gives the same match line for line; bad flags are refused.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -13,6 +14,8 @@
 
 #include "app/match_report.h"
 #include "app/match_runner.h"
+#include "match/level_manager.h"
+#include "platform/engine/device.h"
 
 namespace {
 
@@ -88,6 +91,17 @@ TEST_P(EveryMapAndMode, EndsWithTotalsThatAgree) {
       EXPECT_EQ(s.result.kills, line.kills);
       EXPECT_EQ(s.result.deaths, line.deaths);
     }
+  // Levels: guests have lifetime score 0, so the scoreboard shows the level of the match score
+  // and the result screen the level of the match's total; bots have none.
+  engine::Device device;
+  engine::DeviceScope scope(device);
+  const vx_LevelManager* levels = vx_LevelManager::Instance();
+  ASSERT_NE(levels, nullptr);
+  for (const ScoreLine& line : s.scoreboard)
+    EXPECT_EQ(line.level, line.bot ? "" : levels->GetLevel(line.score)->Name) << line.name;
+  std::string level = levels->GetLevel(s.result.total)->Name;
+  for (char& c : level) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(s.resultPanel[10], level + "\nLEVEL");
 }
 
 INSTANTIATE_TEST_SUITE_P(Matches, EveryMapAndMode,
