@@ -12,6 +12,7 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/transform.h"
 #include "platform/engine/ui.h"
+#include "services/utility_helper.h"
 
 namespace {
 const engine::CachedFind<vx_UIReferences> cachedInstance{true};
@@ -171,7 +172,7 @@ engine::Routine vx_UIReferences::Fade(bool fadein, bool goToLobby, float delay) 
     return !store || !store->isBusy();
   });
   ++LobbyLoads;
-  engine::Scenes().LoadScene(vx_GameData::Instance()->MainMenuScene);
+  vx_UtilityHelper::LoadLevel(vx_GameData::Instance()->MainMenuScene);
 }
 
 void vx_UIReferences::HideMobileCanvas(bool hide) { MobileCanvasHidden = hide; }
