@@ -137,8 +137,8 @@ void AddClientCommand(CLI::App& app) {
   command->add_option("--seed", options->seed, "Seed of every random draw, 0 to 2^64-1; also names the room")
       ->capture_default_str();
   command->add_flag("--realtime", c.realtime,
-                    "Tie the simulation clock to the wall clock (default: as fast as possible; always with --server "
-                    "and --interactive)");
+                    "Tie the simulation clock to the wall clock (default: as fast as possible; always in a room of "
+                    "--server, whose round clock is its wall clock, and with --interactive)");
   command->add_flag("--json", options->json, "One JSON object per line, one per scene change and decision");
   command->add_option("--data-dir", c.dataDir,
                       "The device's storage folder (settings, consent, remembered sign-in), kept between launches "

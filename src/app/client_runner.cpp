@@ -1,6 +1,7 @@
 #include "app/client_runner.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,8 +43,19 @@ struct Client {
 // Lines typed at the terminal, read without waiting so that the game runs on meanwhile.
 class LineInput {
  public:
-  explicit LineInput(int fd) : fd_(fd) {}
+  explicit LineInput(int fd) : fd_(fd) { terminal_ = isatty(fd_) && tcgetattr(fd_, &saved_) == 0; }
+  ~LineInput() { Echo(true); }
+  LineInput(const LineInput&) = delete;
+  LineInput& operator=(const LineInput&) = delete;
   bool closed() const { return closed_; }
+  // A password is typed unseen: the terminal stops echoing until it is entered.
+  void Echo(bool on) {
+    if (!terminal_ || on == echo_) return;
+    termios mode = saved_;
+    if (!on) mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(fd_, TCSANOW, &mode);
+    echo_ = on;
+  }
   // The complete lines that have arrived.
   std::vector<std::string> Poll() {
     std::vector<std::string> lines;
@@ -68,6 +80,9 @@ class LineInput {
   int fd_;
   std::string buffer_;
   bool closed_ = false;
+  bool terminal_ = false;
+  bool echo_ = true;
+  termios saved_{};
 };
 
 class ClientRun {
@@ -96,6 +111,8 @@ class ClientRun {
     if (std::any_of(clients_.begin(), clients_.end(), [](const auto& c) { return c->options.server.empty(); })) {
       room::EmbeddedOptions embedded;
       embedded.link.seed = first.seed;
+      // A refused join is the lobby's first step (nobody has made the room yet): no warning.
+      embedded.logLevel = room::LogLevel::Error;
       service_ = std::make_unique<room::EmbeddedRoomService>([this] { return clock_.now(); }, std::move(embedded));
     }
     for (std::size_t i = 0; i < clients_.size(); ++i) {
@@ -267,8 +284,8 @@ class ClientRun {
 
   int Interact(std::string& error) {
     Client& c = *clients_.front();
-    TerminalPresenter presenter(*terminal_.out);
     LineInput input(terminal_.fd);
+    TerminalPresenter presenter(*terminal_.out, [&input](bool on) { input.Echo(on); });
     std::string scene;
     for (int frame = 0;; ++frame) {
       {

@@ -176,6 +176,12 @@ void TerminalPresenter::Operate(const ScreenEntry& entry) {
   Prompt();
 }
 
+bool TerminalPresenter::AskingSecret() const {
+  const auto* field = dynamic_cast<const engine::InputField*>(pending_.widget.get());
+  return field && (field->contentType == engine::InputField::ContentType::Password ||
+                   field->contentType == engine::InputField::ContentType::Pin);
+}
+
 void TerminalPresenter::Prompt() {
   engine::Component* widget = pending_.widget.get();
   if (auto* slider = dynamic_cast<engine::Slider*>(widget)) {
@@ -187,11 +193,14 @@ void TerminalPresenter::Prompt() {
       out_ << "  " << i + 1 << ". " << dropdown->options[i].text << "\n";
     out_ << "Option number:" << std::endl;
   } else {
+    // The secret goes unseen from the first key on: the echo is off before the prompt shows.
+    if (AskingSecret() && echo_) echo_(false);
     out_ << "Text for " << pending_.label << ":" << std::endl;
   }
 }
 
 void TerminalPresenter::GiveValue(const std::string& value) {
+  if (AskingSecret() && echo_) echo_(true);
   const ScreenEntry entry = pending_;
   pending_ = {};
   engine::Component* widget = entry.widget.get();

@@ -5,6 +5,7 @@
 // knows no screen: it walks whatever the UI model holds.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,7 +29,10 @@ std::string FormatScreen(const std::string& sceneName, const std::vector<ScreenE
 
 class TerminalPresenter {
  public:
-  explicit TerminalPresenter(std::ostream& out) : out_(out) {}
+  // `echo` turns the terminal's echo of typed text off while a secret (a password or pin
+  // field's value) is asked for, and on again after it; none: nothing to turn.
+  explicit TerminalPresenter(std::ostream& out, std::function<void(bool)> echo = {})
+      : out_(out), echo_(std::move(echo)) {}
 
   // Prints the screen when it differs from the last one printed (or with `force`); text-only
   // changes are printed at most every `textEvery` calls to keep a running HUD readable.
@@ -43,8 +47,10 @@ class TerminalPresenter {
   void Operate(const ScreenEntry& entry);
   void GiveValue(const std::string& value);
   void Prompt();
+  bool AskingSecret() const;
 
   std::ostream& out_;
+  std::function<void(bool)> echo_;
   std::vector<ScreenEntry> shown_;  // the list the numbers refer to
   std::string lastPrinted_, lastControls_;
   int textChangesSkipped_ = 0;

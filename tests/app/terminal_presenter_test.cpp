@@ -1,6 +1,6 @@
 // The terminal presenter: every kind of widget listed and operated by its number, with what a
 // person mistypes refused in words; and `vxfps client --interactive` under a pseudo-terminal,
-// typed through consent and guest sign-in to the lobby.
+// typed through consent and guest sign-in to the lobby, a password typed unseen.
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <poll.h>
@@ -183,6 +183,14 @@ TEST_F(InteractiveClient, ConsentThenGuestSignInThenTheLobbyAllTyped) {
   Type(accept[1]);
   WaitFor("pressed PanelPrivacy/Accept");
   WaitFor("== LoadingScene ==");
+  // A password is typed unseen and shown as stars.
+  const std::smatch password = WaitFor(R"((\d+)\. \[Input\] SignInPanel/Password "")");
+  ASSERT_FALSE(password.empty());
+  Type(password[1]);
+  WaitFor("Text for SignInPanel/Password:");
+  Type("hunter2");
+  WaitFor(R"(SignInPanel/Password now shows "\*{7}")");
+  EXPECT_EQ(all_.find("hunter2"), std::string::npos) << all_;
   // The guest button comes on once the ban check is done.
   const std::smatch guest = WaitFor(R"((\d+)\. \[Button\] SignIn/GuestButton\r?\n)");
   ASSERT_FALSE(guest.empty());
