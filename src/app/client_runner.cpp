@@ -138,7 +138,7 @@ class ClientRun {
       // A map that cannot be read is logged; the others can still be played.
       RegisterClientScenes(c.device->scenes());
       c.device->scenes().sceneLoaded.Subscribe(this, [](engine::Scene&) { AttachResultPanel(); });
-      if (!terminal_.out) c.autopilot = MakeAutopilot(c, *data, *scene);
+      c.autopilot = MakeAutopilot(c, *data, *scene);
       c.device->scenes().LoadScene(0);
     }
     return kClientDone;
@@ -196,6 +196,7 @@ class ClientRun {
     choices.room = MatchRoomOptions(match, scene);
     choices.mapScene = scene.RealSceneName;
     choices.gameVersion = data.GameVersion();
+    choices.lobbyOnly = terminal_.out != nullptr;
     engine::Device& device = *c.device;
     auto report = [this, &device](const std::string& kind, const std::string& text, nlohmann::json fields) {
       report_(ClientEvent{clock_.now(), device.name(), kind, text, std::move(fields)});

@@ -14,7 +14,12 @@ namespace {
 // Calls of Show with only texts changed that pass before the new texts are printed.
 constexpr int kTextChangesPerPrint = 8;
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+// On one line: a text's line breaks are shown as " / ".
+std::string Quoted(const std::string& text) {
+  std::string line;
+  for (char c : text) line += c == '\n' ? std::string(" / ") : std::string(1, c);
+  return "\"" + line + "\"";
+}
 
 std::string Label(const engine::GameObject& object) {
   const engine::Transform* parent = object.transform().parent();

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <initializer_list>
 
+#include "accounts/database.h"
 #include "accounts/login_pro.h"
 #include "app/match_runner.h"
 #include "app/terminal_presenter.h"
@@ -71,11 +72,15 @@ void UserAutopilot::Update(float dt) {
     acted_ = false;
     resultRead_ = false;
     lobbyIn_ = -1;
-    report_("scene", scene, {{"scene", scene}});
+    if (!choices_.lobbyOnly) report_("scene", scene, {{"scene", scene}});
   }
   readFor_ -= dt;
   if (readFor_ > 0) return;
   const vx_GameData* data = vx_GameData::Instance();
+  if (choices_.lobbyOnly) {
+    if (data && scene == data->MainMenuScene) Lobby();
+    return;
+  }
   if (scene == vx_UtilityHelper::FixedScenes()[0]) {
     Consent();
   } else if (scene == vx_UtilityHelper::FixedScenes()[1]) {
@@ -141,6 +146,11 @@ void UserAutopilot::ContinueAfterSignIn() {
 }
 
 void UserAutopilot::Lobby() {
+  // At the terminal the person leaves the result screen: a room left behind is a match played.
+  if (choices_.lobbyOnly && roomStep_ == RoomStep::InRoom && !client_->inRoom()) {
+    ++matchesPlayed_;
+    roomStep_ = RoomStep::None;
+  }
   if (matchesPlayed_ >= choices_.matches) {
     if (!done_) report_("done", std::to_string(matchesPlayed_) + " matches played", {{"matches", matchesPlayed_}});
     done_ = true;
@@ -149,6 +159,9 @@ void UserAutopilot::Lobby() {
   const net::ClientState state = client_->state();
   if (state == net::ClientState::Disconnected && roomStep_ == RoomStep::None && !acted_) {
     acted_ = true;
+    // The signed-in account's nickname (a person may have signed in at the terminal), else the device's name.
+    const vx_DataBase* store = vx_DataBase::Instance();
+    if (store && store->LocalUser && !store->LocalUser->NickName.empty()) client_->SetNickName(store->LocalUser->NickName);
     if (client_->nickName().empty()) client_->SetNickName(engine::Device::Current().name());
     client_->ConnectToRegion(choices_.region, choices_.gameVersion, "user-" + engine::Device::Current().name());
     return;

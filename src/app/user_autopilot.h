@@ -32,6 +32,9 @@ struct UserChoices {
   net::RoomOptions room;
   std::string mapScene;  // the room's map scene
   std::string region = "eu";
+  // Only the lobby's room step is taken (a person plays the other screens at the terminal;
+  // the lobby has no room list to operate yet).
+  bool lobbyOnly = false;
   std::string gameVersion;
 };
 

@@ -34,7 +34,7 @@ class PresenterTest : public testing::Test {
     engine::GameObject& root = engine::GameObject::Create("Settings");
     root.AddComponent<engine::Canvas>();
     engine::GameObject& window = Child(root, "Window");
-    Child(window, "Title").AddComponent<engine::Text>().text = "Settings";
+    Child(window, "Title").AddComponent<engine::Text>().text = "Game\nSettings";
     engine::GameObject& save = Child(window, "Save");
     save.AddComponent<engine::Button>().onClick.Subscribe(this, [this] { ++saves_; });
     Child(save, "Caption").AddComponent<engine::Text>().text = "Save";
@@ -71,7 +71,7 @@ TEST_F(PresenterTest, ListsEveryVisibleWidgetUnderACanvasNumbered) {
   EXPECT_EQ(out_.str(),
             "== " + engine::ActiveScene().name() +
                 " ==\n"
-                "  1. Window/Title: \"Settings\"\n"
+                "  1. Window/Title: \"Game / Settings\"\n"
                 "  2. [Button] Window/Save \"Save\"\n"
                 "  3. [Button] Window/Locked (not interactable)\n"
                 "  4. [Toggle] Window/Sound off\n"
