@@ -10,6 +10,7 @@
 #include "platform/engine/math.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/time.h"
+#include "services/utility_helper.h"
 
 void vx_AFK::Start() {
   const vx_GameData* data = vx_GameData::Instance();
@@ -44,7 +45,7 @@ void vx_AFK::OnUpdate() {
     if (room.inRoom()) {
       room.LeaveRoom();
     } else if (const vx_GameData* data = vx_GameData::Instance()) {
-      engine::Scenes().LoadScene(data->MainMenuScene);
+      vx_UtilityHelper::LoadLevel(data->MainMenuScene);
     }
   }
 }

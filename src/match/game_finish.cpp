@@ -16,6 +16,7 @@
 #include "platform/engine/time.h"
 #include "services/strings_for_player_prefs.h"
 #include "services/social_instance.h"
+#include "services/utility_helper.h"
 
 namespace {
 
@@ -171,6 +172,6 @@ engine::Routine vx_GameFinish::LeftRoom() {
   if (isConnected()) {
     CurrentRoomClient().LeaveRoom();
   } else if (const vx_GameData* data = vx_GameData::Instance()) {
-    engine::Device::Current().scenes().LoadScene(data->MainMenuScene);
+    vx_UtilityHelper::LoadLevel(data->MainMenuScene);
   }
 }

@@ -20,6 +20,7 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/time.h"
 #include "platform/net/network_view.h"
+#include "services/utility_helper.h"
 
 namespace {
 const engine::CachedFind<vx_GameManager> cachedInstance{true};
@@ -351,7 +352,7 @@ void vx_GameManager::OnPlayerPropertiesUpdate(const net::Player&, const net::Tab
 void vx_GameManager::OnDisconnected(net::DisconnectCause cause) {
   engine::Debug::Log(std::string("Clean up a bit after server quit, cause: ") + net::DisconnectCauseName(cause));
   CurrentRoomClient().SetMessageQueueRunning(false);
-  if (const vx_GameData* data = vx_GameData::Instance()) engine::Scenes().LoadScene(data->OnDisconnectScene);
+  if (const vx_GameData* data = vx_GameData::Instance()) vx_UtilityHelper::LoadLevel(data->OnDisconnectScene);
 }
 
 void vx_GameManager::OnGameFinish() {

@@ -24,6 +24,7 @@
 #include "platform/engine/transform.h"
 #include "platform/net/network_view.h"
 #include "services/strings_for_player_prefs.h"
+#include "services/utility_helper.h"
 
 namespace {
 // Set to 1 once the player has bought the removal of advertisements.
@@ -227,7 +228,7 @@ engine::Routine vx_RoomMenu::Leave() {
   if (isConnected()) {
     CurrentRoomClient().LeaveRoom();
   } else if (const vx_GameData* data = vx_GameData::Instance()) {
-    engine::Scenes().LoadScene(data->MainMenuScene);
+    vx_UtilityHelper::LoadLevel(data->MainMenuScene);
   }
 }
 

@@ -22,6 +22,7 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/time.h"
 #include "platform/net/network_view.h"
+#include "services/utility_helper.h"
 
 namespace {
 constexpr float kRoomCloseBefore = 30.0f;
@@ -45,7 +46,7 @@ float vx_RoundTime::ServerTime() const { return static_cast<float>(CurrentRoomCl
 
 void vx_RoundTime::Awake() {
   if (!isConnected()) {
-    if (const vx_GameData* data = vx_GameData::Instance()) engine::Scenes().LoadScene(data->MainMenuScene);
+    if (const vx_GameData* data = vx_GameData::Instance()) vx_UtilityHelper::LoadLevel(data->MainMenuScene);
     return;
   }
   loadTime_ = engine::Time::time();

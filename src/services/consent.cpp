@@ -6,7 +6,7 @@ namespace consent {
 
 bool Given(Market market) {
   if (engine::PlayerPrefs::HasKey(kGiven)) return engine::PlayerPrefs::GetInt(kGiven) == 1;
-  return market != Market::Amazon;
+  return market == Market::GooglePlay;
 }
 
 void Store(bool accepted) {

@@ -160,13 +160,21 @@ std::vector<std::string>& RecordScenes() {
   return loaded;
 }
 
+// Every arrival in the first scene came through the loading scene. (The poll goes on, so a
+// slow frame can see a second ban answer and a second trip.)
+bool EveryTripThroughTheLoadingScene(const std::vector<std::string>& loaded) {
+  for (std::size_t i = 0; i < loaded.size(); ++i)
+    if (loaded[i] == "Init" && (i == 0 || loaded[i - 1] != "LoadingScene")) return false;
+  return !loaded.empty() && loaded.front() == "LoadingScene";
+}
+
 TEST_P(AccountStore, TheBanPollSendsABannedAccountBackToTheFirstSceneThroughTheLoadingScene) {
   std::vector<std::string>& loaded = RecordScenes();
   StepSeconds(1.5f);
   EXPECT_TRUE(loaded.empty());
   storage_->AddBan({"eve", "cheating", "", "Admin"}, 0);
   ASSERT_TRUE(StepUntil([&] { return !loaded.empty() && loaded.back() == "Init"; }));
-  EXPECT_EQ(loaded, (std::vector<std::string>{"LoadingScene", "Init"}));
+  EXPECT_TRUE(EveryTripThroughTheLoadingScene(loaded)) << ::testing::PrintToString(loaded);
   EXPECT_TRUE(device_->log().Contains("You're banned"));
   EXPECT_TRUE(store_->isLogged()) << "the store keeps the account";
 }
@@ -175,7 +183,7 @@ TEST_P(AccountStore, ASelfBanGoesBackToTheFirstSceneThroughTheLoadingScene) {
   std::vector<std::string>& loaded = RecordScenes();
   store_->BanLocalUser("speed hack");
   ASSERT_TRUE(StepUntil([&] { return !loaded.empty() && loaded.back() == "Init"; }));
-  EXPECT_EQ(loaded, (std::vector<std::string>{"LoadingScene", "Init"}));
+  EXPECT_TRUE(EveryTripThroughTheLoadingScene(loaded)) << ::testing::PrintToString(loaded);
 }
 
 TEST_P(AccountStore, ASaveThatReachesANewLevelRaisesTheLevelNotice) {

@@ -13,6 +13,7 @@
 #include "services/ads_manager.h"
 #include "services/ads_periodically.h"
 #include "services/rewarded_video_receiver.h"
+#include "services/social_instance.h"
 #include "services/utils.h"
 
 namespace {
@@ -93,6 +94,7 @@ TEST_F(Ads, ConsentReachesEachNetworkAsItTakesIt) {
     if (c.adOptions) EXPECT_EQ(AdsManager::AD().consent().at("gdprConsentString"), "1");
     EXPECT_EQ(AdsManager::CH().consent().at("personalData"), c.chConsent);
     EXPECT_EQ(ads.adInUse.appId, ads.adIdentifiers[static_cast<std::size_t>(c.market)].appId);
+    EXPECT_EQ(SocialInstance::Instance() != nullptr, c.market != Market::Amazon) << "the game-services bridge";
   }
 }
 

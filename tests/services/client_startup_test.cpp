@@ -132,7 +132,7 @@ TEST(StartUp, ConsentOverThreeLaunchesOnBothStores) {
 
 // An install whose answer was stored before refusals were ("PP" only): the store's default.
 TEST(StartUp, AnOlderAnswerWithoutARecordKeepsTheStoresDefault) {
-  for (Market market : {Market::GooglePlay, Market::Amazon}) {
+  for (Market market : {Market::GooglePlay, Market::Amazon, Market::AppStore}) {
     TempDir storage;
     {
       engine::Device device(engine::DeviceOptions{.storageDir = storage.path()});
@@ -266,6 +266,23 @@ TEST(SceneChanges, TheMatchReachesTheAdvertisementManager) {
   const int before = AdsManager::UN().Shown(services::AdFormat::Interstitial);
   link->ShowInterstitial();
   EXPECT_EQ(AdsManager::UN().Shown(services::AdFormat::Interstitial), before + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A map scene entered without a room is left at once for the main menu, through the loading
+// scene like every other change.
+TEST(SceneChanges, AMatchSceneWithoutARoomGoesBackThroughTheLoadingScene) {
+  TempDir storage;
+  Launch run(storage.path());
+  run.Seconds(0.1f);
+  run.loaded.clear();
+  vx_UtilityHelper::LoadLevel("Warehouses");
+  ASSERT_TRUE(run.RunUntil("Warehouses"));
+  ASSERT_TRUE(run.RunUntil("MainMenu")) << ::testing::PrintToString(run.loaded);
+  EXPECT_EQ(run.loaded, (std::vector<std::string>{"LoadingScene", "Warehouses", "LoadingScene", "MainMenu"}));
 }
 
 }  // namespace
