@@ -45,6 +45,13 @@ engine::Button* FindButton(std::initializer_list<const char*> words) {
 
 bool Shows(const engine::GameObject* object) { return object && engine::IsVisible(*object); }
 
+// Why the room service's link ended, in words.
+std::string LostConnection(net::DisconnectCause cause) {
+  if (cause == net::DisconnectCause::ServerTimeout) return "lost the connection to the room service";
+  if (cause == net::DisconnectCause::CannotConnect) return "cannot connect to the room service";
+  return std::string("the room service closed the connection: ") + net::DisconnectCauseName(cause);
+}
+
 }  // namespace
 
 UserAutopilot::UserAutopilot(UserChoices choices, Report report, SignIn signIn)
@@ -157,8 +164,9 @@ void UserAutopilot::Lobby() {
     return;
   }
   const net::ClientState state = client_->state();
-  if (state == net::ClientState::Disconnected && roomStep_ == RoomStep::None && !acted_) {
-    acted_ = true;
+  if (state == net::ClientState::Disconnected) {
+    if (connectRequested_) return Fail(LostConnection(client_->lastDisconnectCause()));
+    connectRequested_ = true;
     // The signed-in account's nickname (a person may have signed in at the terminal), else the device's name.
     const vx_DataBase* store = vx_DataBase::Instance();
     if (store && store->LocalUser && !store->LocalUser->NickName.empty()) client_->SetNickName(store->LocalUser->NickName);
@@ -166,9 +174,6 @@ void UserAutopilot::Lobby() {
     client_->ConnectToRegion(choices_.region, choices_.gameVersion, "user-" + engine::Device::Current().name());
     return;
   }
-  if (state == net::ClientState::Disconnected && acted_ && client_->lastDisconnectCause() != net::DisconnectCause::None &&
-      client_->lastDisconnectCause() != net::DisconnectCause::DisconnectByClientLogic)
-    return Fail(std::string("cannot connect to the room service: ") + net::DisconnectCauseName(client_->lastDisconnectCause()));
   if (state != net::ClientState::ConnectedToMaster && state != net::ClientState::JoinedLobby) return;
   if (roomStep_ == RoomStep::None) {
     roomStep_ = RoomStep::Joining;

@@ -83,6 +83,7 @@ class UserAutopilot : public net::RoomCallbacks {
   // The lobby's room steps.
   enum class RoomStep { None, Joining, Creating, InRoom } roomStep_ = RoomStep::None;
   int roomTries_ = 0;
+  bool connectRequested_ = false;  // a link to the room service was asked for: its end is a failure
   bool created_ = false;
   Autopilot match_;
   bool resultRead_ = false;
