@@ -89,9 +89,13 @@ TEST_F(Ads, ConsentReachesEachNetworkAsItTakesIt) {
     ads.Init(c.consent);
     SCOPED_TRACE(std::string(MarketName(c.market)) + (c.consent ? " consent" : " no consent"));
     EXPECT_EQ(AdsManager::UN().isInitialized(), c.unSetUp);
-    if (c.unSetUp) EXPECT_EQ(AdsManager::UN().consent().at("gdpr.consent"), "true");
+    if (c.unSetUp) {
+      EXPECT_EQ(AdsManager::UN().consent().at("gdpr.consent"), "true");
+    }
     EXPECT_EQ(AdsManager::AD().consent().size(), c.adOptions);
-    if (c.adOptions) EXPECT_EQ(AdsManager::AD().consent().at("gdprConsentString"), "1");
+    if (c.adOptions) {
+      EXPECT_EQ(AdsManager::AD().consent().at("gdprConsentString"), "1");
+    }
     EXPECT_EQ(AdsManager::CH().consent().at("personalData"), c.chConsent);
     EXPECT_EQ(ads.adInUse.appId, ads.adIdentifiers[static_cast<std::size_t>(c.market)].appId);
     EXPECT_EQ(SocialInstance::Instance() != nullptr, c.market != Market::Amazon) << "the game-services bridge";
@@ -157,7 +161,9 @@ TEST_F(Ads, InterstitialsRotateAndFallBack) {
       for (int f = 0; f < 3; ++f) device.Step(0.1f);
     }
     EXPECT_EQ(order, c.order);
-    if (c.order.front().empty()) EXPECT_TRUE(device.log().Contains("No Ads, sorry"));
+    if (c.order.front().empty()) {
+      EXPECT_TRUE(device.log().Contains("No Ads, sorry"));
+    }
   }
 }
 

@@ -31,11 +31,19 @@
 
 namespace {
 
+engine::DeviceOptions Options(const std::filesystem::path& storage) {
+  engine::DeviceOptions options;
+  options.name = "phone";
+  options.seed = 3;
+  options.storageDir = storage;
+  return options;
+}
+
 // One launch of the game on a device whose storage outlives it.
 class Launch {
  public:
   Launch(const std::filesystem::path& storage, Market market = Market::GooglePlay)
-      : device_(engine::DeviceOptions{.name = "phone", .seed = 3, .storageDir = storage}), scope_(device_) {
+      : device_(Options(storage)), scope_(device_) {
     vx_GameData::Instance()->market = market;  // the build's store flavour
     RegisterClientScenes(device_.scenes());
     device_.scenes().sceneLoaded.Subscribe(this, [this](engine::Scene& scene) { loaded.push_back(scene.name()); });
@@ -135,7 +143,7 @@ TEST(StartUp, AnOlderAnswerWithoutARecordKeepsTheStoresDefault) {
   for (Market market : {Market::GooglePlay, Market::Amazon, Market::AppStore}) {
     TempDir storage;
     {
-      engine::Device device(engine::DeviceOptions{.storageDir = storage.path()});
+      engine::Device device(Options(storage.path()));
       engine::DeviceScope scope(device);
       engine::PlayerPrefs::SetInt("PP", 1);
     }

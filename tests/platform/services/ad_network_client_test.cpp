@@ -71,7 +71,9 @@ TEST(AdNetworkClient, UnKeepsItsPlacementsLoadedAndRecordsItsConsent) {
 // views, and the shares follow the rates.
 TEST(AdNetworkClient, FillAndWatchedRatesFollowTheDeviceSeed) {
   auto run = [](std::uint64_t seed) {
-    engine::Device device(engine::DeviceOptions{.name = "d", .seed = seed});
+    engine::DeviceOptions options;
+    options.seed = seed;
+    engine::Device device(options);
     engine::DeviceScope scope(device);
     auto& ch = device.System<services::ChAdsClient>();
     ch.settings = {.fillRate = 0.5f, .loadDelay = 0, .watchedToEndRate = 0.25f, .showDuration = 0};
