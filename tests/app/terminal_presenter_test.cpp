@@ -143,15 +143,17 @@ class InteractiveClient : public testing::Test {
     }
   }
 
-  // Reads the terminal until `pattern` matches what came since the last wait; the match.
-  std::smatch WaitFor(const std::string& pattern, double seconds = 30) {
+  // Reads the terminal until `pattern` matches what came since the last wait; its first group
+  // (the whole match without one), or empty when it never came.
+  std::string WaitFor(const std::string& pattern, double seconds = 30) {
     const std::regex wanted(pattern);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     std::smatch found;
     while (std::chrono::steady_clock::now() < deadline) {
       if (std::regex_search(fresh_, found, wanted)) {
+        std::string matched = found[found.size() > 1 ? 1 : 0];
         fresh_ = found.suffix();
-        return found;
+        return matched;
       }
       pollfd ready{fd_, POLLIN, 0};
       if (poll(&ready, 1, 100) <= 0) continue;
@@ -162,7 +164,7 @@ class InteractiveClient : public testing::Test {
       all_.append(chunk, static_cast<std::size_t>(got));
     }
     ADD_FAILURE() << "no \"" << pattern << "\" on the terminal; it shows:\n" << all_;
-    return found;
+    return {};
   }
 
   void Type(const std::string& line) {
@@ -178,23 +180,23 @@ class InteractiveClient : public testing::Test {
 
 TEST_F(InteractiveClient, ConsentThenGuestSignInThenTheLobbyAllTyped) {
   Start();
-  const std::smatch accept = WaitFor(R"((\d+)\. \[Button\] PanelPrivacy/Accept "Accept")");
+  const std::string accept = WaitFor(R"((\d+)\. \[Button\] PanelPrivacy/Accept "Accept")");
   ASSERT_FALSE(accept.empty());
-  Type(accept[1]);
+  Type(accept);
   WaitFor("pressed PanelPrivacy/Accept");
   WaitFor("== LoadingScene ==");
   // A password is typed unseen and shown as stars.
-  const std::smatch password = WaitFor(R"((\d+)\. \[Input\] SignInPanel/Password "")");
+  const std::string password = WaitFor(R"((\d+)\. \[Input\] SignInPanel/Password "")");
   ASSERT_FALSE(password.empty());
-  Type(password[1]);
+  Type(password);
   WaitFor("Text for SignInPanel/Password:");
   Type("hunter2");
   WaitFor(R"(SignInPanel/Password now shows "\*{7}")");
   EXPECT_EQ(all_.find("hunter2"), std::string::npos) << all_;
   // The guest button comes on once the ban check is done.
-  const std::smatch guest = WaitFor(R"((\d+)\. \[Button\] SignIn/GuestButton\r?\n)");
+  const std::string guest = WaitFor(R"((\d+)\. \[Button\] SignIn/GuestButton\r?\n)");
   ASSERT_FALSE(guest.empty());
-  Type(guest[1]);
+  Type(guest);
   WaitFor("pressed SignIn/GuestButton");
   WaitFor("== MainMenu ==");
   Type("q");
