@@ -8,6 +8,7 @@
 #include "accounts/protocol/replies.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
+#include "services/utility_helper.h"
 
 namespace {
 // 62 characters: i, j and k are absent, o, u and w appear twice.
@@ -42,8 +43,8 @@ bool vx_DataBaseUtils::ContainsAny(std::string_view haystack, const std::vector<
   return false;
 }
 
-void vx_DataBaseUtils::LoadLevel(const std::string& scene) { engine::Scenes().LoadScene(scene); }
+void vx_DataBaseUtils::LoadLevel(const std::string& scene) { vx_UtilityHelper::LoadLevel(scene); }
 
-void vx_DataBaseUtils::LoadLevel(int buildIndex) { engine::Scenes().LoadScene(buildIndex); }
+void vx_DataBaseUtils::LoadLevel(int buildIndex) { vx_UtilityHelper::LoadLevel(buildIndex); }
 
 std::string vx_DataBaseUtils::Md5Sum(std::string_view input) { return account_protocol::Md5Sum(input); }

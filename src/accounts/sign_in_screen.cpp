@@ -21,6 +21,14 @@ engine::Text* Label(engine::GameObject& parent, const std::string& name) {
   return &Child(parent, name).AddComponent<engine::Text>();
 }
 
+// A button with its caption, calling `press` when clicked.
+template <class F>
+void Action(engine::GameObject& parent, const std::string& name, const std::string& caption, const void* owner, F press) {
+  engine::GameObject& object = Child(parent, name);
+  object.AddComponent<engine::Text>().text = caption;
+  object.AddComponent<engine::Button>().onClick.Subscribe(owner, std::move(press));
+}
+
 }  // namespace
 
 vx_SignInScreen BuildSignInScreen() {
@@ -79,6 +87,14 @@ vx_SignInScreen BuildSignInScreen() {
   signUp.RePasswordInput = Input(*login.Panels[1], "RePassword", true);
   signUp.Login = &login;
   screen.signUp = &signUp;
+
+  // The forms' buttons, as a touch player presses them.
+  Action(*login.Panels[0], "SignInButton", "Sign in", &signIn, [&signIn] { signIn.SignIn(); });
+  Action(*login.Panels[0], "CreateAccountButton", "Create account", &login, [&login] { login.ChangePanel(1); });
+  Action(*login.Panels[1], "RegisterButton", "Register", &signUp, [&signUp] { signUp.SignUp(); });
+  Action(*login.Panels[1], "BackButton", "Back", &login, [&login] { login.ChangePanel(0); });
+  Action(*login.Panels[4], "SignInButton", "Sign in", &login, [&login] { login.ChangePanel(0); });
+  Action(signedIn, "ContinueButton", "Continue", &login, [&login] { login.Continue(); });
 
   vx_ResetPassword& reset = root.AddComponent<vx_ResetPassword>();
   reset.UsernameInput = Input(*login.Panels[6], "UserName");

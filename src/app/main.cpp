@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "app/client_command.h"
 #include "app/commands/account_commands.h"
 #include "app/match_command.h"
 #include "app/staff_password_command.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("vxfps ") + VXFPS_VERSION);
   app.require_subcommand(0, 1);
   AddMatchCommand(app);
+  AddClientCommand(app);
   AddAccountCommands(app);
   AddStaffPasswordCommand(app);
   app.footer("Run 'vxfps SUBCOMMAND --help' for the options of a subcommand.");

@@ -11,6 +11,7 @@
 #include "accounts/sign_in_screen.h"
 #include "match/game_data.h"
 #include "platform/engine/prefs.h"
+#include "platform/engine/scene.h"
 #include "platform/services/credential_store.h"
 
 namespace {
@@ -112,7 +113,30 @@ std::optional<std::string> SignInForMatch(engine::Device& device, const AccountO
     return std::nullopt;
   }
   settings->PhpHostPath = options.backend.back() == '/' ? options.backend : options.backend + "/";
-  const vx_SignInScreen screen = BuildSignInScreen();
+  return SignInOnScreen(device, BuildSignInScreen(), options, error);
+}
+
+std::optional<vx_SignInScreen> FindSignInScreen() {
+  vx_SignInScreen screen;
+  screen.login = engine::FindObjectOfType<vx_LoginPro>(true);
+  screen.signIn = engine::FindObjectOfType<vx_SignIn>(true);
+  screen.signUp = engine::FindObjectOfType<vx_SignUp>(true);
+  screen.reset = engine::FindObjectOfType<vx_ResetPassword>(true);
+  screen.change = engine::FindObjectOfType<vx_ChangePassword>(true);
+  screen.ban = engine::FindObjectOfType<vx_BanSystem>(true);
+  if (!screen.login || !screen.signIn || !screen.signUp || !screen.ban) return std::nullopt;
+  screen.root = &screen.login->gameObject();
+  return screen;
+}
+
+std::optional<std::string> SignInOnScreen(engine::Device& device, const vx_SignInScreen& screen,
+                                          const AccountOptions& options, std::string& error) {
+  engine::DeviceScope scope(device);
+  const vx_LoginProDataBase* settings = vx_LoginProDataBase::Instance();
+  if (!settings) {
+    error = "the backend settings are not available";
+    return std::nullopt;
+  }
   if (!StartUpChecks(device, screen, options.backend, error)) return std::nullopt;
 
   std::string password;

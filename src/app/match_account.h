@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/sign_in_screen.h"
 #include "platform/engine/device.h"
 
 struct AccountOptions {
@@ -38,6 +39,15 @@ struct AccountReport {
 
 // Signs `device` in; the account's nickname, or nothing with `error` set.
 std::optional<std::string> SignInForMatch(engine::Device& device, const AccountOptions& options, std::string& error);
+
+// Signs in on the sign-in screen that is up on `device` (as SignInForMatch does on a screen it
+// builds): the screen's start-up checks, then the sign-in form (and the registration form when
+// the backend does not know the account). The backend settings must already name the backend.
+std::optional<std::string> SignInOnScreen(engine::Device& device, const vx_SignInScreen& screen,
+                                          const AccountOptions& options, std::string& error);
+
+// The sign-in screen of the current device's scenes, when one is up.
+std::optional<vx_SignInScreen> FindSignInScreen();
 
 // Steps `device` (real time) until the account store has no save running, at most `seconds`.
 // The report of the account signed in on `device`: confirmed totals, and every save of this

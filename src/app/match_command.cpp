@@ -13,6 +13,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/command_line.h"
 #include "app/commands/embedded_backend.h"
 #include "app/match_report.h"
 #include "app/match_runner.h"
@@ -43,20 +44,6 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// A whole number from `low` to `high`, with a message that tells a non-number from one out of range.
-CLI::Validator WholeNumber(long long low, long long high) {
-  return CLI::Validator(
-      [low, high](std::string& text) -> std::string {
-        long long value = 0;
-        const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (failure != std::errc() || end != text.data() + text.size()) return "\"" + text + "\" is not a whole number";
-        if (value < low || value > high)
-          return text + " is not from " + std::to_string(low) + " to " + std::to_string(high);
-        return {};
-      },
-      "INT in [" + std::to_string(low) + " - " + std::to_string(high) + "]");
-}
-
 // Exits with status 2 and the message, as CLI11 does for its own argument errors.
 [[noreturn]] void BadArgument(const std::string& message) {
   std::cerr << "vxfps match: " << message << "\nRun with --help for more information.\n";
@@ -67,62 +54,26 @@ void Validate(MatchCommandOptions& o) {
   const auto mode = GameModeFromName(Upper(o.mode));
   if (!mode) BadArgument("--mode must be one of TDM, FFA, CTF, DM (got \"" + o.mode + "\")");
   o.match.mode = *mode;
-  {
-    const char* first = o.seed.data();
-    const char* last = first + o.seed.size();
-    const auto [end, failure] = std::from_chars(first, last, o.match.seed);
-    if (o.seed.empty() || !std::isdigit(static_cast<unsigned char>(o.seed[0])) || failure != std::errc() || end != last)
-      BadArgument("--seed must be a whole number from 0 to 18446744073709551615 (got \"" + o.seed + "\")");
+  if (const auto seed = ParseSeed(o.seed)) {
+    o.match.seed = *seed;
+  } else {
+    BadArgument("--seed must be a whole number from 0 to 18446744073709551615 (got \"" + o.seed + "\")");
   }
-  const std::string level = Upper(o.logLevel);
-  o.match.logLevel = level == "INFO"      ? engine::LogLevel::Info
-                     : level == "WARNING" ? engine::LogLevel::Warning
-                     : level == "ERROR"   ? engine::LogLevel::Error
-                                          : engine::LogLevel::Off;
-  if (level != "INFO" && level != "WARNING" && level != "ERROR" && level != "OFF")
+  if (const auto level = ParseLogLevel(o.logLevel)) {
+    o.match.logLevel = *level;
+  } else {
     BadArgument("--log-level must be one of error, warning, info, off (got \"" + o.logLevel + "\")");
+  }
   if (o.noBots) o.match.bots = false;
   if (!o.match.bots && o.match.humans < 2)
     BadArgument("--no-bots needs --humans 2 or more: a match without bots cannot start with one player");
   if (o.match.humans > o.match.players)
     BadArgument("--humans (" + std::to_string(o.match.humans) + ") cannot exceed --players (" +
                 std::to_string(o.match.players) + ")");
-  if (!o.match.server.empty()) {
-    const auto colon = o.match.server.rfind(':');
-    const std::string port = colon == std::string::npos ? "" : o.match.server.substr(colon + 1);
-    const bool digits = !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos;
-    if (colon == 0 || !digits || std::stoi(port) < 1 || std::stoi(port) > 65535)
-      BadArgument("--server must be HOST:PORT with a port from 1 to 65535 (got \"" + o.match.server + "\")");
-  }
+  if (!o.match.server.empty() && !IsServerAddress(o.match.server))
+    BadArgument("--server must be HOST:PORT with a port from 1 to 65535 (got \"" + o.match.server + "\")");
   AccountOptions& account = o.match.account;
   if (!account.backend.empty() && account.name.empty()) BadArgument("--backend needs --account NAME");
-}
-
-// The account's password: from VXFPS_ACCOUNT_PASSWORD, else one line of standard input (not
-// echoed on a terminal). Never a flag, so that it shows in no process list.
-std::string AccountPassword(const std::string& name) {
-  if (const char* password = std::getenv("VXFPS_ACCOUNT_PASSWORD"); password && *password) return password;
-  termios saved{};
-  const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (terminal) {
-    std::cerr << "Password of " << name << ": " << std::flush;
-    termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-  }
-  std::string password;
-  std::getline(std::cin, password);
-  if (terminal) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    std::cerr << "\n";
-  }
-  return password;
-}
-
-// Whether everything written to standard output reached it (a full disk, a closed pipe).
-bool OutputWritten() {
-  std::cout.flush();
-  return std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
 int Run(MatchCommandOptions& o) {

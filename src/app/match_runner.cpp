@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "app/autopilot.h"
+#include "app/simulation_clock.h"
 #include "app/commands/embedded_backend.h"
 #include "app/scenes/match_scene.h"
 #include "bots/ai_mananger.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kFrame = SimulationClock::kFrame;
 constexpr int kNoticeGunId = 777;  // room notices in the feed (joins, flags), not deaths
 // Seconds the scoreboard is read after a round ends, once the last updates have arrived.
 constexpr float kSettleSeconds = 2.0f;
@@ -39,23 +40,6 @@ constexpr float kSettleSeconds = 2.0f;
 constexpr float kSaveWaitSeconds = 30.0f;
 
 net::RoomClient& Client(engine::Device& device) { return device.System<net::NetworkClient>().client(); }
-
-const SceneInfo* FindScene(const vx_GameData& data, const std::string& name) {
-  const auto same = [](const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
-                                                  std::tolower(static_cast<unsigned char>(y)); });
-  };
-  for (const SceneInfo& scene : data.AllScenes)
-    if (same(scene.ShowName, name) || same(scene.RealSceneName, name)) return &scene;
-  return nullptr;
-}
-
-std::string JoinedMapNames(const vx_GameData& data) {
-  std::string names;
-  for (const SceneInfo& scene : data.AllScenes) names += (names.empty() ? "" : ", ") + scene.ShowName;
-  return names;
-}
 
 // What the backend did not confirm, and that it is kept for the next sign-in.
 std::string UnsavedText(const AccountReport& account) {
@@ -79,7 +63,8 @@ struct Human {
 
 class Runner {
  public:
-  Runner(const MatchOptions& options, MatchObserver& observer) : options_(options), observer_(observer) {}
+  Runner(const MatchOptions& options, MatchObserver& observer)
+      : options_(options), observer_(observer), clock_(Realtime()) {}
 
   int Run(std::string& error) {
     if (!Prepare(error)) return status_;
@@ -100,7 +85,7 @@ class Runner {
         case engine::LogLevel::Error: embedded.logLevel = room::LogLevel::Error; break;
         case engine::LogLevel::Off: embedded.log = [](room::LogLevel, const std::string&) {}; break;
       }
-      service_ = std::make_unique<room::EmbeddedRoomService>([this] { return time_; }, std::move(embedded));
+      service_ = std::make_unique<room::EmbeddedRoomService>([this] { return clock_.now(); }, std::move(embedded));
     }
     for (int i = 0; i < options_.humans; ++i) {
       engine::DeviceOptions device;
@@ -119,7 +104,7 @@ class Runner {
       error = "the game catalogue (GameData.json) cannot be read";
       return false;
     }
-    const SceneInfo* scene = FindScene(*data, options_.map);
+    const SceneInfo* scene = FindCatalogueScene(*data, options_.map);
     if (!scene) {
       error = "no map named \"" + options_.map + "\" (maps: " + JoinedMapNames(*data) + ")";
       status_ = kMatchBadOptions;
@@ -192,23 +177,7 @@ class Runner {
   bool EnterRoom(std::string& error) {
     roomName_ = "Match " + std::to_string(options_.seed);
     if (!options_.server.empty()) roomName_ += "-" + std::to_string(std::random_device{}() % 100000);
-    net::RoomOptions room;
-    room.maxPlayers = options_.players;
-    room.publishUserId = true;
-    room.customRoomProperties = {
-        {PropertiesKeys::TimeRoom, net::Value(options_.roundSeconds)},
-        {PropertiesKeys::RoomGameMode, net::Value(ToString(options_.mode))},
-        {PropertiesKeys::LevelName, net::Value(scene_.RealSceneName)},
-        {PropertiesKeys::CustomSceneName, net::Value(scene_.ShowName)},
-        {PropertiesKeys::GamePerRounds,
-         net::Value(static_cast<std::int32_t>(options_.rounds ? RoundStyle::Rounds : RoundStyle::OneMacht))},
-        {PropertiesKeys::AutoTeam, net::Value(false)},
-        {PropertiesKeys::RoomMaxKills, net::Value(options_.maxKills)},
-        {PropertiesKeys::RoomFrienlyFire, net::Value(false)},
-        {PropertiesKeys::MaxPing, net::Value(1000)},
-        {PropertiesKeys::RoomPassworld, net::Value("")},
-        {PropertiesKeys::WithBots, net::Value(options_.bots)},
-    };
+    const net::RoomOptions room = MatchRoomOptions(options_, scene_);
     for (std::size_t i = 0; i < humans_.size(); ++i) {
       engine::Device& device = *humans_[i]->device;
       net::RoomClient& client = Client(device);
@@ -258,12 +227,12 @@ class Runner {
     const int roundsToPlay = options_.rounds ? std::max(1, options_.roundCount) : 1;
     const float giveUp = options_.giveUpAfter > 0 ? options_.giveUpAfter
                                                   : static_cast<float>(roundsToPlay * (options_.roundSeconds + 30) + 120);
-    const float start = static_cast<float>(time_);
+    const float start = static_cast<float>(clock_.now());
     int roundsDone = 0;
     bool wasFinished = false;
     float settleAt = -1;
     bool lastRoundRead = false;
-    while (time_ - start < giveUp) {
+    while (clock_.now() - start < giveUp) {
       StepAll();
       if (ConnectionLost(error)) {
         // What the account store has in flight is answered (or kept for the next run) first.
@@ -280,10 +249,10 @@ class Runner {
       if (finished && !wasFinished) {
         ++roundsDone;
         ReportRoundEnd(roundsDone);
-        settleAt = static_cast<float>(time_) + kSettleSeconds;
+        settleAt = static_cast<float>(clock_.now()) + kSettleSeconds;
       }
       wasFinished = finished;
-      if (settleAt >= 0 && time_ >= settleAt) {
+      if (settleAt >= 0 && clock_.now() >= settleAt) {
         summary_ = ReadScoreboard();
         settleAt = -1;
         if (options_.rounds && roundsDone >= roundsToPlay) {
@@ -331,7 +300,7 @@ class Runner {
         }
       });
     }
-    summary_.time = static_cast<float>(time_);
+    summary_.time = static_cast<float>(clock_.now());
     summary_.suicides = suicides_;
     if (signedIn_) summary_.account = WaitForAccountSaves(Local(), accountBefore_, savesBefore_, kSaveWaitSeconds);
     observer_.OnSummary(summary_);
@@ -351,18 +320,11 @@ class Runner {
   bool Realtime() const { return options_.realtime || !options_.server.empty(); }
 
   void StepAll() {
-    if (Realtime() && !wallStart_) {
-      wallStart_ = std::chrono::steady_clock::now();
-      startOfRealtime_ = time_;
-    }
-    time_ += kFrame;
+    clock_.Tick();
     for (auto& human : humans_) {
       engine::DeviceScope scope(*human->device);
       human->autopilot.Update(kFrame);
       human->device->Step(kFrame);
-    }
-    if (Realtime()) {
-      std::this_thread::sleep_until(*wallStart_ + std::chrono::duration<double>(time_ - startOfRealtime_));
     }
   }
 
@@ -372,20 +334,20 @@ class Runner {
       for (const net::Player* player : Client(Local()).players()) {
         if (std::find(joined_.begin(), joined_.end(), player->actorNumber) != joined_.end()) continue;
         joined_.push_back(player->actorNumber);
-        observer_.OnJoin(static_cast<float>(time_), player->nickName);
+        observer_.OnJoin(static_cast<float>(clock_.now()), player->nickName);
       }
       if (const vx_KillFeed* feed = vx_KillFeed::Instance()) {
         for (; feedSeen_ < feed->History.size(); ++feedSeen_) ReportKill(feed->History[feedSeen_]);
       }
-      if (time_ >= nextProgress_) {
-        nextProgress_ = time_ + 1.0;
-        observer_.OnProgress(static_cast<float>(time_), ScoresText());
+      if (clock_.now() >= nextProgress_) {
+        nextProgress_ = clock_.now() + 1.0;
+        observer_.OnProgress(static_cast<float>(clock_.now()), ScoresText());
       }
     });
   }
 
   void ReportKill(const KillFeed& line) {
-    KillLine kill{static_cast<float>(time_), StripMarkup(line.Killer), StripMarkup(line.Killed),
+    KillLine kill{static_cast<float>(clock_.now()), StripMarkup(line.Killer), StripMarkup(line.Killed),
                   StripMarkup(line.HowKill), line.GunID, line.HeadShotKill};
     // Suicides and falls are feed lines without a victim of their own.
     if (line.GunID != kNoticeGunId && (kill.killed.empty() || kill.killer == kill.killed)) ++suicides_;
@@ -395,7 +357,7 @@ class Runner {
   void ReportRoundEnd(int round) {
     On([&] {
       RoundEnd end;
-      end.time = static_cast<float>(time_);
+      end.time = static_cast<float>(clock_.now());
       end.round = round;
       if (const vx_UIReferences* hud = vx_UIReferences::Instance()) end.winnerLine = StripMarkup(hud->FinalWinnerText);
       if (options_.mode != GameMode::FFA) {
@@ -462,9 +424,8 @@ class Runner {
   bool Until(const std::function<bool()>& condition, float seconds) {
     for (float waited = 0; waited < seconds; waited += kFrame) {
       if (condition()) return true;
-      time_ += kFrame;
+      clock_.Tick();
       for (auto& human : humans_) human->device->Step(kFrame);
-      if (Realtime()) std::this_thread::sleep_for(std::chrono::duration<float>(kFrame));
     }
     return condition();
   }
@@ -475,9 +436,7 @@ class Runner {
   std::unique_ptr<EmbeddedBackend> backend_;
   std::string disconnectScene_;
   std::size_t savesBefore_ = 0;
-  double time_ = 0;
-  double startOfRealtime_ = 0;
-  std::optional<std::chrono::steady_clock::time_point> wallStart_;
+  SimulationClock clock_;
   std::unique_ptr<room::EmbeddedRoomService> service_;
   std::vector<std::unique_ptr<Human>> humans_;
   SceneInfo scene_;
@@ -494,6 +453,44 @@ class Runner {
 };
 
 }  // namespace
+
+const SceneInfo* FindCatalogueScene(const vx_GameData& data, const std::string& name) {
+  const auto same = [](const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
+                                                  std::tolower(static_cast<unsigned char>(y)); });
+  };
+  for (const SceneInfo& scene : data.AllScenes)
+    if (same(scene.ShowName, name) || same(scene.RealSceneName, name)) return &scene;
+  return nullptr;
+}
+
+std::string JoinedMapNames(const vx_GameData& data) {
+  std::string names;
+  for (const SceneInfo& scene : data.AllScenes) names += (names.empty() ? "" : ", ") + scene.ShowName;
+  return names;
+}
+
+net::RoomOptions MatchRoomOptions(const MatchOptions& options, const SceneInfo& scene) {
+  net::RoomOptions room;
+  room.maxPlayers = options.players;
+  room.publishUserId = true;
+  room.customRoomProperties = {
+      {PropertiesKeys::TimeRoom, net::Value(options.roundSeconds)},
+      {PropertiesKeys::RoomGameMode, net::Value(ToString(options.mode))},
+      {PropertiesKeys::LevelName, net::Value(scene.RealSceneName)},
+      {PropertiesKeys::CustomSceneName, net::Value(scene.ShowName)},
+      {PropertiesKeys::GamePerRounds,
+       net::Value(static_cast<std::int32_t>(options.rounds ? RoundStyle::Rounds : RoundStyle::OneMacht))},
+      {PropertiesKeys::AutoTeam, net::Value(false)},
+      {PropertiesKeys::RoomMaxKills, net::Value(options.maxKills)},
+      {PropertiesKeys::RoomFrienlyFire, net::Value(false)},
+      {PropertiesKeys::MaxPing, net::Value(1000)},
+      {PropertiesKeys::RoomPassworld, net::Value("")},
+      {PropertiesKeys::WithBots, net::Value(options.bots)},
+  };
+  return room;
+}
 
 std::string StripMarkup(const std::string& text) {
   std::string plain;

@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "app/match_account.h"
+#include "match/game_data.h"
 #include "match/game_finish.h"
 #include "match/match_types.h"
 #include "platform/engine/log.h"
+#include "platform/net/room_types.h"
 
 struct MatchOptions {
   std::string map = "Warehouses";  // the catalogue's shown name or scene name
@@ -105,6 +107,13 @@ enum MatchStatus : int {
 // Plays the match; kMatchPlayed when it finished (and every save was confirmed), another
 // status with `error` set otherwise.
 int RunMatch(const MatchOptions& options, MatchObserver& observer, std::string& error);
+
+// The catalogue's map by its shown or scene name, in any case; null when none has the name.
+const SceneInfo* FindCatalogueScene(const vx_GameData& data, const std::string& name);
+// The catalogue's maps by their shown names, comma-separated.
+std::string JoinedMapNames(const vx_GameData& data);
+// The room a match is played in: its size and the custom properties of the match settings.
+net::RoomOptions MatchRoomOptions(const MatchOptions& options, const SceneInfo& scene);
 
 // Text without rich-text markup ("<b>7</b>" gives "7").
 std::string StripMarkup(const std::string& text);

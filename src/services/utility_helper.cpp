@@ -26,6 +26,15 @@ int vx_UtilityHelper::BuildIndexOf(const std::string& scene) {
   return it == list.end() ? kMainMenuIndex : static_cast<int>(it - list.begin());
 }
 
-void vx_UtilityHelper::LoadLevel(const std::string& scene) { LoadingManager::LoadScene(BuildIndexOf(scene)); }
+void vx_UtilityHelper::LoadLevel(const std::string& scene) {
+  // A device whose build has no loading scene (a headless match registers only the scenes it
+  // plays) changes scene at once.
+  const std::vector<std::string>& list = Scenes();
+  if (static_cast<int>(list.size()) <= kLoadingSceneIndex || list[kLoadingSceneIndex] != FixedScenes()[kLoadingSceneIndex]) {
+    engine::Scenes().LoadScene(scene);
+    return;
+  }
+  LoadingManager::LoadScene(BuildIndexOf(scene));
+}
 
 void vx_UtilityHelper::LoadLevel(int buildIndex) { LoadingManager::LoadScene(buildIndex); }

@@ -1,0 +1,163 @@
+#include "app/client_command.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+
+#include "app/client_runner.h"
+#include "app/command_line.h"
+#include "app/commands/embedded_backend.h"
+#include "match/match_types.h"
+
+namespace {
+
+struct ClientCommandOptions {
+  ClientOptions client;
+  std::string mode = "TDM";
+  std::string seed = "1";
+  std::string consent = "accept";
+  std::string logLevel = "error";
+  bool noBots = false;
+  bool json = false;
+  bool interactive = false;
+};
+
+constexpr const char* kExitCodes =
+    "Exit status:\n"
+    "  0  every match was played and the lobby reached again (with --account, every result saved)\n"
+    "  1  a screen could not be passed: no room service or backend, a refused sign-in, a lost\n"
+    "     connection, or the output could not be written\n"
+    "  2  bad options\n"
+    "  3  played, but the backend refused or did not answer a save (kept for the next sign-in)";
+
+[[noreturn]] void BadArgument(const std::string& message) {
+  std::cerr << "vxfps client: " << message << "\nRun with --help for more information.\n";
+  std::exit(2);
+}
+
+void Validate(ClientCommandOptions& o) {
+  ClientOptions& c = o.client;
+  std::string mode = o.mode;
+  for (char& ch : mode) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  const auto gameMode = GameModeFromName(mode);
+  if (!gameMode) BadArgument("--mode must be one of TDM, FFA, CTF, DM (got \"" + o.mode + "\")");
+  c.mode = *gameMode;
+  const auto seed = ParseSeed(o.seed);
+  if (!seed) BadArgument("--seed must be a whole number from 0 to 18446744073709551615 (got \"" + o.seed + "\")");
+  c.seed = *seed;
+  const auto level = ParseLogLevel(o.logLevel);
+  if (!level) BadArgument("--log-level must be one of error, warning, info, off (got \"" + o.logLevel + "\")");
+  c.logLevel = *level;
+  if (o.consent != "accept" && o.consent != "refuse")
+    BadArgument("--consent must be accept or refuse (got \"" + o.consent + "\")");
+  c.acceptConsent = o.consent == "accept";
+  if (o.noBots) c.bots = false;
+  if (!c.server.empty() && !IsServerAddress(c.server))
+    BadArgument("--server must be HOST:PORT with a port from 1 to 65535 (got \"" + c.server + "\")");
+  if (o.interactive && o.json) BadArgument("--interactive shows the screens as text; it cannot be used with --json");
+}
+
+std::string Clock(double seconds) {
+  const long tenths = std::lround(seconds * 10);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02ld:%02ld.%ld", tenths / 600, (tenths / 10) % 60, tenths % 10);
+  return text;
+}
+
+void Print(const ClientEvent& event, bool json) {
+  if (json) {
+    nlohmann::json line = event.fields.is_object() ? event.fields : nlohmann::json::object();
+    line["event"] = event.kind;
+    line["device"] = event.device;
+    line["time"] = std::round(event.time * 10) / 10;
+    line["text"] = event.text;
+    std::cout << line.dump() << std::endl;
+  } else {
+    std::cout << "[" << Clock(event.time) << "] " << event.kind << ": " << event.text << std::endl;
+  }
+}
+
+int Run(ClientCommandOptions& o) {
+  Validate(o);
+  ClientOptions& c = o.client;
+  if (!c.account.name.empty()) {
+    const std::string name = c.account.name;
+    c.account.password = [name] { return AccountPassword(name); };
+  }
+  if (c.dataDir.empty() && !c.account.name.empty()) c.dataDir = ClientDataFolder() / "device";
+  InteractiveTerminal terminal;
+  if (o.interactive) {
+    terminal.out = &std::cout;
+    terminal.fd = STDIN_FILENO;
+  }
+  const bool json = o.json;
+  std::string error;
+  int status = RunClients({c}, [json](const ClientEvent& event) { Print(event, json); }, error, terminal);
+  if (status == kClientBadOptions) BadArgument(error);
+  if (status != kClientDone && !error.empty()) std::cerr << "vxfps client: " << error << "\n";
+  if (!OutputWritten()) {
+    std::cerr << "vxfps client: cannot write the output: " << std::strerror(errno ? errno : EIO) << "\n";
+    if (status == kClientDone) status = kClientFailed;
+  }
+  return status;
+}
+
+}  // namespace
+
+void AddClientCommand(CLI::App& app) {
+  auto options = std::make_shared<ClientCommandOptions>();
+  ClientOptions& c = options->client;
+  CLI::App* command = app.add_subcommand(
+      "client",
+      "Run one whole game client: the start screen (consent), sign-in (guest or an account), the lobby, matches, "
+      "the result screen and back to the lobby, every scene change through the loading scene. A user autopilot "
+      "plays the person at the screens and prints each scene change and decision; with --interactive you do, "
+      "typing the numbers of the widgets shown.");
+  command->add_option("--server", c.server, "Room service HOST:PORT (default: a room service inside this process)");
+  command->add_option("--backend", c.backend,
+                      "Base URL of the backend scripts, e.g. http://127.0.0.1:8080/ (default: a backend started "
+                      "in-process for the sign-in scene's checks, playing as a guest)");
+  command->add_option("--account", c.account.name,
+                      "Sign in with this account instead of playing as a guest (registered first when unknown, with "
+                      "--nickname). The password is the remembered one, else VXFPS_ACCOUNT_PASSWORD or standard input");
+  command->add_option("--nickname", c.account.nickname, "Nickname for registering --account");
+  command->add_option("--email", c.account.email,
+                      "E-mail address for registering --account when the backend requires a verified address");
+  command->add_option("--consent", options->consent, "The answer to the consent panel: accept or refuse")
+      ->capture_default_str();
+  command->add_option("--matches", c.matches, "Lobby -> match -> lobby this many times")
+      ->check(WholeNumber(0, 1000))
+      ->capture_default_str();
+  command->add_option("--seed", options->seed, "Seed of every random draw, 0 to 2^64-1; also names the room")
+      ->capture_default_str();
+  command->add_flag("--realtime", c.realtime,
+                    "Tie the simulation clock to the wall clock (default: as fast as possible; always in a room of "
+                    "--server, whose round clock is its wall clock, and with --interactive)");
+  command->add_flag("--json", options->json, "One JSON object per line, one per scene change and decision");
+  command->add_option("--data-dir", c.dataDir,
+                      "The device's storage folder (settings, consent, remembered sign-in), kept between launches "
+                      "(default: memory only; with --account the user's data folder)");
+  command->add_flag("--interactive", options->interactive,
+                    "Show each screen's widgets as a numbered list and let you operate them; 'q' quits");
+  command->add_option("--map", c.map, "Map of the room the autopilot makes, by its shown or scene name")
+      ->capture_default_str();
+  command->add_option("--mode", options->mode, "Game mode of that room: TDM, FFA, CTF or DM")->capture_default_str();
+  command->add_option("--time", c.roundSeconds, "Round time in seconds")->check(WholeNumber(10, 3600))->capture_default_str();
+  command->add_option("--kills", c.maxKills, "Kill limit; 0: none")->check(WholeNumber(0, 1000))->capture_default_str();
+  command->add_option("--players", c.players, "Room size")->check(WholeNumber(2, 16))->capture_default_str();
+  command->add_flag("--no-bots", options->noBots, "Make the room without bots (default: with bots)");
+  command->add_option("--room", c.room,
+                      "Name of the room made or joined, numbered per match (default: \"Match <seed>\"); clients with "
+                      "the same name meet in one match");
+  command->add_option("--log-level", options->logLevel,
+                      "Engine log lines shown on standard error: error, warning, info or off")
+      ->capture_default_str();
+  command->footer(kExitCodes);
+  command->callback([options] { std::exit(Run(*options)); });
+}

@@ -1,0 +1,244 @@
+#include "app/user_autopilot.h"
+
+#include <algorithm>
+#include <cctype>
+#include <initializer_list>
+
+#include "accounts/database.h"
+#include "accounts/login_pro.h"
+#include "app/match_runner.h"
+#include "app/terminal_presenter.h"
+#include "match/game_data.h"
+#include "match/game_finish.h"
+#include "platform/engine/device.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/ui.h"
+#include "platform/net/network_client.h"
+#include "services/utility_helper.h"
+
+namespace {
+
+// Seconds a person looks at a new screen before touching it.
+constexpr float kReadSeconds = 0.5f;
+// Seconds the result screen is read before going back to the lobby.
+constexpr float kResultSeconds = 1.0f;
+// Join, then create, then join again: a room made by another player at the same moment.
+constexpr int kRoomTries = 4;
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// The first operable button on the screen whose name or caption holds one of `words`.
+engine::Button* FindButton(std::initializer_list<const char*> words) {
+  for (const ScreenEntry& entry : ReadScreen()) {
+    if (entry.kind != ScreenEntry::Kind::Button) continue;
+    auto* button = dynamic_cast<engine::Button*>(entry.widget.get());
+    if (!button || !button->IsInteractable()) continue;
+    const std::string seen = Lower(entry.shown);
+    for (const char* word : words)
+      if (seen.find(word) != std::string::npos) return button;
+  }
+  return nullptr;
+}
+
+bool Shows(const engine::GameObject* object) { return object && engine::IsVisible(*object); }
+
+// Why the room service's link ended, in words.
+std::string LostConnection(net::DisconnectCause cause) {
+  if (cause == net::DisconnectCause::ServerTimeout) return "lost the connection to the room service";
+  if (cause == net::DisconnectCause::CannotConnect) return "cannot connect to the room service";
+  return std::string("the room service closed the connection: ") + net::DisconnectCauseName(cause);
+}
+
+}  // namespace
+
+UserAutopilot::UserAutopilot(UserChoices choices, Report report, SignIn signIn)
+    : choices_(std::move(choices)), report_(std::move(report)), signIn_(std::move(signIn)) {
+  client_ = &engine::Device::Current().System<net::NetworkClient>().client();
+  client_->AddCallbackTarget(this);
+}
+
+UserAutopilot::~UserAutopilot() { client_->RemoveCallbackTarget(this); }
+
+void UserAutopilot::Fail(const std::string& why) {
+  if (!failure_.empty()) return;
+  failure_ = why;
+  report_("error", why, {{"message", why}});
+}
+
+std::string UserAutopilot::RoomName() const { return choices_.roomName + " " + std::to_string(matchesPlayed_ + 1); }
+
+void UserAutopilot::Update(float dt) {
+  if (done_ || !failure_.empty()) return;
+  const std::string& scene = engine::ActiveScene().name();
+  if (scene != scene_) {
+    scene_ = scene;
+    readFor_ = kReadSeconds;
+    acted_ = false;
+    resultRead_ = false;
+    lobbyIn_ = -1;
+    if (!choices_.lobbyOnly) report_("scene", scene, {{"scene", scene}});
+  }
+  readFor_ -= dt;
+  if (readFor_ > 0) return;
+  const vx_GameData* data = vx_GameData::Instance();
+  if (choices_.lobbyOnly) {
+    if (data && scene == data->MainMenuScene) Lobby();
+    return;
+  }
+  if (scene == vx_UtilityHelper::FixedScenes()[0]) {
+    Consent();
+  } else if (scene == vx_UtilityHelper::FixedScenes()[1]) {
+    SignInScreen();
+  } else if (data && scene == data->MainMenuScene) {
+    Lobby();
+  } else if (engine::FindObjectOfType<vx_GameFinish>(true)) {
+    Match(dt);
+  }
+}
+
+void UserAutopilot::Consent() {
+  if (acted_) return;
+  // A launch after the panel was answered shows no panel: the logo fades on by itself.
+  engine::Button* accept = FindButton({"accept"});
+  engine::Button* refuse = FindButton({"renounce", "renouncement", "refuse", "decline", "reject"});
+  if (!accept && !refuse) return;
+  engine::Button* choice = choices_.acceptConsent ? accept : refuse;
+  if (!choice) {
+    Fail(std::string("the consent panel offers no button to ") + (choices_.acceptConsent ? "accept" : "refuse"));
+    return;
+  }
+  acted_ = true;
+  report_("consent", choices_.acceptConsent ? "accepted" : "refused",
+          {{"accepted", choices_.acceptConsent}});
+  choice->Click();
+}
+
+void UserAutopilot::SignInScreen() {
+  if (continueAfterSignIn_) return ContinueAfterSignIn();
+  if (acted_) return;
+  const std::optional<vx_SignInScreen> screen = FindSignInScreen();
+  if (!screen) return;
+  vx_LoginPro& login = *screen->login;
+  if (Shows(login.NoInternet)) return Fail("the sign-in screen cannot reach the backend");
+  if (Shows(login.OutdatedUI)) return Fail("the backend serves another game version; please update");
+  if (Shows(screen->ban->BannedUI)) return Fail(screen->ban->BannedText->text);
+  if (choices_.account.name.empty()) {
+    // The guest button comes on once the ban check found nothing against this device.
+    engine::Button* guest = FindButton({"guest"});
+    if (!guest) return;
+    acted_ = true;
+    report_("sign_in", "as a guest", {{"guest", true}});
+    guest->Click();
+    return;
+  }
+  if (!screen->ban->isChecked()) return;
+  acted_ = true;
+  std::string error;
+  const std::optional<std::string> nickname = signIn_ ? signIn_(error) : std::nullopt;
+  if (!nickname) return Fail(error.empty() ? "the sign-in failed" : error);
+  report_("sign_in", "as " + choices_.account.name + " (" + *nickname + ")",
+          {{"guest", false}, {"account", choices_.account.name}, {"nickname", *nickname}});
+  client_->SetNickName(*nickname);
+  continueAfterSignIn_ = true;
+}
+
+void UserAutopilot::ContinueAfterSignIn() {
+  if (engine::Button* next = FindButton({"continue"})) {
+    continueAfterSignIn_ = false;
+    next->Click();
+  }
+}
+
+void UserAutopilot::Lobby() {
+  // At the terminal the person leaves the result screen: a room left behind is a match played.
+  if (choices_.lobbyOnly && roomStep_ == RoomStep::InRoom && !client_->inRoom()) {
+    ++matchesPlayed_;
+    roomStep_ = RoomStep::None;
+  }
+  if (matchesPlayed_ >= choices_.matches) {
+    if (!done_) report_("done", std::to_string(matchesPlayed_) + " matches played", {{"matches", matchesPlayed_}});
+    done_ = true;
+    return;
+  }
+  const net::ClientState state = client_->state();
+  if (state == net::ClientState::Disconnected) {
+    if (connectRequested_) return Fail(LostConnection(client_->lastDisconnectCause()));
+    connectRequested_ = true;
+    // The signed-in account's nickname (a person may have signed in at the terminal), else the device's name.
+    const vx_DataBase* store = vx_DataBase::Instance();
+    if (store && store->LocalUser && !store->LocalUser->NickName.empty()) client_->SetNickName(store->LocalUser->NickName);
+    if (client_->nickName().empty()) client_->SetNickName(engine::Device::Current().name());
+    client_->ConnectToRegion(choices_.region, choices_.gameVersion, "user-" + engine::Device::Current().name());
+    return;
+  }
+  if (state != net::ClientState::ConnectedToMaster && state != net::ClientState::JoinedLobby) return;
+  if (roomStep_ == RoomStep::None) {
+    roomStep_ = RoomStep::Joining;
+    roomTries_ = 1;
+    client_->JoinRoom(RoomName());
+  }
+}
+
+void UserAutopilot::OnJoinRoomFailed(net::ErrorCode, const std::string& message) {
+  if (roomStep_ != RoomStep::Joining) return;
+  if (++roomTries_ > kRoomTries) return Fail("cannot join or create the room " + RoomName() + ": " + message);
+  // Nobody has made it yet: this player makes it.
+  roomStep_ = RoomStep::Creating;
+  client_->CreateRoom(RoomName(), choices_.room);
+}
+
+void UserAutopilot::OnCreateRoomFailed(net::ErrorCode, const std::string& message) {
+  if (roomStep_ != RoomStep::Creating) return;
+  if (++roomTries_ > kRoomTries) return Fail("cannot join or create the room " + RoomName() + ": " + message);
+  // Another player made it first: join it.
+  roomStep_ = RoomStep::Joining;
+  client_->JoinRoom(RoomName());
+}
+
+void UserAutopilot::OnJoinedRoom() {
+  if (roomStep_ != RoomStep::Joining && roomStep_ != RoomStep::Creating) return;
+  created_ = roomStep_ == RoomStep::Creating;
+  roomStep_ = RoomStep::InRoom;
+  report_("room", (created_ ? "created " : "joined ") + RoomName() + ", loading " + choices_.mapScene,
+          {{"room", RoomName()}, {"created", created_}, {"map", choices_.mapScene}});
+  // Held back until the map scene has loaded, as the lobby does.
+  client_->SetMessageQueueRunning(false);
+  vx_UtilityHelper::LoadLevel(choices_.mapScene);
+}
+
+void UserAutopilot::Match(float dt) {
+  const vx_GameFinish* finish = engine::FindObjectOfType<vx_GameFinish>(true);
+  if (!resultRead_ && finish && finish->ContentVisible) {
+    resultRead_ = true;
+    lobbyIn_ = kResultSeconds;
+    const MatchResult& r = finish->Result;
+    report_("result",
+            "kills " + std::to_string(r.kills) + ", deaths " + std::to_string(r.deaths) + ", total score " +
+                std::to_string(r.total) + ", coins " + std::to_string(r.coins) + (r.victory ? ", victory" : ""),
+            {{"kills", r.kills},
+             {"deaths", r.deaths},
+             {"score", r.score},
+             {"total", r.total},
+             {"coins", r.coins},
+             {"victory", r.victory},
+             {"minutes", r.minutes}});
+  }
+  if (!resultRead_) {
+    match_.Update(dt);
+    return;
+  }
+  if (lobbyIn_ < 0) return;
+  lobbyIn_ -= dt;
+  if (lobbyIn_ > 0) return;
+  if (engine::Button* lobby = FindButton({"lobby"})) {
+    lobbyIn_ = -1;
+    ++matchesPlayed_;
+    roomStep_ = RoomStep::None;
+    report_("lobby", "back to the lobby after match " + std::to_string(matchesPlayed_),
+            {{"match", matchesPlayed_}});
+    lobby->Click();
+  }
+}
