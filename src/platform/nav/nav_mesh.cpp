@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "platform/engine/device.h"
+#include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
 #include "platform/nav/nav_mesh_agent.h"
@@ -339,13 +340,9 @@ bool NavMesh::CalculatePath(Vector3 from, Vector3 to, NavMeshPath& path) const {
   return !path.corners.empty();
 }
 
-bool NavMesh::SamplePosition(Vector3 source, NavMeshHit& hit, float maxDistance, int /*areaMask*/) {
-  return engine::ActiveScene().System<NavMesh>().SamplePosition(source, hit, maxDistance);
-}
-
-bool NavMesh::CalculatePath(Vector3 from, Vector3 to, int /*areaMask*/, NavMeshPath& path) {
-  return engine::ActiveScene().System<NavMesh>().CalculatePath(from, to, path);
-}
+NavMesh& NavMesh::Of(engine::Scene& scene) { return scene.System<NavMesh>(); }
+NavMesh& NavMesh::Of(const engine::GameObject& object) { return Of(object.scene()); }
+NavMesh& NavMesh::Of(const engine::Component& component) { return Of(component.gameObject()); }
 
 void NavMesh::Attach(NavMeshAgent& agent) {
   if (std::find(agents_.begin(), agents_.end(), &agent) == agents_.end()) agents_.push_back(&agent);

@@ -22,8 +22,6 @@ namespace nav {
 
 class NavMeshAgent;
 
-inline constexpr int kAllAreas = -1;
-
 // Recast settings; lengths in metres, slope in degrees.
 struct BuildSettings {
   float cellSize = 0.2f;
@@ -81,9 +79,11 @@ class NavMesh final : public engine::SceneSystem {
   // A path between the points nearest to `from` and `to` on the mesh. False when there is none.
   bool CalculatePath(engine::Vector3 from, engine::Vector3 to, NavMeshPath& path) const;
 
-  // The scene's mesh, spelled as the game spells it (the active scene of the current device).
-  static bool SamplePosition(engine::Vector3 source, NavMeshHit& hit, float maxDistance, int areaMask);
-  static bool CalculatePath(engine::Vector3 from, engine::Vector3 to, int areaMask, NavMeshPath& path);
+  // The mesh of a scene: a component asks its own scene's (the game object's scene), so that
+  // several scenes of one device (a match and the loading scene) never reach into each other.
+  static NavMesh& Of(engine::Scene& scene);
+  static NavMesh& Of(const engine::GameObject& object);
+  static NavMesh& Of(const engine::Component& component);
 
   // Moves the agents (after the behaviours' Update): the crowd steps 30 times a second and the
   // agents' transforms follow it every frame.

@@ -34,7 +34,7 @@ TEST_F(Navigation, PathGoesAroundTheObstacle) {
   ASSERT_TRUE(mesh().Build(Arena(), {}, &error)) << error;
   EXPECT_GT(mesh().polygonCount(), 0);
   nav::NavMeshPath path;
-  ASSERT_TRUE(NavMesh::CalculatePath({-6, 0, -5}, {-6, 0, 5}, nav::kAllAreas, path));
+  ASSERT_TRUE(mesh().CalculatePath({-6, 0, -5}, {-6, 0, 5}, path));
   EXPECT_EQ(path.status, nav::NavMeshPathStatus::PathComplete);
   ASSERT_GE(path.corners.size(), 3u);
   EXPECT_NEAR(path.corners.front().z, -5, 0.3f);
@@ -48,11 +48,26 @@ TEST_F(Navigation, PathGoesAroundTheObstacle) {
 TEST_F(Navigation, SamplePositionFindsTheNearestMeshPointWithinRadius) {
   ASSERT_TRUE(mesh().Build(Arena(), {}, nullptr));
   nav::NavMeshHit hit;
-  ASSERT_TRUE(NavMesh::SamplePosition({3, 1.5f, 5}, hit, 2.0f, nav::kAllAreas));
+  ASSERT_TRUE(mesh().SamplePosition({3, 1.5f, 5}, hit, 2.0f));
   EXPECT_NEAR(hit.position.y, 0.0f, 0.2f);
   EXPECT_NEAR(hit.position.x, 3.0f, 0.2f);
-  EXPECT_FALSE(NavMesh::SamplePosition({3, 10, 5}, hit, 2.0f, nav::kAllAreas)) << "too far above";
+  EXPECT_FALSE(mesh().SamplePosition({3, 10, 5}, hit, 2.0f)) << "too far above";
   EXPECT_FALSE(hit.hit);
+}
+
+TEST_F(Navigation, AnObjectAsksItsOwnScenesMesh) {
+  // The mesh lives in the persistent scene only: an object there finds paths, one in the
+  // active scene finds none.
+  engine::Scene& other = device.scenes().persistentScene();
+  ASSERT_TRUE(other.System<NavMesh>().Build(Arena(), {}, nullptr));
+  engine::GameObject& kept = engine::GameObject::Create("kept");
+  device.scenes().DontDestroyOnLoad(kept);
+  engine::GameObject& here = engine::GameObject::Create("here");
+  nav::NavMeshPath path;
+  EXPECT_TRUE(NavMesh::Of(kept).CalculatePath({-6, 0, -5}, {-6, 0, 5}, path));
+  EXPECT_TRUE(NavMesh::Of(kept.transform()).ready());
+  nav::NavMeshHit hit;
+  EXPECT_FALSE(NavMesh::Of(here).SamplePosition({3, 1.5f, 5}, hit, 2.0f)) << "the active scene has no mesh";
 }
 
 TEST_F(Navigation, AgentWalksAroundTheWallAndStopsAtTheDestination) {
