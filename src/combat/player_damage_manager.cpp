@@ -229,13 +229,13 @@ void vx_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
   dead = true;
   if (auto* controller = GetComponent<physics::CharacterController>()) controller->SetEnabled(false);
   const bool mine = isMine();
-  const vx_GameData* data = vx_GameData::Instance();
+  const vx_GameData& data = vx_GameData::LoadedOrDefaults();
   if (vx_BodyPartManager* body = BodyManager.get()) {
     if (mine) {
       vx_CombatServices::Achive("XqvRtm_PwzyKLHaEDg");
       engine::Analytics::CustomEvent("Player_dying");
       engine::Transform* netRoot = nullptr;
-      if (data && !data->DropGunOnDeath)
+      if (!data.DropGunOnDeath)
         if (vx_PlayerSync* sync = GetComponent<vx_PlayerSync>()) netRoot = sync->NetGunsRoot();
       auto* controller = GetComponent<physics::CharacterController>();
       body->SetLocalRagdoll(hitPos, netRoot, controller ? controller->velocity() : engine::Vector3::zero());
@@ -247,7 +247,7 @@ void vx_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
 
   std::string weapon;
   if (cause == DamageCause::Player || cause == DamageCause::Bot || cause == DamageCause::Explosion)
-    weapon = data ? data->GetWeapon(gunID).Name : "";
+    weapon = data.GetWeapon(gunID).Name;
   else
     weapon = ToString(cause);
 
@@ -269,7 +269,7 @@ void vx_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
         cause == DamageCause::FallDamage ? vx_GameTexts::DeathByFall : vx_GameTexts::CommittedSuicide;
     vx_EventHandler::KillEvent(local, "", std::string(text), localTeam, 5, 20);
   }
-  if (!data || data->DropGunOnDeath)
+  if (data.DropGunOnDeath)
     if (vx_GunManager* weapons = GetComponentInChildren<vx_GunManager>(true)) weapons->ThrwoCurrent(true);
   if (cause == DamageCause::Bot) {
     if (vx_KillFeed* feed = vx_KillFeed::Instance())

@@ -12,12 +12,12 @@
 #include "platform/engine/time.h"
 
 void vx_AFK::Start() {
-  const vx_GameData* data = vx_GameData::Instance();
-  if (!data || !data->DetectAFK) {
+  const vx_GameData& data = vx_GameData::LoadedOrDefaults();
+  if (!data.DetectAFK) {
     SetEnabled(false);
     return;
   }
-  TimeLimit = data->AFKTimeLimit;
+  TimeLimit = data.AFKTimeLimit;
   lastInput_ = engine::Time::time();
 }
 
@@ -43,8 +43,8 @@ void vx_AFK::OnUpdate() {
     net::RoomClient& room = CurrentRoomClient();
     if (room.inRoom()) {
       room.LeaveRoom();
-    } else if (const vx_GameData* data = vx_GameData::Instance()) {
-      engine::Scenes().LoadScene(data->MainMenuScene);
+    } else {
+      engine::Scenes().LoadScene(vx_GameData::LoadedOrDefaults().MainMenuScene);
     }
   }
 }

@@ -98,9 +98,8 @@ void vx_GameFinish::CollectData() {
   input.victory = IsVictory(mode, GetTeamEnum(local), nickname,
                             mode == GameMode::FFA && settings ? settings->GetWinnerName() : std::string(),
                             settings ? settings->Team_1_Score : 0, settings ? settings->Team_2_Score : 0);
-  const vx_GameData* data = vx_GameData::Instance();
-  Result = ComputeMatchResult(input, data ? data->ScoreReward : ScoreRewards{},
-                              data ? data->VirtualCoins.CoinScoreValue : VirtualCoin{}.CoinScoreValue);
+  const vx_GameData& data = vx_GameData::LoadedOrDefaults();
+  Result = ComputeMatchResult(input, data.ScoreReward, data.VirtualCoins.CoinScoreValue);
   Collected = true;
   if (Result.victory) ReportVictory();
   FillPanel(Result, nickname);
@@ -164,7 +163,7 @@ engine::Routine vx_GameFinish::LeftRoom() {
   }
   if (isConnected()) {
     CurrentRoomClient().LeaveRoom();
-  } else if (const vx_GameData* data = vx_GameData::Instance()) {
-    engine::Device::Current().scenes().LoadScene(data->MainMenuScene);
+  } else {
+    engine::Device::Current().scenes().LoadScene(vx_GameData::LoadedOrDefaults().MainMenuScene);
   }
 }

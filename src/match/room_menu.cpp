@@ -226,8 +226,8 @@ engine::Routine vx_RoomMenu::Leave() {
   }
   if (isConnected()) {
     CurrentRoomClient().LeaveRoom();
-  } else if (const vx_GameData* data = vx_GameData::Instance()) {
-    engine::Scenes().LoadScene(data->MainMenuScene);
+  } else {
+    engine::Scenes().LoadScene(vx_GameData::LoadedOrDefaults().MainMenuScene);
   }
 }
 

@@ -46,7 +46,7 @@ float vx_RoundTime::ServerTime() const { return static_cast<float>(CurrentRoomCl
 
 void vx_RoundTime::Awake() {
   if (!isConnected()) {
-    if (const vx_GameData* data = vx_GameData::Instance()) engine::Scenes().LoadScene(data->MainMenuScene);
+    engine::Scenes().LoadScene(vx_GameData::LoadedOrDefaults().MainMenuScene);
     return;
   }
   loadTime_ = engine::Time::time();
