@@ -1,7 +1,6 @@
 #include "combat/player_damage_manager.h"
 
 #include <cmath>
-#include <random>
 
 #include "combat/body_part.h"
 #include "combat/combat_links.h"
@@ -45,9 +44,6 @@ engine::Color HealthColor(float fraction) {
   const float t = engine::Mathf::Clamp01(fraction);
   return {1 - t, t, 0, 1};
 }
-
-// Left or right hit reaction, drawn from the device's own seeded sequence.
-engine::DeviceLocal<std::minstd_rand> HitReactionRandom{std::minstd_rand(7)};
 
 // The damage message came from this device: its sender is the local player.
 bool FiredHere(net::PlayerRef sender) {
@@ -405,7 +401,8 @@ void vx_PlayerDamageManager::OnUpdate() {
 }
 
 void vx_PlayerDamageManager::OnGetHit() {
-  const char* reaction = std::uniform_int_distribution<int>(0, 1)(HitReactionRandom.get()) == 0 ? "Left Hit" : "Right Hit";
+  // Left or right, drawn from the device's generator like every other random choice.
+  const char* reaction = engine::Random::Range(0, 2) == 0 ? "Left Hit" : "Right Hit";
   HitReactions.push_back(reaction);
   if (vx_PlayerAnimations* body = GetComponentInChildren<vx_PlayerAnimations>(true)) body->PlayHit(reaction);
 }
