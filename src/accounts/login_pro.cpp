@@ -39,7 +39,7 @@ void vx_LoginPro::Start() {
   request_ = StartCoroutine(InitRequest());
 }
 
-void vx_LoginPro::SetActive(engine::GameObject* object, bool active) {
+void vx_LoginPro::SetActive(const engine::Handle<engine::GameObject>& object, bool active) {
   if (object) object->SetActive(active);
 }
 
@@ -271,7 +271,7 @@ engine::Routine vx_LoginPro::ChangePanelAnim(int id) {
 }
 
 void vx_LoginPro::ShowPanel(int id) {
-  for (engine::GameObject* panel : Panels) SetActive(panel, false);
+  for (const engine::Handle<engine::GameObject>& panel : Panels) SetActive(panel, false);
   if (id >= 0 && id < static_cast<int>(Panels.size())) SetActive(Panels[id], true);
   currentPanel_ = id;
 }
