@@ -29,8 +29,8 @@ namespace scenario {
 inline const map::MapData& Arena() {
   static const map::MapData arena = [] {
     map::Result<map::MapData> loaded = map::LoadMapFile(std::string(VXFPS_DATA_DIR) + "/maps/test_arena.json");
-    if (!loaded) throw std::runtime_error(loaded.error.text());
-    return *loaded.value;
+    if (!loaded) throw std::runtime_error(loaded.error().text());
+    return *loaded;
   }();
   return arena;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/engine/scene.h"
 #include "platform/nav/geometry.h"
+#include "platform/result.h"
 
 class dtNavMesh;
 class dtNavMeshQuery;
@@ -63,12 +64,12 @@ class NavMesh final : public engine::SceneSystem {
   explicit NavMesh(engine::Scene& scene);
   ~NavMesh() override;
 
-  // Builds from geometry, replacing any mesh. False with `error` set when Recast fails.
-  bool Build(const Geometry& geometry, const BuildSettings& settings, std::string* error);
+  // Builds from geometry, replacing any mesh; the error says where Recast failed.
+  vx::Result<void> Build(const Geometry& geometry, const BuildSettings& settings);
   // Loads `cacheFile` when it was made from the same geometry and settings, else builds and
   // writes it (a failed write is logged as a warning; the mesh still works).
-  bool LoadOrBuild(const Geometry& geometry, const BuildSettings& settings, const std::filesystem::path& cacheFile,
-                   std::string* error);
+  vx::Result<void> LoadOrBuild(const Geometry& geometry, const BuildSettings& settings,
+                               const std::filesystem::path& cacheFile);
   bool ready() const;
   NavMeshSource source() const { return source_; }
   const BuildSettings& settings() const { return settings_; }
@@ -99,10 +100,10 @@ class NavMesh final : public engine::SceneSystem {
   static constexpr unsigned char kAvoidanceType = 3;
   void Attach(NavMeshAgent& agent);
   void Detach(NavMeshAgent& agent);
-  bool Adopt(std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh, std::string* error);
+  vx::Result<void> Adopt(std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh);
   // Builds from the geometry; `tileData` (when given) receives the built tile for a cache file.
-  bool BuildFromGeometry(const Geometry& geometry, const BuildSettings& settings, std::vector<char>* tileData,
-                         std::string* error);
+  vx::Result<void> BuildFromGeometry(const Geometry& geometry, const BuildSettings& settings,
+                                     std::vector<char>* tileData);
 
   engine::Scene& scene_;
   BuildSettings settings_;
