@@ -198,11 +198,7 @@ vx_GameData* vx_GameData::Instance() {
   return data.get();
 }
 
-const vx_GameData& vx_GameData::LoadedOrDefaults() {
-  static const vx_GameData defaults;
-  const vx_GameData* data = Instance();
-  return data ? *data : defaults;
-}
+const vx_GameData vx_GameData::Defaults;
 
 engine::Routine vx_GameData::AsyncLoadData() {
   if (!m_Data.get()) {

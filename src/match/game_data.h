@@ -135,7 +135,12 @@ class vx_GameData {
   static vx_GameData* Instance();
   // The loaded catalogue, or a catalogue of the defaults above when none can be loaded: the
   // one place readers get a value from either way.
-  static const vx_GameData& LoadedOrDefaults();
+  static const vx_GameData& LoadedOrDefaults() {
+    const vx_GameData* data = Instance();
+    return data ? *data : Defaults;
+  }
+  // A catalogue of the member defaults only.
+  static const vx_GameData Defaults;
   // Loads without blocking, one frame at a time; always ends with isDataCached set.
   static engine::Routine AsyncLoadData();
   // The engine unloaded the asset: the next AsyncLoadData() sets isDataCached again.
