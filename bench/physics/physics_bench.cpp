@@ -125,7 +125,7 @@ map::MapData TestArena(engine::Device& device) {
   engine::DeviceScope scope(device);
   auto loaded = map::LoadMapFile(map::MapPath("test_arena"));
   if (!loaded) std::abort();
-  return *loaded.value;
+  return *loaded;
 }
 
 void BM_NavMeshBuildTestArena(benchmark::State& state) {
@@ -135,7 +135,7 @@ void BM_NavMeshBuildTestArena(benchmark::State& state) {
   engine::DeviceScope scope(device);
   for (auto _ : state) {
     nav::NavMesh mesh(device.scenes().GetActiveScene());
-    if (!mesh.Build(geometry, arena.navigation, nullptr)) state.SkipWithError("build failed");
+    if (!mesh.Build(geometry, arena.navigation)) state.SkipWithError("build failed");
   }
 }
 BENCHMARK(BM_NavMeshBuildTestArena)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -145,7 +145,7 @@ void BM_PathQueryTestArena(benchmark::State& state) {
   const map::MapData arena = TestArena(device);
   engine::DeviceScope scope(device);
   nav::NavMesh mesh(device.scenes().GetActiveScene());
-  if (!mesh.Build(arena.StaticGeometry(), arena.navigation, nullptr)) return state.SkipWithError("build failed");
+  if (!mesh.Build(arena.StaticGeometry(), arena.navigation)) return state.SkipWithError("build failed");
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> place(-18, 18);
   std::vector<std::pair<Vector3, Vector3>> pairs(256);

@@ -17,11 +17,11 @@ class vx_BanSystem : public engine::Behaviour {
     std::string User, Reason, IP, BannedBy;
   };
 
-  engine::GameObject* CheckingBanUI = nullptr;
-  engine::GameObject* BannedUI = nullptr;
-  engine::Text* BannedText = nullptr;
+  engine::Handle<engine::GameObject> CheckingBanUI;
+  engine::Handle<engine::GameObject> BannedUI;
+  engine::Handle<engine::Text> BannedText;
   std::vector<BanUserInfo> BanList;
-  vx_LoginPro* Login = nullptr;
+  engine::Handle<vx_LoginPro> Login;
 
   void Awake() override;
   void Process();

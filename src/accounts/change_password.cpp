@@ -3,7 +3,7 @@
 #include "accounts/login_pro.h"
 
 namespace {
-std::string Text(const engine::InputField* input) { return input ? input->text() : std::string(); }
+std::string Text(const engine::Handle<engine::InputField>& input) { return input ? input->text() : std::string(); }
 }  // namespace
 
 void vx_ChangePassword::ResetPassword() {

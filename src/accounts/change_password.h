@@ -8,10 +8,10 @@ class vx_LoginPro;
 
 class vx_ChangePassword : public engine::Behaviour {
  public:
-  engine::InputField* CurrentPassInput = nullptr;
-  engine::InputField* NewPassInput = nullptr;
-  engine::InputField* ReNewPassInput = nullptr;
-  vx_LoginPro* Login = nullptr;
+  engine::Handle<engine::InputField> CurrentPassInput;
+  engine::Handle<engine::InputField> NewPassInput;
+  engine::Handle<engine::InputField> ReNewPassInput;
+  engine::Handle<vx_LoginPro> Login;
 
   void ResetPassword();
   void Open();

@@ -39,7 +39,7 @@ void vx_LoginPro::Start() {
   request_ = StartCoroutine(InitRequest());
 }
 
-void vx_LoginPro::SetActive(engine::GameObject* object, bool active) {
+void vx_LoginPro::SetActive(const engine::Handle<engine::GameObject>& object, bool active) {
   if (object) object->SetActive(active);
 }
 
@@ -61,8 +61,7 @@ engine::Routine vx_LoginPro::InitRequest() {
   currentIP_ = fields[0];
   backendGameVersion_ = fields.size() > 1 ? fields[1] : std::string();
   if (settings->CheckGameVersion) {
-    vx_GameData* game = vx_GameData::Instance();
-    std::string local = game ? game->GameVersion() : std::string();
+    std::string local = vx_GameData::LoadedOrDefaults().GameVersion();
     std::string remote = fields.size() > 1 ? fields[1] : std::string();
     if (local != remote) {
       SetActive(OutdatedUI, true);
@@ -147,7 +146,6 @@ void vx_LoginPro::SinUp(const std::string& user, const std::string& nick, const 
 engine::Routine vx_LoginPro::RegisterProcess(std::string user, std::string nick, std::string pass, std::string email) {
   BeginRequest();
   vx_LoginProDataBase& settings = *vx_LoginProDataBase::Instance();
-  vx_GameData* game = vx_GameData::Instance();
   bool verify = settings.RequiredEmailVerification;
   BackendFields fields{{"name", user},
                        {"nick", nick},
@@ -155,7 +153,7 @@ engine::Routine vx_LoginPro::RegisterProcess(std::string user, std::string nick,
                        {"kills", "0"},
                        {"deaths", "0"},
                        {"score", "0"},
-                       {"coins", std::to_string(game ? game->VirtualCoins.InitialCoins : 0)},
+                       {"coins", std::to_string(vx_GameData::LoadedOrDefaults().VirtualCoins.InitialCoins)},
                        {"email", !verify || email.empty() ? std::string("none") : email},
                        {"multiemail", settings.CanRegisterSameEmail ? "1" : "0"},
                        {"emailVerification", verify ? "0" : "1"},
@@ -273,7 +271,7 @@ engine::Routine vx_LoginPro::ChangePanelAnim(int id) {
 }
 
 void vx_LoginPro::ShowPanel(int id) {
-  for (engine::GameObject* panel : Panels) SetActive(panel, false);
+  for (const engine::Handle<engine::GameObject>& panel : Panels) SetActive(panel, false);
   if (id >= 0 && id < static_cast<int>(Panels.size())) SetActive(Panels[id], true);
   currentPanel_ = id;
 }

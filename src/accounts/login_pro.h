@@ -22,28 +22,28 @@ class vx_SignIn;
 class vx_LoginPro : public engine::Behaviour {
  public:
   // Scene references (same scene).
-  std::vector<engine::GameObject*> Panels;
-  engine::GameObject* LoadingUI = nullptr;
+  std::vector<engine::Handle<engine::GameObject>> Panels;
+  engine::Handle<engine::GameObject> LoadingUI;
   // Template name of the account store, made when none exists (a bare store without a template).
   std::string DataBasePrefab = "DataBase";
-  engine::GameObject* TermsAndConditions = nullptr;
-  engine::GameObject* AdminPanelButon = nullptr;
-  engine::GameObject* ClanButton = nullptr;
-  engine::GameObject* OutdatedUI = nullptr;
-  engine::GameObject* NoInternet = nullptr;
-  engine::Animator* PanelAnim = nullptr;
-  engine::Text* LogText = nullptr;
-  engine::Text* LoginSuccessText = nullptr;
-  engine::CanvasGroup* FadeAlpha = nullptr;
-  engine::Button* GuestButton = nullptr;
+  engine::Handle<engine::GameObject> TermsAndConditions;
+  engine::Handle<engine::GameObject> AdminPanelButon;
+  engine::Handle<engine::GameObject> ClanButton;
+  engine::Handle<engine::GameObject> OutdatedUI;
+  engine::Handle<engine::GameObject> NoInternet;
+  engine::Handle<engine::Animator> PanelAnim;
+  engine::Handle<engine::Text> LogText;
+  engine::Handle<engine::Text> LoginSuccessText;
+  engine::Handle<engine::CanvasGroup> FadeAlpha;
+  engine::Handle<engine::Button> GuestButton;
   engine::Event<> OnLogin;
 
   bool isRequesting = false;
   engine::Handle<vx_DataBase> DataBase;
   bool isLogin = false;
   std::shared_ptr<LoginUserInfo> LocalUserInfo;
-  vx_BanSystem* Ban = nullptr;
-  vx_SignIn* SignIn = nullptr;
+  engine::Handle<vx_BanSystem> Ban;
+  engine::Handle<vx_SignIn> SignIn;
 
   const std::string& CurrentIp() const { return currentIP_; }
   // The game version of the start-up reply (empty before it came).
@@ -84,7 +84,7 @@ class vx_LoginPro : public engine::Behaviour {
   void BeginRequest();
   void EndRequest();
   void ShowPanel(int id);
-  void SetActive(engine::GameObject* object, bool active);
+  void SetActive(const engine::Handle<engine::GameObject>& object, bool active);
 
   std::string currentIP_;
   std::string backendGameVersion_;

@@ -26,7 +26,7 @@ std::string Lower(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> ReadBackendSecret(std::string& problem) {
+vx::Result<std::string> ReadBackendSecret() {
   if (const char* secret = std::getenv(kSecretVariable); secret && *secret) return std::string(secret);
   if (const char* path = std::getenv(kSecretFileVariable); path && *path) {
     std::ifstream in(path);
@@ -35,13 +35,11 @@ std::optional<std::string> ReadBackendSecret(std::string& problem) {
       if (line.back() == '\r') line.pop_back();
       return line;
     }
-    problem = std::string("The backend secret file named by ") + kSecretFileVariable + " (" + path +
-              ") cannot be read or is empty.";
-    return std::nullopt;
+    return vx::Fail(std::string("The backend secret file named by ") + kSecretFileVariable + " (" + path +
+                    ") cannot be read or is empty.");
   }
-  problem = std::string("The backend secret is not set: set the environment variable ") + kSecretVariable +
-            " or name a file holding it in " + kSecretFileVariable + ".";
-  return std::nullopt;
+  return vx::Fail(std::string("The backend secret is not set: set the environment variable ") + kSecretVariable +
+                  " or name a file holding it in " + kSecretFileVariable + ".");
 }
 
 vx_LoginProDataBase* vx_LoginProDataBase::Instance() {
@@ -49,10 +47,10 @@ vx_LoginProDataBase* vx_LoginProDataBase::Instance() {
   if (settings) return settings;
   auto* loaded = engine::Resources::Load<vx_LoginProDataBase>("LoginDataBasePro");
   if (!loaded) return nullptr;
-  std::string problem;
-  std::optional<std::string> secret = givenSecret.get() ? givenSecret.get() : ReadBackendSecret(problem);
+  const vx::Result<std::string> secret =
+      givenSecret.get() ? vx::Result<std::string>(*givenSecret.get()) : ReadBackendSecret();
   if (!secret) {
-    engine::Debug::LogError(problem);
+    engine::Debug::LogError(secret.error());
     return nullptr;
   }
   loaded->SecretKey = *secret;

@@ -15,6 +15,7 @@
 
 #include "accounts/protocol/protocol.h"
 #include "platform/engine/device.h"
+#include "platform/result.h"
 
 class vx_LoginProDataBase {
  public:
@@ -63,6 +64,5 @@ class vx_LoginProDataBase {
 // absent fields keep their defaults; a "SecretKey" in the file is ignored.
 void from_json(const nlohmann::json& json, vx_LoginProDataBase& settings);
 
-// The installation's secret from the environment (see above); nothing, with the reason, when
-// it is not set.
-std::optional<std::string> ReadBackendSecret(std::string& problem);
+// The installation's secret from the environment (see above), or why it is not there.
+vx::Result<std::string> ReadBackendSecret();

@@ -12,12 +12,12 @@ class vx_LoginPro;
 
 class vx_ResetPassword : public engine::Behaviour {
  public:
-  engine::InputField* UsernameInput = nullptr;
-  engine::InputField* EmailInput = nullptr;
-  engine::InputField* KeyInput = nullptr;
-  engine::InputField* NewPassInput = nullptr;
-  engine::InputField* ReNewPassInput = nullptr;
-  vx_LoginPro* Login = nullptr;
+  engine::Handle<engine::InputField> UsernameInput;
+  engine::Handle<engine::InputField> EmailInput;
+  engine::Handle<engine::InputField> KeyInput;
+  engine::Handle<engine::InputField> NewPassInput;
+  engine::Handle<engine::InputField> ReNewPassInput;
+  engine::Handle<vx_LoginPro> Login;
   std::string user;  // the sign-in name of step 1
 
   void SendEmail();

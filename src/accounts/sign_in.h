@@ -11,16 +11,16 @@ class vx_LoginPro;
 
 class vx_SignIn : public engine::Behaviour {
  public:
-  engine::InputField* UserNameInput = nullptr;
-  engine::InputField* PasswordInput = nullptr;
-  engine::Text* KillStatic = nullptr;
-  engine::Text* Deathstatic = nullptr;
-  engine::Text* ScoreStatic = nullptr;
-  engine::Text* PlayTimeStatic = nullptr;
-  engine::Text* CoinsText = nullptr;
-  engine::Text* ClanNameText = nullptr;
-  engine::Toggle* RememberToggle = nullptr;
-  vx_LoginPro* Login = nullptr;
+  engine::Handle<engine::InputField> UserNameInput;
+  engine::Handle<engine::InputField> PasswordInput;
+  engine::Handle<engine::Text> KillStatic;
+  engine::Handle<engine::Text> Deathstatic;
+  engine::Handle<engine::Text> ScoreStatic;
+  engine::Handle<engine::Text> PlayTimeStatic;
+  engine::Handle<engine::Text> CoinsText;
+  engine::Handle<engine::Text> ClanNameText;
+  engine::Handle<engine::Toggle> RememberToggle;
+  engine::Handle<vx_LoginPro> Login;
 
   // The preference of the remembered name and the credential-store purpose of the password.
   static constexpr const char* kRememberKey = "login.remember.bool";

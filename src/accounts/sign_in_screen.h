@@ -12,13 +12,13 @@
 #include "platform/engine/game_object.h"
 
 struct vx_SignInScreen {
-  engine::GameObject* root = nullptr;
-  vx_LoginPro* login = nullptr;
-  vx_SignIn* signIn = nullptr;
-  vx_SignUp* signUp = nullptr;
-  vx_ResetPassword* reset = nullptr;
-  vx_ChangePassword* change = nullptr;
-  vx_BanSystem* ban = nullptr;
+  engine::Handle<engine::GameObject> root;
+  engine::Handle<vx_LoginPro> login;
+  engine::Handle<vx_SignIn> signIn;
+  engine::Handle<vx_SignUp> signUp;
+  engine::Handle<vx_ResetPassword> reset;
+  engine::Handle<vx_ChangePassword> change;
+  engine::Handle<vx_BanSystem> ban;
 };
 
 // Builds the screen in the active scene; its behaviours wake once the whole tree exists.

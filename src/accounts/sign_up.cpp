@@ -13,7 +13,7 @@ const std::regex kEmailPattern(
 const std::regex kNamePattern("^[a-zA-Z0-9_ ]+$");
 const std::regex kTypedNameRefused("[^a-zA-Z0-9 ]");
 
-std::string Text(const engine::InputField* input) { return input ? input->text() : std::string(); }
+std::string Text(const engine::Handle<engine::InputField>& input) { return input ? input->text() : std::string(); }
 
 }  // namespace
 

@@ -12,12 +12,12 @@ class vx_SignUp : public engine::Behaviour {
  public:
   int MaxNameLenght = 15;
   bool RegexSymbols = true;
-  engine::InputField* UserNameInput = nullptr;
-  engine::InputField* NickNameInput = nullptr;
-  engine::InputField* EmailInput = nullptr;
-  engine::InputField* PasswordInput = nullptr;
-  engine::InputField* RePasswordInput = nullptr;
-  vx_LoginPro* Login = nullptr;
+  engine::Handle<engine::InputField> UserNameInput;
+  engine::Handle<engine::InputField> NickNameInput;
+  engine::Handle<engine::InputField> EmailInput;
+  engine::Handle<engine::InputField> PasswordInput;
+  engine::Handle<engine::InputField> RePasswordInput;
+  engine::Handle<vx_LoginPro> Login;
 
   void Start() override;
   void Update() override;

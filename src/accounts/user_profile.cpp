@@ -9,10 +9,10 @@
 using engine::Debug;
 
 namespace {
-void SetText(engine::Text* text, const std::string& value) {
+void SetText(const engine::Handle<engine::Text>& text, const std::string& value) {
   if (text) text->text = value;
 }
-std::string InputText(const engine::InputField* input) { return input ? input->text() : std::string(); }
+std::string InputText(const engine::Handle<engine::InputField>& input) { return input ? input->text() : std::string(); }
 }  // namespace
 
 vx_UserProfile* vx_UserProfile::Instance() {

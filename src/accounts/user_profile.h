@@ -10,26 +10,26 @@
 class vx_UserProfile : public engine::Behaviour {
  public:
   // Widgets of the window (same scene).
-  engine::Text* NameText = nullptr;
-  engine::Text* ProfileNameText = nullptr;
-  engine::Text* ScoreText = nullptr;
-  engine::Text* KillsText = nullptr;
-  engine::Text* DeathsText = nullptr;
-  engine::Text* PlayTimeText = nullptr;
-  engine::Text* CoinsText = nullptr;
-  engine::Text* BarCoinsText = nullptr;
-  engine::Text* ClanText = nullptr;
-  engine::Text* LogText = nullptr;
-  engine::GameObject* ProfileWindow = nullptr;
-  engine::GameObject* SettingsWindow = nullptr;
-  engine::GameObject* ChangeNameWindow = nullptr;
-  engine::GameObject* SuccessWindow = nullptr;
-  engine::GameObject* ChangeNameButton = nullptr;
-  engine::InputField* CurrentPassNick = nullptr;
-  engine::InputField* NewNickInput = nullptr;
-  engine::InputField* CurrentPassInput = nullptr;
-  engine::InputField* NewPassInput = nullptr;
-  engine::InputField* RePassInput = nullptr;
+  engine::Handle<engine::Text> NameText;
+  engine::Handle<engine::Text> ProfileNameText;
+  engine::Handle<engine::Text> ScoreText;
+  engine::Handle<engine::Text> KillsText;
+  engine::Handle<engine::Text> DeathsText;
+  engine::Handle<engine::Text> PlayTimeText;
+  engine::Handle<engine::Text> CoinsText;
+  engine::Handle<engine::Text> BarCoinsText;
+  engine::Handle<engine::Text> ClanText;
+  engine::Handle<engine::Text> LogText;
+  engine::Handle<engine::GameObject> ProfileWindow;
+  engine::Handle<engine::GameObject> SettingsWindow;
+  engine::Handle<engine::GameObject> ChangeNameWindow;
+  engine::Handle<engine::GameObject> SuccessWindow;
+  engine::Handle<engine::GameObject> ChangeNameButton;
+  engine::Handle<engine::InputField> CurrentPassNick;
+  engine::Handle<engine::InputField> NewNickInput;
+  engine::Handle<engine::InputField> CurrentPassInput;
+  engine::Handle<engine::InputField> NewPassInput;
+  engine::Handle<engine::InputField> RePassInput;
   engine::Handle<vx_DataBase> DataBase;
   bool isSettingOpen = false;
   bool isOpen = false;

@@ -38,7 +38,6 @@ constexpr float kTurnSpeed = 360.0f;  // degrees per second a thumb drags at mos
 constexpr float kFireCone = 4.0f;     // degrees off target at which the trigger is held
 constexpr float kPreferredRange = 14.0f;
 constexpr float kRoamRadius = 40.0f;
-constexpr int kAllAreas = -1;
 // Capture the flag: how often the goal is read from the flags, how far a moving goal (a
 // carrier) may get from the end of the walked path before it is found again, how often it is
 // found again anyway, and how far an escort keeps behind its carrier.
@@ -182,8 +181,8 @@ void Autopilot::Roam(engine::Transform& body, float dt) {
     const Vector2 offset = Random::insideUnitCircle() * kRoamRadius;
     nav::NavMeshHit goal;
     nav::NavMeshPath route;
-    if (nav::NavMesh::SamplePosition(here + Vector3{offset.x, 0, offset.y}, goal, 10.0f, kAllAreas) &&
-        nav::NavMesh::CalculatePath(here, goal.position, kAllAreas, route) && route.corners.size() > 1)
+    if (nav::NavMesh::Of(body).SamplePosition(here + Vector3{offset.x, 0, offset.y}, goal, 10.0f) &&
+        nav::NavMesh::Of(body).CalculatePath(here, goal.position, route) && route.corners.size() > 1)
       path_.assign(route.corners.begin() + 1, route.corners.end());
     repathIn_ = Random::Range(6.0f, 12.0f);
     stuckFor_ = 0;
@@ -347,7 +346,7 @@ void Autopilot::ChooseFlank(const engine::Transform& body) {
   const float side = (Random::value() < 0.5f ? -1.0f : 1.0f) * Random::Range(0.3f, 1.0f);
   nav::NavMeshHit hit;
   if (run > 2 * kFlankReached &&
-      nav::NavMesh::SamplePosition(FlankPoint(here, flagGoal_.point, side, run * kFlankWidth), hit, 8.0f, kAllAreas))
+      nav::NavMesh::Of(body).SamplePosition(FlankPoint(here, flagGoal_.point, side, run * kFlankWidth), hit, 8.0f))
     flankWay_ = hit.position;
 }
 
@@ -367,8 +366,8 @@ bool Autopilot::WalkTo(engine::Transform& body, Vector3 goal, float stopDistance
     flagPathGoal_ = goal;
     nav::NavMeshHit end;
     nav::NavMeshPath route;
-    if (nav::NavMesh::SamplePosition(goal, end, 4.0f, kAllAreas) &&
-        nav::NavMesh::CalculatePath(here, end.position, kAllAreas, route) && route.corners.size() > 1)
+    if (nav::NavMesh::Of(body).SamplePosition(goal, end, 4.0f) &&
+        nav::NavMesh::Of(body).CalculatePath(here, end.position, route) && route.corners.size() > 1)
       flagPath_.assign(route.corners.begin() + 1, route.corners.end());
     flagRepathIn_ = kRepathEvery;
     if (stuckFor_ > 1.5f) Input::TapButton("Jump");

@@ -86,7 +86,7 @@ bool StartUpChecks(engine::Device& device, const vx_SignInScreen& screen, const 
   });
   if (!ready || login.NoInternet->activeInHierarchy()) error = "cannot reach the backend at " + url;
   else if (login.OutdatedUI->activeInHierarchy())
-    error = "this game is version " + (vx_GameData::Instance() ? vx_GameData::Instance()->GameVersion() : std::string()) +
+    error = "this game is version " + vx_GameData::LoadedOrDefaults().GameVersion() +
             " but the backend at " + url + " serves version " + login.BackendGameVersion() + "; please update";
   else if (screen.ban->BannedUI->activeInHierarchy()) error = screen.ban->BannedText->text;
   return error.empty();

@@ -114,10 +114,10 @@ class Runner {
     scene_ = *scene;
     map::Result<map::MapData> loaded = map::LoadMapFile(map::MapPath(scene_.RealSceneName));
     if (!loaded) {
-      error = "the map " + scene_.RealSceneName + " cannot be read: " + loaded.error.text();
+      error = "the map " + scene_.RealSceneName + " cannot be read: " + loaded.error().text();
       return false;
     }
-    map_ = std::move(*loaded.value);
+    map_ = std::move(*loaded);
     gameVersion_ = data->GameVersion();
     return true;
   }

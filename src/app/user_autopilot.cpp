@@ -44,6 +44,7 @@ engine::Button* FindButton(std::initializer_list<const char*> words) {
 }
 
 bool Shows(const engine::GameObject* object) { return object && engine::IsVisible(*object); }
+bool Shows(const engine::Handle<engine::GameObject>& object) { return Shows(object.get()); }
 
 // Why the room service's link ended, in words.
 std::string LostConnection(net::DisconnectCause cause) {
@@ -159,7 +160,7 @@ void UserAutopilot::Lobby() {
     roomStep_ = RoomStep::None;
   }
   if (matchesPlayed_ >= choices_.matches) {
-    if (!done_) report_("done", std::to_string(matchesPlayed_) + " matches played", {{"matches", matchesPlayed_}});
+    if (!done_) report_("done", std::to_string(matchesPlayed_) + (matchesPlayed_ == 1 ? " match played" : " matches played"), {{"matches", matchesPlayed_}});
     done_ = true;
     return;
   }

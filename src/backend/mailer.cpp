@@ -58,14 +58,11 @@ size_t ReadUpload(char* buffer, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-bool SendSmtp(const SmtpSettings& smtp, const OutboxMail& mail, std::string& error) {
+vx::Result<void> SendSmtp(const SmtpSettings& smtp, const OutboxMail& mail) {
   static std::once_flag initialised;
   std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   CURL* curl = curl_easy_init();
-  if (!curl) {
-    error = "libcurl cannot start";
-    return false;
-  }
+  if (!curl) return vx::Fail("libcurl cannot start");
   std::string message = Message(smtp, mail);
   Upload upload{message};
   std::string from = "<" + smtp.from + ">";
@@ -90,10 +87,11 @@ bool SendSmtp(const SmtpSettings& smtp, const OutboxMail& mail, std::string& err
     curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
   }
   CURLcode result = curl_easy_perform(curl);
-  if (result != CURLE_OK) error = *curlError ? curlError : curl_easy_strerror(result);
+  const std::string error = result == CURLE_OK ? "" : *curlError ? curlError : curl_easy_strerror(result);
   curl_slist_free_all(recipients);
   curl_easy_cleanup(curl);
-  return result == CURLE_OK;
+  if (result != CURLE_OK) return vx::Fail(error);
+  return {};
 }
 
 Mailer::Mailer(SmtpSettings smtp, Storage& storage, Log& log, std::function<int64_t()> clock, bool background)
@@ -122,14 +120,14 @@ Mailer::Result Mailer::SendQueued() {
   Result result;
   // A claim outlasts one transfer, so a second sender skips the mail while it is on its way.
   for (const OutboxMail& mail : storage_.ClaimQueuedMail(clock_(), smtp_.timeoutSeconds + 60)) {
-    std::string error;
-    if (SendSmtp(smtp_, mail, error)) {
+    const vx::Result<void> sent = SendSmtp(smtp_, mail);
+    if (sent) {
       storage_.MarkMailSent(mail.id, clock_());
       log_.Write(LogLevel::Info, "mail sent to " + mail.recipient + ": " + mail.subject);
       ++result.sent;
     } else {
       storage_.ReleaseMail(mail.id);
-      log_.Write(LogLevel::Warning, "mail to " + mail.recipient + " not sent (kept in the outbox): " + error);
+      log_.Write(LogLevel::Warning, "mail to " + mail.recipient + " not sent (kept in the outbox): " + sent.error());
       ++result.failed;
     }
   }

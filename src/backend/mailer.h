@@ -12,6 +12,7 @@
 
 #include "backend/log.h"
 #include "backend/storage.h"
+#include "platform/result.h"
 
 namespace backend {
 
@@ -26,8 +27,8 @@ struct SmtpSettings {
 
 inline constexpr const char* kSmtpPasswordVariable = "VXFPS_SMTP_PASSWORD";
 
-// Sends one mail through the relay; false with the reason when the relay or the transfer failed.
-bool SendSmtp(const SmtpSettings& smtp, const OutboxMail& mail, std::string& error);
+// Sends one mail through the relay; the error says why the relay or the transfer failed.
+vx::Result<void> SendSmtp(const SmtpSettings& smtp, const OutboxMail& mail);
 
 class Mailer {
  public:

@@ -99,31 +99,38 @@ int main(int argc, char** argv) {
   backend::ParseLogLevel(logLevelText, level);
   backend::Log log(std::cerr, level);
 
-  std::string error;
   if (*outbox) {
     backend::BackendConfig config;
-    if (!backend::LoadSettings(settingsPath, config, error)) {
-      std::cerr << "vxfps-backend: " << error << std::endl;
+    if (const vx::Result<void> loaded = backend::LoadSettings(settingsPath, config); !loaded) {
+      std::cerr << "vxfps-backend: " << loaded.error() << std::endl;
       return 2;
     }
     if (!smtpRelay.empty()) config.smtp.relay = smtpRelay;
     return backend::RunOutboxCommand(config, db, sendOutbox, std::cout, std::cerr);
   }
-  auto secret = backend::ReadSecret(secretFile, error);
+  const vx::Result<std::string> secret = backend::ReadSecret(secretFile);
   if (!secret) {
-    std::cerr << "vxfps-backend: " << error << std::endl;
+    std::cerr << "vxfps-backend: " << secret.error() << std::endl;
     return 2;
   }
   backend::BackendConfig config;
   backend::HttpLimits limits;
-  if ((gameVersion.empty() && !backend::LoadCatalogueGameVersion(cataloguePath, config.gameVersion, error)) ||
-      !backend::LoadSettings(settingsPath, config, error) || !backend::LoadHttpLimits(settingsPath, limits, error)) {
-    std::cerr << "vxfps-backend: " << error << std::endl;
+  vx::Result<void> loaded;
+  if (gameVersion.empty()) {
+    if (vx::Result<std::string> version = backend::LoadCatalogueGameVersion(cataloguePath))
+      config.gameVersion = *version;
+    else
+      loaded = vx::Fail(version.error());
+  }
+  if (loaded) loaded = backend::LoadSettings(settingsPath, config);
+  if (loaded) loaded = backend::LoadHttpLimits(settingsPath, limits);
+  if (!loaded) {
+    std::cerr << "vxfps-backend: " << loaded.error() << std::endl;
     return 2;
   }
   config.secret = *secret;
   if (!roomTicketKeyFile.empty()) {
-    auto key = backend::ReadSecret(roomTicketKeyFile, error);
+    const vx::Result<std::string> key = backend::ReadSecret(roomTicketKeyFile);
     if (!key) {
       std::cerr << "vxfps-backend: cannot read the room ticket key from '" << roomTicketKeyFile << "'" << std::endl;
       return 2;
@@ -157,6 +164,7 @@ int main(int argc, char** argv) {
 
   const std::string servedVersion = config.gameVersion;
   backend::Server server(std::move(config), std::move(storage), log, {tlsCert, tlsKey}, limits);
+  std::string error;
   if (!server.Start(bind, port, error)) {
     std::cerr << "vxfps-backend: " << error << std::endl;
     return 1;

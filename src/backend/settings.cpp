@@ -12,38 +12,31 @@
 namespace backend {
 namespace {
 
-std::optional<nlohmann::json> ReadJson(const std::string& path, const char* what, std::string& error) {
+vx::Result<nlohmann::json> ReadJson(const std::string& path, const char* what) {
   std::ifstream in(path);
-  if (!in) {
-    error = std::string("cannot read the ") + what + " '" + path + "'";
-    return std::nullopt;
-  }
+  if (!in) return vx::Fail(std::string("cannot read the ") + what + " '" + path + "'");
   try {
     return nlohmann::json::parse(in);
   } catch (const std::exception& e) {
-    error = std::string("bad ") + what + " '" + path + "': " + e.what();
-    return std::nullopt;
+    return vx::Fail(std::string("bad ") + what + " '" + path + "': " + e.what());
   }
 }
 
 }  // namespace
 
-bool LoadCatalogueGameVersion(const std::string& cataloguePath, std::string& gameVersion, std::string& error) {
-  auto json = ReadJson(cataloguePath, "game catalogue", error);
-  if (!json) return false;
+vx::Result<std::string> LoadCatalogueGameVersion(const std::string& cataloguePath) {
+  auto json = ReadJson(cataloguePath, "game catalogue");
+  if (!json) return vx::Fail(json.error());
   auto name = json->find("gameVersionName");
-  if (name != json->end() && !name->is_string()) {
-    error = "bad game catalogue '" + cataloguePath + "': gameVersionName is not a text";
-    return false;
-  }
-  gameVersion = (name != json->end() ? name->get<std::string>() : std::string()) + VXFPS_VERSION;
-  return true;
+  if (name != json->end() && !name->is_string())
+    return vx::Fail("bad game catalogue '" + cataloguePath + "': gameVersionName is not a text");
+  return (name != json->end() ? name->get<std::string>() : std::string()) + VXFPS_VERSION;
 }
 
-bool LoadHttpLimits(const std::string& path, HttpLimits& limits, std::string& error) {
-  auto json = ReadJson(path, "settings file", error);
-  if (!json) return false;
-  if (!json->contains("Http")) return true;
+vx::Result<void> LoadHttpLimits(const std::string& path, HttpLimits& limits) {
+  auto json = ReadJson(path, "settings file");
+  if (!json) return vx::Fail(json.error());
+  if (!json->contains("Http")) return {};
   const auto& http = json->at("Http");
   struct Entry {
     const char* name;
@@ -64,21 +57,17 @@ bool LoadHttpLimits(const std::string& path, HttpLimits& limits, std::string& er
     auto value = http.find(entry.name);
     if (value == http.end()) continue;
     if (!value->is_number_integer() || value->get<int64_t>() < entry.least || value->get<int64_t>() > (1LL << 31) - 1) {
-      error = "bad settings file '" + path + "': Http." + entry.name + " must be a whole number of at least " +
-              std::to_string(entry.least);
-      return false;
+      return vx::Fail("bad settings file '" + path + "': Http." + entry.name + " must be a whole number of at least " +
+                      std::to_string(entry.least));
     }
     entry.store(value->get<int64_t>());
   }
-  return true;
+  return {};
 }
 
-bool LoadSettings(const std::string& path, BackendConfig& config, std::string& error) {
+vx::Result<void> LoadSettings(const std::string& path, BackendConfig& config) {
   std::ifstream in(path);
-  if (!in) {
-    error = "cannot read the settings file '" + path + "'";
-    return false;
-  }
+  if (!in) return vx::Fail("cannot read the settings file '" + path + "'");
   try {
     auto json = nlohmann::json::parse(in);
     config.gameVersion = json.value("GameVersion", config.gameVersion);
@@ -104,16 +93,15 @@ bool LoadSettings(const std::string& path, BackendConfig& config, std::string& e
     config.smtp.user = json.value("SmtpUser", config.smtp.user);
     config.smtp.retrySeconds = json.value("MailRetrySeconds", config.smtp.retrySeconds);
     if (json.contains("SmtpPassword")) {
-      error = "bad settings file '" + path + "': the relay's password is not kept in a data file; set " +
-              kSmtpPasswordVariable;
-      return false;
+      return vx::Fail("bad settings file '" + path + "': the relay's password is not kept in a data file; set " +
+                      kSmtpPasswordVariable);
     }
     if (const char* password = std::getenv(kSmtpPasswordVariable)) config.smtp.password = password;
     if (!config.smtp.relay.empty() && config.smtp.relay.rfind("smtp://", 0) != 0 &&
         config.smtp.relay.rfind("smtps://", 0) != 0) {
-      error = "bad settings file '" + path + "': SmtpRelay must be an smtp:// or smtps:// URL";
-      return false;
-    }    if (json.contains("Scripts")) {
+      return vx::Fail("bad settings file '" + path + "': SmtpRelay must be an smtp:// or smtps:// URL");
+    }
+    if (json.contains("Scripts")) {
       const auto& scripts = json.at("Scripts");
       for (int i = 0; i < account_protocol::kScriptCount; ++i) {
         std::string field(account_protocol::ScriptSettingField(static_cast<account_protocol::URLType>(i)));
@@ -121,29 +109,23 @@ bool LoadSettings(const std::string& path, BackendConfig& config, std::string& e
       }
     }
   } catch (const std::exception& e) {
-    error = "bad settings file '" + path + "': " + e.what();
-    return false;
+    return vx::Fail("bad settings file '" + path + "': " + e.what());
   }
-  return true;
+  return {};
 }
 
-std::optional<std::string> ReadSecret(const std::string& secretFile, std::string& error) {
+vx::Result<std::string> ReadSecret(const std::string& secretFile) {
   std::string secret;
   if (!secretFile.empty()) {
     std::ifstream in(secretFile);
-    if (!in || !std::getline(in, secret)) {
-      error = "cannot read the secret file '" + secretFile + "'";
-      return std::nullopt;
-    }
+    if (!in || !std::getline(in, secret)) return vx::Fail("cannot read the secret file '" + secretFile + "'");
   } else if (const char* value = std::getenv(kSecretVariable)) {
     secret = value;
   }
   while (!secret.empty() && (secret.back() == '\r' || secret.back() == ' ')) secret.pop_back();
-  if (secret.empty()) {
-    error = std::string("no shared secret: set the environment variable ") + kSecretVariable +
-            " or pass --secret-file PATH (the same value as the game's SecretKey setting)";
-    return std::nullopt;
-  }
+  if (secret.empty())
+    return vx::Fail(std::string("no shared secret: set the environment variable ") + kSecretVariable +
+                    " or pass --secret-file PATH (the same value as the game's SecretKey setting)");
   return secret;
 }
 

@@ -19,8 +19,7 @@ std::string HowKilled(const std::string& weapon, bool headShot) {
 }
 
 int FeedIconOf(const std::string& weapon) {
-  const vx_GameData* data = vx_GameData::Instance();
-  const int id = data ? data->GetWeaponID(weapon) : -1;
+  const int id = vx_GameData::LoadedOrDefaults().GetWeaponID(weapon);
   return id >= 0 ? id : 5;
 }
 

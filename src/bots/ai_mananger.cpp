@@ -258,8 +258,7 @@ void vx_AIMananger::OnBotDeath(vx_AIShooterAgent& agent) {
 }
 
 void vx_AIMananger::ScheduleRespawn() {
-  const vx_GameData* data = vx_GameData::Instance();
-  const float delay = data ? data->PlayerRespawnTime : 5.0f;
+  const float delay = vx_GameData::LoadedOrDefaults().PlayerRespawnTime;
   StartCoroutine([](vx_AIMananger* self, float wait) -> engine::Routine {
     co_await engine::WaitForSeconds(wait);
     self->SpawnPendingBot();
@@ -280,8 +279,7 @@ void vx_AIMananger::SpawnPendingBot() {
 // ---------------------------------------------------------------- score lines
 
 std::int32_t vx_AIMananger::ScorePerKill() const {
-  const vx_GameData* data = vx_GameData::Instance();
-  return data ? data->ScoreReward.ScorePerKill : 50;
+  return vx_GameData::LoadedOrDefaults().ScoreReward.ScorePerKill;
 }
 
 BotsStats* vx_AIMananger::FindStat(const std::string& name) {

@@ -593,8 +593,8 @@ void vx_AIShooterAgent::RandomPatrol(bool precision) {
       if (vx_CoverPointManager* covers = Covers())
         if (vx_CoverPoint* cover = covers->GetCoverOnRadius(transform().position(), 20)) destination = cover->position();
     nav::NavMeshHit hit;
-    if (nav::NavMesh::SamplePosition(destination, hit, radius, -1) ||
-        nav::NavMesh::SamplePosition(destination, hit, radius * 3, -1))
+    if (nav::NavMesh::Of(*this).SamplePosition(destination, hit, radius) ||
+        nav::NavMesh::Of(*this).SamplePosition(destination, hit, radius * 3))
       finalPosition = hit.position;
     lastPathTime = time + static_cast<float>(engine::Random::Range(0, 5));
     SetSpeed(engine::Random::Range(0, 5) == 0 ? 4.0f : 6.0f);
@@ -749,7 +749,7 @@ void vx_AIShooterAgent::ChooseFlank() {
   const float side = (engine::Random::value() < 0.5f ? -1.0f : 1.0f) * engine::Random::Range(0.3f, 1.0f);
   const Vector3 flank = FlankPoint(here, flagGoal.point, side, run * kFlankWidth);
   nav::NavMeshHit hit;
-  if (run > 2 * kFlankReached && nav::NavMesh::SamplePosition(flank, hit, 8.0f, -1)) flankWay_ = hit.position;
+  if (run > 2 * kFlankReached && nav::NavMesh::Of(*this).SamplePosition(flank, hit, 8.0f)) flankWay_ = hit.position;
 }
 
 void vx_AIShooterAgent::SearchPlayersNear(float range) {
@@ -799,6 +799,6 @@ void vx_AIShooterAgent::GuardFlag() {
   if (engine::Random::Range(0, 8) != 0) return;
   const engine::Vector2 scatter = engine::Random::insideUnitCircle() * kGuardRadius;
   nav::NavMeshHit hit;
-  if (nav::NavMesh::SamplePosition(flagGoal.point + Vector3{scatter.x, 0, scatter.y}, hit, kGuardRadius, -1))
+  if (nav::NavMesh::Of(*this).SamplePosition(flagGoal.point + Vector3{scatter.x, 0, scatter.y}, hit, kGuardRadius))
     MoveTo(hit.position, 0.3f);
 }

@@ -137,8 +137,7 @@ bool vx_AIWeapon::TryThrowGrenade(Vector3 target) {
       engine::Instantiate(GrenadeTemplate, origin + direction * 0.6f, engine::Quaternion::LookRotation(direction));
   vx_Projectile* projectile = thrown ? thrown->GetComponent<vx_Projectile>() : nullptr;
   if (!projectile) return false;
-  const vx_GameData* data = vx_GameData::Instance();
-  const vx_GunInfo grenade = data ? data->GetWeapon(GrenadeID) : vx_GunInfo{};
+  const vx_GunInfo& grenade = vx_GameData::LoadedOrDefaults().GetWeapon(GrenadeID);
   BulletData setup;
   setup.WeaponName = grenade.Name;
   setup.Damage = static_cast<float>(grenade.Damage);

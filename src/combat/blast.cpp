@@ -39,12 +39,11 @@ void vx_Blast::AISetUp(int viewID, Team team, const std::string& botName) {
 }
 
 BlastSource vx_Blast::Source() {
-  const vx_GameData* data = vx_GameData::Instance();
   BlastSource source;
   source.withTeams = !isOneTeamMode();
   source.fromBot = isFromBot;
   source.team = isFromBot ? AITeam : GetTeamEnum(net::LocalPlayer());
-  source.selfDamage = data && data->SelfGrenadeDamage;
+  source.selfDamage = vx_GameData::LoadedOrDefaults().SelfGrenadeDamage;
   return source;
 }
 
@@ -72,8 +71,7 @@ int vx_Blast::CalculatePlayerDamage(const engine::Transform& target, const net::
 
 void vx_Blast::DoDamage() {
   if (m_Type == ExplosionType::Shake) return;
-  const vx_GameData* data = vx_GameData::Instance();
-  if (data && data->ArriveKitsCauseDamage) {
+  if (vx_GameData::LoadedOrDefaults().ArriveKitsCauseDamage) {
     for (const net::Player* player : GetPlayersInRange()) {
       vx_PlayerDamageManager* body = FindPlayerBody(*player);
       if (!body) {
@@ -98,8 +96,7 @@ void vx_Blast::DamageBotsAndVehicles() {
   std::set<std::string> handledRoots;
   const Team team = isFromBot ? AITeam : GetTeamEnum(net::LocalPlayer());
   // The weapon's name, as a player's death by the same blast names it.
-  const vx_GameData* data = vx_GameData::Instance();
-  const std::string weapon = data ? data->GetWeapon(weaponId_).Name : std::string();
+  const std::string weapon = vx_GameData::LoadedOrDefaults().GetWeapon(weaponId_).Name;
   for (physics::Collider* collider :
        physics::Physics::Of(*this).OverlapSphere(transform().position(), explosionRadius)) {
     engine::Transform& root = collider->transform().root();

@@ -78,8 +78,7 @@ void vx_BodyPartManager::SetLocalRagdoll(engine::Vector3 hitPos, engine::Transfo
 }
 
 engine::Routine vx_BodyPartManager::RespawnCountdown() {
-  const vx_GameData* data = vx_GameData::Instance();
-  const float t = (data ? data->PlayerRespawnTime : 5.0f) / 3.0f;
+  const float t = vx_GameData::LoadedOrDefaults().PlayerRespawnTime / 3.0f;
   co_await engine::WaitForSeconds(2 * t);
   vx_GameManager* manager = vx_GameManager::Instance();
   const vx_RoomMenu* menu = manager ? manager->GetComponent<vx_RoomMenu>() : nullptr;

@@ -32,8 +32,7 @@ const char* DecalFor(const std::string& tag) {
 }
 
 bool ShowBlood() {
-  const vx_GameData* data = vx_GameData::Instance();
-  return !data || data->ShowBlood;
+  return vx_GameData::LoadedOrDefaults().ShowBlood;
 }
 
 Team LocalTeam() {
@@ -67,8 +66,7 @@ void vx_Bullet::SetUp(const BulletData& info) {
   direction = transform().TransformDirection({r1 * variableInaccuracy, r2 * variableInaccuracy, 1});
   newPos = oldPos = transform().position();
   velocity = transform().forward() * speed;
-  const vx_GameData* data = vx_GameData::Instance();
-  Trail = data && data->BulletTracer;
+  Trail = vx_GameData::LoadedOrDefaults().BulletTracer;
   CancelInvoke("Retire");
   Invoke("Retire", [this] { Retire(); }, kMaxFlightTime);
 }

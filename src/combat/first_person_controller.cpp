@@ -32,8 +32,7 @@ constexpr float kGlideEnd = 0.7f;
 constexpr float kGlideImpactAt = 0.6f;
 
 bool Chatting() {
-  const vx_GameData* data = vx_GameData::Instance();
-  return data && data->isChating;
+  return vx_GameData::LoadedOrDefaults().isChating;
 }
 
 }  // namespace

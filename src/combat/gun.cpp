@@ -131,10 +131,10 @@ void vx_Gun::OnUpdate() {
 }
 
 void vx_Gun::InputUpdate() {
-  const vx_GameData* data = vx_GameData::Instance();
-  if (data && data->isChating) return;
+  const vx_GameData& data = vx_GameData::LoadedOrDefaults();
+  if (data.isChating) return;
   const GunType type = Info.Type;
-  vx_AutoWeaponFire* autoFire = data && data->AutoWeaponFire ? vx_AutoWeaponFire::Instance() : nullptr;
+  vx_AutoWeaponFire* autoFire = data.AutoWeaponFire ? vx_AutoWeaponFire::Instance() : nullptr;
   if (autoFire) {
     isFiring = autoFire->Fire();
     if (isFiring && m_CanFire()) FireByType();
@@ -196,8 +196,7 @@ bool vx_Gun::Running() const { return Movement() && Movement()->isRunning(); }
 float vx_Gun::BaseSpread() const { return BaseSpreadOf(baseSpread, Crouching()); }
 
 bool vx_Gun::FireWhileRun() const {
-  const vx_GameData* data = vx_GameData::Instance();
-  return (data && data->CanFireWhileRunning) || !Running();
+  return vx_GameData::LoadedOrDefaults().CanFireWhileRunning || !Running();
 }
 
 bool vx_Gun::m_CanFire() const { return bulletsLeft_ >= 1 && CanFire && !isReloading && FireWhileRun(); }

@@ -201,8 +201,7 @@ float vx_Gun::KnifeFire(bool quickFire) {
         bot->DoDamage(Info.Damage, Info.Name, transform().position(), vx_GameManager::m_view, false,
                       local ? PlayerProperties::GetPlayerTeam(*local) : Team::All);
       }
-      const vx_GameData* data = vx_GameData::Instance();
-      if ((!data || data->ShowBlood) && vx_ObjectPooling::Instance())
+      if (vx_GameData::LoadedOrDefaults().ShowBlood && vx_ObjectPooling::Instance())
         vx_ObjectPooling::Instance()->Instantiate("blood", hit.point, Quaternion::FromToRotation(Vector3::up(), hit.normal));
     }
   }

@@ -77,8 +77,7 @@ bool vx_GunManager::Usable(int slot) const {
 }
 
 void vx_GunManager::InputUpdate() {
-  const vx_GameData* data = vx_GameData::Instance();
-  if (!canSwich_ || (data && data->isChating)) return;
+  if (!canSwich_ || vx_GameData::LoadedOrDefaults().isChating) return;
   for (int slot = 0; slot < kSlotCount; ++slot)
     if (engine::Input::GetKeyDown(kSlotKeys[slot]) && slot != m_Current && Usable(slot)) {
       StartSwitch(slot);

@@ -8,8 +8,7 @@
 void vx_KillCamera::SetTarget(net::PlayerRef /*sender*/, DamageCause cause, const std::string& killer,
                               engine::Transform* pelvis) {
   transform().SetPosition(transform().position() + engine::Vector3::up() * Height);
-  const vx_GameData* data = vx_GameData::Instance();
-  const bool followSetting = !data || data->KillCamFollowEnemys;
+  const bool followSetting = vx_GameData::LoadedOrDefaults().KillCamFollowEnemys;
   const net::Player* local = net::LocalPlayer();
   const bool byOther = (cause == DamageCause::Player || cause == DamageCause::Bot || cause == DamageCause::Explosion) &&
                        !killer.empty() && !(local && local->nickName == killer);

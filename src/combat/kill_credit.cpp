@@ -21,15 +21,13 @@ constexpr int kKillLineMark = 30;
 void CreditLocalKill(vx_NetworkHelper& context, const std::string& victim, const std::string& weapon, int gunId,
                      bool headShot) {
   vx_CombatServices::Achive("XqvRtm_PwzyKLHaEDA");
-  const vx_GameData* data = vx_GameData::Instance();
-  if (data) {
-    const GunType type = data->GetWeapon(gunId).Type;
-    if (type == GunType::Knife) {
-      vx_CombatServices::Achive("XqvRtm_PwzyKLHaEHA");
-      vx_CombatServices::LeaderBoard("XqvRtm_PwzyKLHaEBA");
-    } else if (type == GunType::Sniper) {
-      vx_CombatServices::LeaderBoard("XqvRtm_PwzyKLHaEBQ");
-    }
+  const vx_GameData& data = vx_GameData::LoadedOrDefaults();
+  const GunType type = data.GetWeapon(gunId).Type;
+  if (type == GunType::Knife) {
+    vx_CombatServices::Achive("XqvRtm_PwzyKLHaEHA");
+    vx_CombatServices::LeaderBoard("XqvRtm_PwzyKLHaEBA");
+  } else if (type == GunType::Sniper) {
+    vx_CombatServices::LeaderBoard("XqvRtm_PwzyKLHaEBQ");
   }
   const std::string localTeam = context.myTeam().value_or("");
   if (headShot) {
@@ -52,8 +50,8 @@ void CreditLocalKill(vx_NetworkHelper& context, const std::string& victim, const
   const net::Player* player = net::LocalPlayer();
   if (!player) return;
   PlayerProperties::PostKill(*player, 1);
-  int score = data ? data->ScoreReward.ScorePerKill : 50;
-  if (headShot) score += data ? data->ScoreReward.ScorePerHeadShot : 25;
+  int score = data.ScoreReward.ScorePerKill;
+  if (headShot) score += data.ScoreReward.ScorePerHeadShot;
   vx_EventHandler::OnKillEvent(LocalKillInfo{victim, weapon, headShot});
   PlayerProperties::PostScore(*player, score);
   if (context.GetGameMode() != GameMode::TDM) return;

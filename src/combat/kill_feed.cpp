@@ -53,10 +53,9 @@ void vx_KillFeed::AddNewKillFeed(const std::string& killer, const std::string& k
   KillFeedView view;
   net::RoomClient& room = net::Client();
   view.localNickName = room.nickName();
-  if (const vx_GameData* data = vx_GameData::Instance()) {
-    view.teamColor1 = data->Team1Color;
-    view.teamColor2 = data->Team2Color;
-  }
+  const vx_GameData& data = vx_GameData::LoadedOrDefaults();
+  view.teamColor1 = data.Team1Color;
+  view.teamColor2 = data.Team2Color;
   const std::string& mode = room.roomProperties().Get("GameMode").AsString();
   view.mode = GameModeFromName(mode).value_or(GameMode::FFA);
   view.selfColor = SelfColor;

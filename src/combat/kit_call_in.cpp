@@ -18,8 +18,7 @@
 // ---- vx_ThrowKits
 
 void vx_ThrowKits::OnUpdate() {
-  const vx_GameData* data = vx_GameData::Instance();
-  const bool chatting = data && data->isChating;
+  const bool chatting = vx_GameData::LoadedOrDefaults().isChating;
   if (engine::Input::GetButtonDown("Kit") || (!chatting && engine::Input::GetKeyDown(ThrowKey))) ThrowKit();
 }
 

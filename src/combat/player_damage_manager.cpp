@@ -1,7 +1,6 @@
 #include "combat/player_damage_manager.h"
 
 #include <cmath>
-#include <random>
 
 #include "combat/body_part.h"
 #include "combat/combat_links.h"
@@ -42,9 +41,6 @@ engine::Color HealthColor(float fraction) {
   const float t = engine::Mathf::Clamp01(fraction);
   return {1 - t, t, 0, 1};
 }
-
-// Left or right hit reaction, drawn from the device's own seeded sequence.
-engine::DeviceLocal<std::minstd_rand> HitReactionRandom{std::minstd_rand(7)};
 
 // The damage message came from this device: its sender is the local player.
 bool FiredHere(net::PlayerRef sender) {
@@ -226,13 +222,13 @@ void vx_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
   dead = true;
   if (auto* controller = GetComponent<physics::CharacterController>()) controller->SetEnabled(false);
   const bool mine = isMine();
-  const vx_GameData* data = vx_GameData::Instance();
+  const vx_GameData& data = vx_GameData::LoadedOrDefaults();
   if (vx_BodyPartManager* body = BodyManager.get()) {
     if (mine) {
       vx_CombatServices::Achive("XqvRtm_PwzyKLHaEDg");
       engine::Analytics::CustomEvent("Player_dying");
       engine::Transform* netRoot = nullptr;
-      if (data && !data->DropGunOnDeath)
+      if (!data.DropGunOnDeath)
         if (vx_PlayerSync* sync = GetComponent<vx_PlayerSync>()) netRoot = sync->NetGunsRoot();
       auto* controller = GetComponent<physics::CharacterController>();
       body->SetLocalRagdoll(hitPos, netRoot, controller ? controller->velocity() : engine::Vector3::zero());
@@ -244,7 +240,7 @@ void vx_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
 
   std::string weapon;
   if (cause == DamageCause::Player || cause == DamageCause::Bot || cause == DamageCause::Explosion)
-    weapon = data ? data->GetWeapon(gunID).Name : "";
+    weapon = data.GetWeapon(gunID).Name;
   else
     weapon = ToString(cause);
 
@@ -266,7 +262,7 @@ void vx_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
         cause == DamageCause::FallDamage ? vx_GameTexts::DeathByFall : vx_GameTexts::CommittedSuicide;
     vx_EventHandler::KillEvent(local, "", std::string(text), localTeam, 5, 20);
   }
-  if (!data || data->DropGunOnDeath)
+  if (data.DropGunOnDeath)
     if (vx_GunManager* weapons = GetComponentInChildren<vx_GunManager>(true)) weapons->ThrwoCurrent(true);
   if (cause == DamageCause::Bot) {
     if (vx_KillFeed* feed = vx_KillFeed::Instance())
@@ -404,7 +400,8 @@ void vx_PlayerDamageManager::OnUpdate() {
 }
 
 void vx_PlayerDamageManager::OnGetHit() {
-  const char* reaction = std::uniform_int_distribution<int>(0, 1)(HitReactionRandom.get()) == 0 ? "Left Hit" : "Right Hit";
+  // Left or right, drawn from the device's generator like every other random choice.
+  const char* reaction = engine::Random::Range(0, 2) == 0 ? "Left Hit" : "Right Hit";
   HitReactions.push_back(reaction);
   if (vx_PlayerAnimations* body = GetComponentInChildren<vx_PlayerAnimations>(true)) body->PlayHit(reaction);
 }

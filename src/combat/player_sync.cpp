@@ -77,8 +77,7 @@ void vx_PlayerSync::OnEnable() {
 
 void vx_PlayerSync::OnDisable() {
   vx_DrivenBehaviour::OnDisable();
-  const vx_GameData* data = vx_GameData::Instance();
-  if (data && data->DropGunOnDeath && NetGunsParent) NetGunsParent->gameObject().SetActive(false);
+  if (vx_GameData::LoadedOrDefaults().DropGunOnDeath && NetGunsParent) NetGunsParent->gameObject().SetActive(false);
   vx_RoomCallbacks::PlayerEnteredRoom->Unsubscribe(this);
 }
 
@@ -200,8 +199,7 @@ vx_NetworkGun* vx_PlayerSync::ShownGun() const {
 }
 
 engine::Transform* vx_PlayerSync::NetGunsRoot() {
-  const vx_GameData* data = vx_GameData::Instance();
-  if (!(data && data->DropGunOnDeath)) {
+  if (!vx_GameData::LoadedOrDefaults().DropGunOnDeath) {
     const int id = owner_ ? CurrentGunID() : Received.CurNetGun;
     for (const auto& gun : NetworkGuns)
       if (gun && gun->GetWeaponID() == id) gun->gameObject().SetActive(true);

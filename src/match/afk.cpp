@@ -13,12 +13,12 @@
 #include "services/utility_helper.h"
 
 void vx_AFK::Start() {
-  const vx_GameData* data = vx_GameData::Instance();
-  if (!data || !data->DetectAFK) {
+  const vx_GameData& data = vx_GameData::LoadedOrDefaults();
+  if (!data.DetectAFK) {
     SetEnabled(false);
     return;
   }
-  TimeLimit = data->AFKTimeLimit;
+  TimeLimit = data.AFKTimeLimit;
   lastInput_ = engine::Time::time();
 }
 
@@ -44,8 +44,8 @@ void vx_AFK::OnUpdate() {
     net::RoomClient& room = net::Client();
     if (room.inRoom()) {
       room.LeaveRoom();
-    } else if (const vx_GameData* data = vx_GameData::Instance()) {
-      vx_UtilityHelper::LoadLevel(data->MainMenuScene);
+    } else {
+      vx_UtilityHelper::LoadLevel(vx_GameData::LoadedOrDefaults().MainMenuScene);
     }
   }
 }

@@ -199,6 +199,8 @@ vx_GameData* vx_GameData::Instance() {
   return data.get();
 }
 
+const vx_GameData vx_GameData::Defaults;
+
 engine::Routine vx_GameData::AsyncLoadData() {
   if (!m_Data.get()) {
     isCaching = true;
@@ -216,7 +218,8 @@ void vx_GameData::OnAssetUnloaded() { isDataCached = false; }
 
 const vx_GunInfo& vx_GameData::GetWeapon(std::int32_t id) const {
   if (id >= 0 && id < static_cast<std::int32_t>(AllWeapons.size())) return AllWeapons[id];
-  return AllWeapons.front();
+  static const vx_GunInfo none;
+  return AllWeapons.empty() ? none : AllWeapons.front();
 }
 
 const vx_GunInfo& vx_GameData::GetWeapon(const std::string& name) const {

@@ -136,6 +136,14 @@ class vx_GameData {
   // The catalogue, loaded synchronously on first use; null while an asynchronous load is
   // under way and nothing was loaded before, or when the resource is missing or malformed.
   static vx_GameData* Instance();
+  // The loaded catalogue, or a catalogue of the defaults above when none can be loaded: the
+  // one place readers get a value from either way.
+  static const vx_GameData& LoadedOrDefaults() {
+    const vx_GameData* data = Instance();
+    return data ? *data : Defaults;
+  }
+  // A catalogue of the member defaults only.
+  static const vx_GameData Defaults;
   // Loads without blocking, one frame at a time; always ends with isDataCached set.
   static engine::Routine AsyncLoadData();
   // The engine unloaded the asset: the next AsyncLoadData() sets isDataCached again.
@@ -147,7 +155,8 @@ class vx_GameData {
   // ---- operations
   // gameVersionName followed by the application's version, with no separator.
   std::string GameVersion() const;
-  // Entry `id`, or entry 0 when out of range.
+  // Entry `id`, or entry 0 when out of range (an empty record when the list is empty, as in
+  // the defaults).
   const vx_GunInfo& GetWeapon(std::int32_t id) const;
   // Entry GetWeaponID(name), or entry 0 when no weapon has that name.
   const vx_GunInfo& GetWeapon(const std::string& name) const;

@@ -101,9 +101,8 @@ void vx_GameFinish::CollectData() {
   input.victory = IsVictory(mode, GetTeamEnum(local), nickname,
                             mode == GameMode::FFA && settings ? settings->GetWinnerName() : std::string(),
                             settings ? settings->Team_1_Score : 0, settings ? settings->Team_2_Score : 0);
-  const vx_GameData* data = vx_GameData::Instance();
-  Result = ComputeMatchResult(input, data ? data->ScoreReward : ScoreRewards{},
-                              data ? data->VirtualCoins.CoinScoreValue : VirtualCoin{}.CoinScoreValue);
+  const vx_GameData& data = vx_GameData::LoadedOrDefaults();
+  Result = ComputeMatchResult(input, data.ScoreReward, data.VirtualCoins.CoinScoreValue);
   Collected = true;
   if (Result.victory) ReportVictory();
   FillPanel(Result, nickname);
@@ -171,7 +170,7 @@ engine::Routine vx_GameFinish::LeftRoom() {
   }
   if (isConnected()) {
     net::Client().LeaveRoom();
-  } else if (const vx_GameData* data = vx_GameData::Instance()) {
-    vx_UtilityHelper::LoadLevel(data->MainMenuScene);
+  } else {
+    vx_UtilityHelper::LoadLevel(vx_GameData::LoadedOrDefaults().MainMenuScene);
   }
 }

@@ -29,11 +29,11 @@ constexpr float kBalanceDelay = 3.0f;
 
 // Support shares the Assault body.
 std::string TemplateFor(PlayerClass playerClass) {
-  const vx_GameData* data = vx_GameData::Instance();
+  const vx_GameData& data = vx_GameData::LoadedOrDefaults();
   switch (playerClass) {
-    case PlayerClass::Recon: return data ? data->Player1_Recon : "Player1_Recon";
-    case PlayerClass::Engineer: return data ? data->Player1_Enginier : "Player1_Enginier";
-    default: return data ? data->Player1_Assault : "Player1_Assault";
+    case PlayerClass::Recon: return data.Player1_Recon;
+    case PlayerClass::Engineer: return data.Player1_Enginier;
+    default: return data.Player1_Assault;
   }
 }
 }  // namespace
@@ -352,7 +352,7 @@ void vx_GameManager::OnPlayerPropertiesUpdate(const net::Player&, const net::Tab
 void vx_GameManager::OnDisconnected(net::DisconnectCause cause) {
   engine::Debug::Log(std::string("Clean up a bit after server quit, cause: ") + net::DisconnectCauseName(cause));
   net::Client().SetMessageQueueRunning(false);
-  if (const vx_GameData* data = vx_GameData::Instance()) vx_UtilityHelper::LoadLevel(data->OnDisconnectScene);
+  vx_UtilityHelper::LoadLevel(vx_GameData::LoadedOrDefaults().OnDisconnectScene);
 }
 
 void vx_GameManager::OnGameFinish() {

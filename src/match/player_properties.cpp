@@ -64,17 +64,16 @@ Team PlayerProperties::GetPlayerTeam(const net::Player& player) {
 }
 
 std::optional<std::string> PlayerProperties::GetTeamName(Team team) {
-  const vx_GameData* data = vx_GameData::Instance();
-  if (data == nullptr) return std::nullopt;
-  if (team == Team::Recon) return data->Team2Name;
-  if (team == Team::Delta) return data->Team1Name;
+  const vx_GameData& data = vx_GameData::LoadedOrDefaults();
+  if (team == Team::Recon) return data.Team2Name;
+  if (team == Team::Delta) return data.Team1Name;
   return std::nullopt;
 }
 
 engine::Color PlayerProperties::GetTeamColor(Team team) {
-  const vx_GameData* data = vx_GameData::Instance();
-  if (data != nullptr && team == Team::Recon) return data->Team2Color;
-  if (data != nullptr && team == Team::Delta) return data->Team1Color;
+  const vx_GameData& data = vx_GameData::LoadedOrDefaults();
+  if (team == Team::Recon) return data.Team2Color;
+  if (team == Team::Delta) return data.Team1Color;
   return engine::Color::white();
 }
 

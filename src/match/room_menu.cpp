@@ -227,8 +227,8 @@ engine::Routine vx_RoomMenu::Leave() {
   }
   if (isConnected()) {
     net::Client().LeaveRoom();
-  } else if (const vx_GameData* data = vx_GameData::Instance()) {
-    vx_UtilityHelper::LoadLevel(data->MainMenuScene);
+  } else {
+    vx_UtilityHelper::LoadLevel(vx_GameData::LoadedOrDefaults().MainMenuScene);
   }
 }
 

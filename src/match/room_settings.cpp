@@ -52,12 +52,11 @@ void vx_RoomSettings::ResetRoom() {
     room.SetRoomProperties({{PropertiesKeys::Team1Score, net::Value(0)}, {PropertiesKeys::Team2Score, net::Value(0)}});
   const net::Player* local = room.localPlayer();
   if (!local) return;
-  const vx_GameData* data = vx_GameData::Instance();
   room.SetPlayerProperties(local->actorNumber, {{PropertiesKeys::PlayerTeam, net::Value(ToString(Team::None))},
                                                 {PropertiesKeys::PlayerKills, net::Value(0)},
                                                 {PropertiesKeys::PlayerDeaths, net::Value(0)},
                                                 {PropertiesKeys::PlayerScore, net::Value(0)},
-                                                {PropertiesKeys::UserRole, net::Value(data ? data->RolePrefix() : "")}});
+                                                {PropertiesKeys::UserRole, net::Value(vx_GameData::LoadedOrDefaults().RolePrefix())}});
   const vx_AccountStoreLink* store = FindInterface<vx_AccountStoreLink>();
   room.SetPlayerProperties(local->actorNumber, {{PropertiesKeys::TotalScore, net::Value(store ? store->TotalScore() : 0)}});
 }
@@ -131,9 +130,9 @@ std::string vx_RoomSettings::GetWinnerName() {
     }
     return winner;
   }
-  const vx_GameData* data = vx_GameData::Instance();
-  if (Team_1_Score > Team_2_Score) return data ? data->Team1Name : "Delta";
-  if (Team_1_Score < Team_2_Score) return data ? data->Team2Name : "Recon";
+  const vx_GameData& data = vx_GameData::LoadedOrDefaults();
+  if (Team_1_Score > Team_2_Score) return data.Team1Name;
+  if (Team_1_Score < Team_2_Score) return data.Team2Name;
   return std::string(vx_GameTexts::NoOneWonName);
 }
 

@@ -47,7 +47,7 @@ float vx_RoundTime::ServerTime() const { return static_cast<float>(net::Client()
 
 void vx_RoundTime::Awake() {
   if (!isConnected()) {
-    if (const vx_GameData* data = vx_GameData::Instance()) vx_UtilityHelper::LoadLevel(data->MainMenuScene);
+    vx_UtilityHelper::LoadLevel(vx_GameData::LoadedOrDefaults().MainMenuScene);
     return;
   }
   loadTime_ = engine::Time::time();

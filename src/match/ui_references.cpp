@@ -172,7 +172,7 @@ engine::Routine vx_UIReferences::Fade(bool fadein, bool goToLobby, float delay) 
     return !store || !store->isBusy();
   });
   ++LobbyLoads;
-  vx_UtilityHelper::LoadLevel(vx_GameData::Instance()->MainMenuScene);
+  vx_UtilityHelper::LoadLevel(vx_GameData::LoadedOrDefaults().MainMenuScene);
 }
 
 void vx_UIReferences::HideMobileCanvas(bool hide) { MobileCanvasHidden = hide; }
@@ -209,8 +209,8 @@ void vx_UIReferences::JoinTeam(int id) {
 }
 
 bool vx_UIReferences::CanChangeTeam() {
-  const vx_GameData* data = vx_GameData::Instance();
-  return data && data->CanChangeTeam && !isOneTeamMode() && JoinCount <= data->MaxChangeTeamTimes;
+  const vx_GameData& data = vx_GameData::LoadedOrDefaults();
+  return data.CanChangeTeam && !isOneTeamMode() && JoinCount <= data.MaxChangeTeamTimes;
 }
 
 void vx_UIReferences::ShowTeamScores(bool show) { TeamScoresVisible = show; }

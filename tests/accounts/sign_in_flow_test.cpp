@@ -23,7 +23,7 @@ class SignInFlow : public BackendClientTest {
     EXPECT_TRUE(StepUntil([&] { return screen.ban->isChecked() || IsShown(screen.login->OutdatedUI); }));
     return screen;
   }
-  static bool IsShown(engine::GameObject* object) { return object && object->activeInHierarchy(); }
+  static bool IsShown(const engine::Handle<engine::GameObject>& object) { return object && object->activeInHierarchy(); }
   std::string Message(const vx_SignInScreen& screen) { return screen.login->LogText->text; }
   // Waits for the screen's request to end.
   void Settle(const vx_SignInScreen& screen) {
@@ -233,6 +233,19 @@ TEST_P(SignInFlow, AnUnreachableBackendShowsTheNoConnectionPanel) {
   screen.login->RequestAgain();
   EXPECT_TRUE(StepUntil([&] { return screen.ban->isChecked(); }));
   EXPECT_FALSE(IsShown(screen.login->NoInternet));
+}
+
+TEST_P(SignInFlow, ARemovedWidgetIsAbsentNotDangling) {
+  // The message line and a panel destroyed by the scene: the screen's references test as
+  // absent, and a refused sign-in still runs to its end.
+  vx_SignInScreen screen = Open();
+  engine::Destroy(screen.login->LogText->gameObject());
+  engine::Destroy(*screen.login->NoInternet);
+  StepSeconds(0.1f);
+  EXPECT_FALSE(screen.login->LogText);
+  EXPECT_FALSE(screen.login->NoInternet);
+  SignIn(screen, "nobody-here", "wrong-password", false);
+  EXPECT_FALSE(screen.login->isRequesting);
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, SignInFlow, testing::Values(StorageKind::Sqlite, StorageKind::Postgres), StorageName);

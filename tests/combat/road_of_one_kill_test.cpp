@@ -31,6 +31,7 @@
 #include "platform/net/network_client.h"
 #include "platform/net/network_view.h"
 #include "room/server.h"
+#include "support/device_clock.h"
 
 namespace {
 
@@ -107,16 +108,8 @@ class RoadOfOneKill : public ::testing::Test {
     network.Pump();
     for (Phone* phone : phones) phone->device.Step(dt);
   }
-  void Run(float seconds) {
-    for (float t = 0; t < seconds; t += 0.02f) Step();
-  }
-  bool Until(const std::function<bool()>& condition) {
-    for (int i = 0; i < 2000; ++i) {
-      if (condition()) return true;
-      Step();
-    }
-    return false;
-  }
+  void Run(float seconds) { clock.For(seconds, 0.02f); }
+  bool Until(const std::function<bool()>& condition) { return clock.Until(condition); }
 
   vx_PlayerDamageManager* VictimOn(Phone& phone) {
     engine::DeviceScope scope(phone.device);
@@ -148,6 +141,7 @@ class RoadOfOneKill : public ::testing::Test {
   room::Server server{room::ServerConfig{}, network};
   Phone alice{"alice"}, bob{"bob"};
   std::vector<Phone*> phones;
+  testsupport::DeviceClock clock{[this] { Step(); }, 2000, false};
 };
 
 TEST_F(RoadOfOneKill, HeadshotKillIsCreditedToTheShooter) {

@@ -30,6 +30,7 @@
 #include "platform/net/network_client.h"
 #include "platform/physics/collider.h"
 #include "room/server.h"
+#include "support/device_clock.h"
 
 namespace {
 
@@ -124,16 +125,8 @@ class ShotToKill : public ::testing::TestWithParam<int> {
     network.Pump();
     for (auto& phone : phones) phone->device.Step(dt);
   }
-  void Run(float seconds) {
-    for (float t = 0; t < seconds; t += 0.02f) Step();
-  }
-  bool Until(const std::function<bool()>& condition, int steps = 2000) {
-    for (int i = 0; i < steps; ++i) {
-      if (condition()) return true;
-      Step();
-    }
-    return false;
-  }
+  void Run(float seconds) { clock.For(seconds, 0.02f); }
+  bool Until(const std::function<bool()>& condition, int steps = 2000) { return clock.Until(condition, steps); }
 
   int CopiesOn(Phone& phone) {
     engine::DeviceScope scope(phone.device);
@@ -165,6 +158,7 @@ class ShotToKill : public ::testing::TestWithParam<int> {
   net::LocalNetwork network;
   room::Server server{room::ServerConfig{}, network};
   std::vector<std::unique_ptr<Phone>> phones;
+  testsupport::DeviceClock clock{[this] { Step(); }, 2000, false};
 };
 
 TEST_P(ShotToKill, HeadshotsFromTheRifleKillAndTheVictimRespawnsWithHisTeam) {

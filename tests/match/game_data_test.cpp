@@ -131,6 +131,28 @@ TEST(CatalogueLoading, MissingOrMalformedAssetGivesNoCatalogueAndALogLine) {
   EXPECT_GT(empty.log().Count(engine::LogLevel::Error), 0u);
 }
 
+TEST(CatalogueLoading, WithoutACatalogueReadersGetTheDefaults) {
+  engine::Device loaded;
+  {
+    engine::DeviceScope scope(loaded);
+    ASSERT_NE(vx_GameData::Instance(), nullptr);
+    EXPECT_EQ(&vx_GameData::LoadedOrDefaults(), vx_GameData::Instance());
+  }
+  engine::Device empty = MakeDevice(std::filesystem::path(VXFPS_BINARY_DIR) / "test-data" / "no-catalogue-here");
+  engine::DeviceScope scope(empty);
+  ASSERT_EQ(vx_GameData::Instance(), nullptr);
+  const vx_GameData& data = vx_GameData::LoadedOrDefaults();
+  EXPECT_EQ(data.ScoreReward.ScorePerKill, 50);
+  EXPECT_EQ(data.VirtualCoins.InitialCoins, 1000);
+  EXPECT_EQ(data.MainMenuScene, "MainMenu");
+  EXPECT_EQ(data.Team1Name, "Delta");
+  EXPECT_TRUE(data.DropGunOnDeath);
+  // No weapons: every lookup is an empty record, not a read past the list.
+  EXPECT_EQ(data.GetWeapon(0).Name, "");
+  EXPECT_EQ(data.GetWeapon("Rifle").Name, "");
+  EXPECT_EQ(data.GetWeaponID("Rifle"), -1);
+}
+
 // Runs the asynchronous load on a scene object, as the lobby does.
 class Loader : public engine::Behaviour {
  public:

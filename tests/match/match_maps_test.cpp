@@ -28,8 +28,8 @@ bool Reachable(const nav::NavMesh& mesh, engine::Vector3 from, engine::Vector3 t
 TEST_P(MatchMap, LoadsWithEverythingAModeNeedsAndIsWalkableBetweenBases) {
   const std::string scene = GetParam();
   auto loaded = map::LoadMapFile(map::MapPath(scene));
-  ASSERT_TRUE(loaded) << loaded.error.text();
-  const map::MapData& m = *loaded.value;
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  const map::MapData& m = *loaded;
   EXPECT_EQ(m.name, scene);
 
   // An arena of 60 to 120 m a side (the ground is the first box).
@@ -54,7 +54,7 @@ TEST_P(MatchMap, LoadsWithEverythingAModeNeedsAndIsWalkableBetweenBases) {
   EXPECT_GE(m.coverPoints.size(), 10u);
 
   auto built = map::BuildScene(device.scenes().GetActiveScene(), m, {.buildNavMesh = true, .useNavCache = false});
-  ASSERT_TRUE(built) << built.error.text();
+  ASSERT_TRUE(built) << built.error().text();
   const nav::NavMesh& mesh = device.scenes().GetActiveScene().System<nav::NavMesh>();
   ASSERT_TRUE(mesh.ready());
 

@@ -16,6 +16,7 @@
 #include "room/room_ticket.h"
 #include "room/server.h"
 #include "room/udp_front.h"
+#include "support/device_clock.h"
 
 namespace roomtest {
 
@@ -89,18 +90,9 @@ class Harness {
     }
   }
   // Steps until the condition holds; fails the test after a generous bound.
-  bool Until(const std::function<bool()>& condition, int maxSteps = 5000) {
-    for (int i = 0; i < maxSteps; ++i) {
-      if (condition()) return true;
-      Step();
-    }
-    ADD_FAILURE() << "condition not reached";
-    return false;
-  }
+  bool Until(const std::function<bool()>& condition, int maxSteps = 5000) { return clock_.Until(condition, maxSteps); }
   // Lets traffic settle for a number of rounds.
-  void Settle(int steps = 30) {
-    for (int i = 0; i < steps; ++i) Step();
-  }
+  void Settle(int steps = 30) { clock_.Ticks(steps); }
 
   std::vector<std::string> log() {
     std::lock_guard lock(logMutex_);
@@ -121,6 +113,7 @@ class Harness {
   std::vector<std::unique_ptr<net::RoomClient>> clients_;
   std::mutex logMutex_;
   std::vector<std::string> log_;
+  testsupport::DeviceClock clock_{[this] { Step(); }, 5000};
 };
 
 // Records callbacks of one client.

@@ -23,8 +23,8 @@ class BotMatch : public MatchFixture {
   engine::Device& AddMapDevice(const std::string& nick) {
     engine::Device& device = AddDevice(nick);
     map::Result<map::MapData> loaded = map::LoadMapFile(std::string(VXFPS_DATA_DIR) + "/maps/" + kMap + ".json");
-    if (!loaded) throw std::runtime_error(loaded.error.text());
-    On(device, [&] { RegisterMatchScene(device.scenes(), kMap, *loaded.value); });
+    if (!loaded) throw std::runtime_error(loaded.error().text());
+    On(device, [&] { RegisterMatchScene(device.scenes(), kMap, *loaded); });
     return device;
   }
 

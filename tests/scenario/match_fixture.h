@@ -18,6 +18,7 @@
 #include "platform/engine/device.h"
 #include "platform/engine/scene.h"
 #include "platform/map/map_loader.h"
+#include "support/device_clock.h"
 #include "platform/net/network_client.h"
 #include "room/embedded.h"
 
@@ -28,8 +29,8 @@ namespace scenario {
 inline const map::MapData& Arena() {
   static const map::MapData arena = [] {
     map::Result<map::MapData> loaded = map::LoadMapFile(std::string(VXFPS_DATA_DIR) + "/maps/test_arena.json");
-    if (!loaded) throw std::runtime_error(loaded.error.text());
-    return *loaded.value;
+    if (!loaded) throw std::runtime_error(loaded.error().text());
+    return *loaded;
   }();
   return arena;
 }
@@ -94,21 +95,9 @@ class MatchFixture : public ::testing::Test {
     device.scenes().LoadScene(kScene);
   }
 
-  void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) {
-      time_ += kFrame;
-      for (auto& device : devices_) device->Step(kFrame);
-    }
-  }
+  void Step(int frames = 1) { clock_.Ticks(frames); }
   void Seconds(float seconds) { Step(static_cast<int>(seconds / kFrame + 0.5f)); }
-  bool Until(const std::function<bool()>& condition, int maxFrames = 3000) {
-    for (int i = 0; i < maxFrames; ++i) {
-      if (condition()) return true;
-      Step();
-    }
-    ADD_FAILURE() << "condition not reached";
-    return false;
-  }
+  bool Until(const std::function<bool()>& condition, int maxFrames = 3000) { return clock_.Until(condition, maxFrames); }
 
   template <class F>
   decltype(auto) On(engine::Device& device, F&& f) {
@@ -151,6 +140,12 @@ class MatchFixture : public ::testing::Test {
   }
 
   double time_ = 0;
+  // One frame of every device.
+  testsupport::DeviceClock clock_{[this] {
+                                    time_ += kFrame;
+                                    for (auto& device : devices_) device->Step(kFrame);
+                                  },
+                                  3000};
   room::EmbeddedRoomService service_;
   std::vector<std::unique_ptr<engine::Device>> devices_;
 };

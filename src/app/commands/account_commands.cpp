@@ -70,11 +70,11 @@ struct Session {
     options.storageDir = ClientDataFolder() / "device";
     device = std::make_unique<engine::Device>(options);
     scope = std::make_unique<engine::DeviceScope>(*device);
-    vx_GameData* game = vx_GameData::Instance();
+    const vx_GameData& game = vx_GameData::LoadedOrDefaults();
     if (backendUrl.empty()) {
       embedded = std::make_unique<EmbeddedBackend>();
       std::string error;
-      if (!embedded->Start(game ? game->GameVersion() : "", error)) {
+      if (!embedded->Start(game.GameVersion(), error)) {
         std::cerr << "vxfps: " << error << "\n";
         return false;
       }
@@ -97,7 +97,7 @@ struct Session {
       return false;
     }
     if (login.OutdatedUI->activeInHierarchy()) {
-      std::cerr << "vxfps: this game is version " << (game ? game->GameVersion() : std::string()) << " but the backend at "
+      std::cerr << "vxfps: this game is version " << game.GameVersion() << " but the backend at "
                 << backendUrl << " serves version " << login.BackendGameVersion() << "; please update.\n";
       return false;
     }

@@ -88,7 +88,7 @@ bool BuildMatchScene(engine::Scene& scene, const map::MapData& map) {
 
   const map::Result<engine::GameObject*> world = map::BuildScene(scene, map);
   if (!world) {
-    engine::Debug::LogError("The map could not be built: " + world.error.text());
+    engine::Debug::LogError("The map could not be built: " + world.error().text());
     return false;
   }
 
@@ -146,11 +146,11 @@ std::vector<std::string> RegisterMatchScenes(engine::SceneManager& scenes) {
   for (const auto& scene : data->AllScenes) {
     map::Result<map::MapData> loaded = map::LoadMapFile(map::MapPath(scene.RealSceneName));
     if (!loaded) {
-      engine::Debug::LogError("Match scene " + scene.RealSceneName + " is not available: " + loaded.error.text());
+      engine::Debug::LogError("Match scene " + scene.RealSceneName + " is not available: " + loaded.error().text());
       failed.push_back(scene.RealSceneName);
       continue;
     }
-    RegisterMatchScene(scenes, scene.RealSceneName, std::move(*loaded.value));
+    RegisterMatchScene(scenes, scene.RealSceneName, std::move(*loaded));
   }
   return failed;
 }

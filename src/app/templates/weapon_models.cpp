@@ -42,8 +42,7 @@ void Override(const nlohmann::json& data, const char* key, std::string& value) {
 }
 
 void BuildWeapon(engine::GameObject& root, const nlohmann::json& data, int gunID) {
-  const vx_GameData* catalogue = vx_GameData::Instance();
-  const vx_GunInfo info = catalogue ? catalogue->GetWeapon(gunID) : vx_GunInfo{};
+  const vx_GunInfo& info = vx_GameData::LoadedOrDefaults().GetWeapon(gunID);
   // Built inactive, so the weapon sets itself up only once it sits under its manager.
   root.SetActive(false);
   root.transform().SetLocalPosition({0.2f, -0.2f, 0.4f});

@@ -23,8 +23,6 @@ engine::GameObject& Piece(engine::Scene& scene, engine::Transform& root, const s
 }  // namespace
 
 Result<engine::GameObject*> BuildScene(engine::Scene& scene, const MapData& map, const BuildOptions& options) {
-  Result<engine::GameObject*> result;
-  result.error.file = map.file.string();
   engine::GameObject* root = nullptr;
   {
     engine::BuildScope build(scene);
@@ -48,20 +46,14 @@ Result<engine::GameObject*> BuildScene(engine::Scene& scene, const MapData& map,
   }
   if (options.buildNavMesh) {
     nav::NavMesh& mesh = scene.System<nav::NavMesh>();
-    std::string error;
     const nav::Geometry geometry = map.StaticGeometry();
-    const bool built = options.useNavCache && !map.file.empty()
-                           ? mesh.LoadOrBuild(geometry, map.navigation,
-                                              std::filesystem::path(map.file).replace_extension(".navcache"), &error)
-                           : mesh.Build(geometry, map.navigation, &error);
-    if (!built) {
-      result.error.field = "geometry";
-      result.error.message = error;
-      return result;
-    }
+    const vx::Result<void> built =
+        options.useNavCache && !map.file.empty()
+            ? mesh.LoadOrBuild(geometry, map.navigation, std::filesystem::path(map.file).replace_extension(".navcache"))
+            : mesh.Build(geometry, map.navigation);
+    if (!built) return vx::Fail(MapError{map.file.string(), "geometry", built.error()});
   }
-  result.value = root;
-  return result;
+  return root;
 }
 
 }  // namespace map

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/map/map_data.h"
+#include "platform/result.h"
 
 namespace engine {
 class Scene;
@@ -24,13 +24,9 @@ struct MapError {
   std::string text() const;
 };
 
+// A map, a built scene, or the fault that stopped it.
 template <class T>
-struct Result {
-  std::optional<T> value;
-  MapError error;
-  bool ok() const { return value.has_value(); }
-  explicit operator bool() const { return ok(); }
-};
+using Result = vx::Result<T, MapError>;
 
 Result<MapData> LoadMapFile(const std::filesystem::path& file);
 Result<MapData> ParseMap(std::string_view json, const std::filesystem::path& file);

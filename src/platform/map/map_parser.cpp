@@ -285,31 +285,26 @@ void ReadDocument(Reader& r, const json& doc, MapData& map) {
 }  // namespace
 
 Result<MapData> ParseMap(std::string_view text, const std::filesystem::path& file) {
-  Result<MapData> result;
-  result.error.file = file.string();
+  MapError error;
+  error.file = file.string();
   json doc;
   try {
     doc = json::parse(text.begin(), text.end());
   } catch (const json::parse_error& e) {
-    result.error.message = "not valid JSON (at byte " + std::to_string(e.byte) + ")";
-    return result;
+    error.message = "not valid JSON (at byte " + std::to_string(e.byte) + ")";
+    return vx::Fail(std::move(error));
   }
   MapData map;
   map.file = file;
-  Reader reader(result.error);
+  Reader reader(error);
   ReadDocument(reader, doc, map);
-  if (!reader.failed()) result.value = std::move(map);
-  return result;
+  if (reader.failed()) return vx::Fail(std::move(error));
+  return map;
 }
 
 Result<MapData> LoadMapFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (file.empty() || !in) {
-    Result<MapData> result;
-    result.error.file = file.string();
-    result.error.message = "cannot open the map file";
-    return result;
-  }
+  if (file.empty() || !in) return vx::Fail(MapError{file.string(), "", "cannot open the map file"});
   std::ostringstream text;
   text << in.rdbuf();
   return ParseMap(text.str(), file);

@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "platform/engine/device.h"
+#include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
 #include "platform/nav/nav_mesh_agent.h"
@@ -58,12 +59,10 @@ struct BuildScratch {
   }
 };
 
-// Turns geometry into Detour tile data (allocated with dtAlloc), or returns false with `error`.
-bool BuildTileData(const Geometry& geometry, const BuildSettings& s, unsigned char** data, int* size,
-                   std::string* error) {
-  auto fail = [&](const char* what) {
-    if (error) *error = std::string("navigation mesh build failed: ") + what;
-    return false;
+// Turns geometry into Detour tile data (allocated with dtAlloc), or says which stage failed.
+vx::Result<void> BuildTileData(const Geometry& geometry, const BuildSettings& s, unsigned char** data, int* size) {
+  auto fail = [](const char* what) -> vx::Result<void> {
+    return vx::Fail(std::string("navigation mesh build failed: ") + what);
   };
   if (geometry.empty()) return fail("no geometry");
   rcContext ctx(false);
@@ -135,7 +134,7 @@ bool BuildTileData(const Geometry& geometry, const BuildSettings& s, unsigned ch
   params.ch = cfg.ch;
   params.buildBvTree = true;
   if (!dtCreateNavMeshData(&params, data, size)) return fail("detour data");
-  return true;
+  return {};
 }
 
 // A mesh over tile data it then owns, or null.
@@ -193,7 +192,7 @@ int NavMesh::polygonCount() const {
   return count;
 }
 
-bool NavMesh::Adopt(std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh, std::string* error) {
+vx::Result<void> NavMesh::Adopt(std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh) {
   for (NavMeshAgent* agent : agents_) agent->crowdIndex_ = -1;
   crowd_.reset();
   query_.reset();
@@ -202,9 +201,8 @@ bool NavMesh::Adopt(std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh, std::
   std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> crowd(dtAllocCrowd(), FreeCrowd);
   if (!query || dtStatusFailed(query->init(mesh_.get(), 4096)) || !crowd ||
       !crowd->init(kMaxAgents, kMaxAgentRadius, mesh_.get())) {
-    if (error) *error = "navigation mesh queries could not be set up";
     mesh_.reset();
-    return false;
+    return vx::Fail("navigation mesh queries could not be set up");
   }
   // Every agent samples its avoidance velocities in two refinements of a pattern of two rings of
   // five directions (Detour's "medium" quality: 22 samples, where the defaults take 75); a few
@@ -219,33 +217,30 @@ bool NavMesh::Adopt(std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh, std::
   crowd_ = std::move(crowd);
   crowdClock_ = clock_ - kStepOffset;
   for (NavMeshAgent* agent : agents_) agent->Warp(agent->transform().position());
-  return true;
+  return {};
 }
 
-bool NavMesh::Build(const Geometry& geometry, const BuildSettings& settings, std::string* error) {
-  return BuildFromGeometry(geometry, settings, nullptr, error);
+vx::Result<void> NavMesh::Build(const Geometry& geometry, const BuildSettings& settings) {
+  return BuildFromGeometry(geometry, settings, nullptr);
 }
 
-bool NavMesh::BuildFromGeometry(const Geometry& geometry, const BuildSettings& settings,
-                                std::vector<char>* tileData, std::string* error) {
+vx::Result<void> NavMesh::BuildFromGeometry(const Geometry& geometry, const BuildSettings& settings,
+                                            std::vector<char>* tileData) {
   unsigned char* data = nullptr;
   int size = 0;
-  if (!BuildTileData(geometry, settings, &data, &size, error)) return false;
+  if (vx::Result<void> tile = BuildTileData(geometry, settings, &data, &size); !tile) return tile;
   // The mesh takes the data over, so a copy for the cache is taken first.
   if (tileData) tileData->assign(reinterpret_cast<char*>(data), reinterpret_cast<char*>(data) + size);
   auto mesh = MeshFromData(data, size);
-  if (!mesh) {
-    if (error) *error = "navigation mesh build failed: detour init";
-    return false;
-  }
+  if (!mesh) return vx::Fail("navigation mesh build failed: detour init");
   settings_ = settings;
-  if (!Adopt(std::move(mesh), error)) return false;
+  if (vx::Result<void> adopted = Adopt(std::move(mesh)); !adopted) return adopted;
   source_ = NavMeshSource::Built;
-  return true;
+  return {};
 }
 
-bool NavMesh::LoadOrBuild(const Geometry& geometry, const BuildSettings& settings,
-                          const std::filesystem::path& cacheFile, std::string* error) {
+vx::Result<void> NavMesh::LoadOrBuild(const Geometry& geometry, const BuildSettings& settings,
+                                      const std::filesystem::path& cacheFile) {
   const std::uint64_t geometryHash = geometry.Hash(), settingsHash = settings.Hash();
   if (std::ifstream in{cacheFile, std::ios::binary}) {
     CacheHeader header{};
@@ -259,9 +254,9 @@ bool NavMesh::LoadOrBuild(const Geometry& geometry, const BuildSettings& setting
       if (in) {
         if (auto mesh = MeshFromData(data, static_cast<int>(header.dataSize))) {
           settings_ = settings;
-          if (Adopt(std::move(mesh), nullptr)) {
+          if (Adopt(std::move(mesh))) {
             source_ = NavMeshSource::Cache;
-            return true;
+            return {};
           }
         }
       } else {
@@ -270,7 +265,7 @@ bool NavMesh::LoadOrBuild(const Geometry& geometry, const BuildSettings& setting
     }
   }
   std::vector<char> copy;
-  if (!BuildFromGeometry(geometry, settings, &copy, error)) return false;
+  if (vx::Result<void> built = BuildFromGeometry(geometry, settings, &copy); !built) return built;
 
   // Written to a side file first so that a crash never leaves half a cache behind.
   const std::filesystem::path temp = cacheFile.string() + ".tmp";
@@ -292,7 +287,7 @@ bool NavMesh::LoadOrBuild(const Geometry& geometry, const BuildSettings& setting
     std::filesystem::remove(temp, ec);
     engine::Debug::LogWarning("Navigation mesh cache could not be written: " + cacheFile.string());
   }
-  return true;
+  return {};
 }
 
 bool NavMesh::SamplePosition(Vector3 source, NavMeshHit& hit, float maxDistance) const {
@@ -339,13 +334,9 @@ bool NavMesh::CalculatePath(Vector3 from, Vector3 to, NavMeshPath& path) const {
   return !path.corners.empty();
 }
 
-bool NavMesh::SamplePosition(Vector3 source, NavMeshHit& hit, float maxDistance, int /*areaMask*/) {
-  return engine::ActiveScene().System<NavMesh>().SamplePosition(source, hit, maxDistance);
-}
-
-bool NavMesh::CalculatePath(Vector3 from, Vector3 to, int /*areaMask*/, NavMeshPath& path) {
-  return engine::ActiveScene().System<NavMesh>().CalculatePath(from, to, path);
-}
+NavMesh& NavMesh::Of(engine::Scene& scene) { return scene.System<NavMesh>(); }
+NavMesh& NavMesh::Of(const engine::GameObject& object) { return Of(object.scene()); }
+NavMesh& NavMesh::Of(const engine::Component& component) { return Of(component.gameObject()); }
 
 void NavMesh::Attach(NavMeshAgent& agent) {
   if (std::find(agents_.begin(), agents_.end(), &agent) == agents_.end()) agents_.push_back(&agent);

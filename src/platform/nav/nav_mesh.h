@@ -12,6 +12,7 @@
 
 #include "platform/engine/scene.h"
 #include "platform/nav/geometry.h"
+#include "platform/result.h"
 
 class dtNavMesh;
 class dtNavMeshQuery;
@@ -21,8 +22,6 @@ class dtQueryFilter;
 namespace nav {
 
 class NavMeshAgent;
-
-inline constexpr int kAllAreas = -1;
 
 // Recast settings; lengths in metres, slope in degrees.
 struct BuildSettings {
@@ -65,12 +64,12 @@ class NavMesh final : public engine::SceneSystem {
   explicit NavMesh(engine::Scene& scene);
   ~NavMesh() override;
 
-  // Builds from geometry, replacing any mesh. False with `error` set when Recast fails.
-  bool Build(const Geometry& geometry, const BuildSettings& settings, std::string* error);
+  // Builds from geometry, replacing any mesh; the error says where Recast failed.
+  vx::Result<void> Build(const Geometry& geometry, const BuildSettings& settings);
   // Loads `cacheFile` when it was made from the same geometry and settings, else builds and
   // writes it (a failed write is logged as a warning; the mesh still works).
-  bool LoadOrBuild(const Geometry& geometry, const BuildSettings& settings, const std::filesystem::path& cacheFile,
-                   std::string* error);
+  vx::Result<void> LoadOrBuild(const Geometry& geometry, const BuildSettings& settings,
+                               const std::filesystem::path& cacheFile);
   bool ready() const;
   NavMeshSource source() const { return source_; }
   const BuildSettings& settings() const { return settings_; }
@@ -81,9 +80,11 @@ class NavMesh final : public engine::SceneSystem {
   // A path between the points nearest to `from` and `to` on the mesh. False when there is none.
   bool CalculatePath(engine::Vector3 from, engine::Vector3 to, NavMeshPath& path) const;
 
-  // The scene's mesh, spelled as the game spells it (the active scene of the current device).
-  static bool SamplePosition(engine::Vector3 source, NavMeshHit& hit, float maxDistance, int areaMask);
-  static bool CalculatePath(engine::Vector3 from, engine::Vector3 to, int areaMask, NavMeshPath& path);
+  // The mesh of a scene: a component asks its own scene's (the game object's scene), so that
+  // several scenes of one device (a match and the loading scene) never reach into each other.
+  static NavMesh& Of(engine::Scene& scene);
+  static NavMesh& Of(const engine::GameObject& object);
+  static NavMesh& Of(const engine::Component& component);
 
   // Moves the agents (after the behaviours' Update): the crowd steps 30 times a second and the
   // agents' transforms follow it every frame.
@@ -99,10 +100,10 @@ class NavMesh final : public engine::SceneSystem {
   static constexpr unsigned char kAvoidanceType = 3;
   void Attach(NavMeshAgent& agent);
   void Detach(NavMeshAgent& agent);
-  bool Adopt(std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh, std::string* error);
+  vx::Result<void> Adopt(std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh);
   // Builds from the geometry; `tileData` (when given) receives the built tile for a cache file.
-  bool BuildFromGeometry(const Geometry& geometry, const BuildSettings& settings, std::vector<char>* tileData,
-                         std::string* error);
+  vx::Result<void> BuildFromGeometry(const Geometry& geometry, const BuildSettings& settings,
+                                     std::vector<char>* tileData);
 
   engine::Scene& scene_;
   BuildSettings settings_;

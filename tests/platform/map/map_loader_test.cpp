@@ -23,8 +23,8 @@ class Maps : public ::testing::Test {
 
 TEST_F(Maps, TestArenaLoadsWithEveryKindOfPlacement) {
   auto loaded = map::LoadMapFile(map::MapPath("test_arena"));
-  ASSERT_TRUE(loaded) << loaded.error.text();
-  const map::MapData& m = *loaded.value;
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  const map::MapData& m = *loaded;
   EXPECT_EQ(m.name, "test_arena");
   EXPECT_GE(m.boxes.size(), 4u);
   EXPECT_EQ(m.ramps.size(), 1u);
@@ -47,9 +47,9 @@ TEST_F(Maps, TestArenaLoadsWithEveryKindOfPlacement) {
 TEST_F(Maps, BuildSceneMakesTaggedCollidersAndANavigationMesh) {
   auto loaded = map::LoadMapFile(map::MapPath("test_arena"));
   ASSERT_TRUE(loaded);
-  auto built = map::BuildScene(scene(), *loaded.value, {.buildNavMesh = true, .useNavCache = false});
-  ASSERT_TRUE(built) << built.error.text();
-  EXPECT_EQ((*built.value)->name(), "test_arena");
+  auto built = map::BuildScene(scene(), *loaded, {.buildNavMesh = true, .useNavCache = false});
+  ASSERT_TRUE(built) << built.error().text();
+  EXPECT_EQ((*built)->name(), "test_arena");
 
   physics::RaycastHit hit;
   ASSERT_TRUE(physics::Physics::Of(engine::ActiveScene()).Raycast({-15, 5, 5}, {0, -1, 0}, hit));
@@ -78,11 +78,11 @@ TEST_F(Maps, NavigationMeshIsCachedNextToTheMap) {
   std::filesystem::copy_file(map::MapPath("test_arena"), dir / "test_arena.json");
   auto loaded = map::LoadMapFile(dir / "test_arena.json");
   ASSERT_TRUE(loaded);
-  ASSERT_TRUE(map::BuildScene(scene(), *loaded.value));
+  ASSERT_TRUE(map::BuildScene(scene(), *loaded));
   EXPECT_TRUE(std::filesystem::exists(dir / "test_arena.navcache"));
   EXPECT_EQ(scene().System<nav::NavMesh>().source(), nav::NavMeshSource::Built);
   engine::Scene other(device, "other", -1);
-  ASSERT_TRUE(map::BuildScene(other, *loaded.value));
+  ASSERT_TRUE(map::BuildScene(other, *loaded));
   EXPECT_EQ(other.System<nav::NavMesh>().source(), nav::NavMeshSource::Cache);
   std::filesystem::remove_all(dir);
 }
@@ -119,18 +119,18 @@ TEST_F(Maps, BadFilesNameTheFileAndTheField) {
   for (const Case& c : cases) {
     auto result = map::ParseMap(c.text, "maps/bad.json");
     ASSERT_FALSE(result) << c.text;
-    EXPECT_EQ(result.error.file, "maps/bad.json");
-    EXPECT_EQ(result.error.field, c.field) << c.text;
-    EXPECT_NE(result.error.message.find(c.message), std::string::npos) << result.error.text();
-    EXPECT_EQ(result.error.text().rfind("maps/bad.json: ", 0), 0u);
+    EXPECT_EQ(result.error().file, "maps/bad.json");
+    EXPECT_EQ(result.error().field, c.field) << c.text;
+    EXPECT_NE(result.error().message.find(c.message), std::string::npos) << result.error().text();
+    EXPECT_EQ(result.error().text().rfind("maps/bad.json: ", 0), 0u);
   }
 }
 
 TEST_F(Maps, MissingFilesAndUnsafeNames) {
   auto missing = map::LoadMapFile(map::MapPath("no_such_map"));
   ASSERT_FALSE(missing);
-  EXPECT_NE(missing.error.text().find("no_such_map.json"), std::string::npos);
-  EXPECT_NE(missing.error.message.find("cannot open"), std::string::npos);
+  EXPECT_NE(missing.error().text().find("no_such_map.json"), std::string::npos);
+  EXPECT_NE(missing.error().message.find("cannot open"), std::string::npos);
   EXPECT_TRUE(map::MapPath("../secrets").empty());
   EXPECT_TRUE(map::MapPath("").empty());
   EXPECT_FALSE(map::LoadMapFile(map::MapPath("a/b")));

@@ -30,11 +30,11 @@ class Navigation : public ::testing::Test {
 };
 
 TEST_F(Navigation, PathGoesAroundTheObstacle) {
-  std::string error;
-  ASSERT_TRUE(mesh().Build(Arena(), {}, &error)) << error;
+  const vx::Result<void> built = mesh().Build(Arena(), {});
+  ASSERT_TRUE(built) << built.error();
   EXPECT_GT(mesh().polygonCount(), 0);
   nav::NavMeshPath path;
-  ASSERT_TRUE(NavMesh::CalculatePath({-6, 0, -5}, {-6, 0, 5}, nav::kAllAreas, path));
+  ASSERT_TRUE(mesh().CalculatePath({-6, 0, -5}, {-6, 0, 5}, path));
   EXPECT_EQ(path.status, nav::NavMeshPathStatus::PathComplete);
   ASSERT_GE(path.corners.size(), 3u);
   EXPECT_NEAR(path.corners.front().z, -5, 0.3f);
@@ -46,17 +46,32 @@ TEST_F(Navigation, PathGoesAroundTheObstacle) {
 }
 
 TEST_F(Navigation, SamplePositionFindsTheNearestMeshPointWithinRadius) {
-  ASSERT_TRUE(mesh().Build(Arena(), {}, nullptr));
+  ASSERT_TRUE(mesh().Build(Arena(), {}));
   nav::NavMeshHit hit;
-  ASSERT_TRUE(NavMesh::SamplePosition({3, 1.5f, 5}, hit, 2.0f, nav::kAllAreas));
+  ASSERT_TRUE(mesh().SamplePosition({3, 1.5f, 5}, hit, 2.0f));
   EXPECT_NEAR(hit.position.y, 0.0f, 0.2f);
   EXPECT_NEAR(hit.position.x, 3.0f, 0.2f);
-  EXPECT_FALSE(NavMesh::SamplePosition({3, 10, 5}, hit, 2.0f, nav::kAllAreas)) << "too far above";
+  EXPECT_FALSE(mesh().SamplePosition({3, 10, 5}, hit, 2.0f)) << "too far above";
   EXPECT_FALSE(hit.hit);
 }
 
+TEST_F(Navigation, AnObjectAsksItsOwnScenesMesh) {
+  // The mesh lives in the persistent scene only: an object there finds paths, one in the
+  // active scene finds none.
+  engine::Scene& other = device.scenes().persistentScene();
+  ASSERT_TRUE(other.System<NavMesh>().Build(Arena(), {}));
+  engine::GameObject& kept = engine::GameObject::Create("kept");
+  device.scenes().DontDestroyOnLoad(kept);
+  engine::GameObject& here = engine::GameObject::Create("here");
+  nav::NavMeshPath path;
+  EXPECT_TRUE(NavMesh::Of(kept).CalculatePath({-6, 0, -5}, {-6, 0, 5}, path));
+  EXPECT_TRUE(NavMesh::Of(kept.transform()).ready());
+  nav::NavMeshHit hit;
+  EXPECT_FALSE(NavMesh::Of(here).SamplePosition({3, 1.5f, 5}, hit, 2.0f)) << "the active scene has no mesh";
+}
+
 TEST_F(Navigation, AgentWalksAroundTheWallAndStopsAtTheDestination) {
-  ASSERT_TRUE(mesh().Build(Arena(), {}, nullptr));
+  ASSERT_TRUE(mesh().Build(Arena(), {}));
   engine::GameObject& bot = engine::GameObject::Create("bot");
   bot.transform().SetPosition({-6, 0.5f, -5});
   auto& agent = bot.AddComponent<nav::NavMeshAgent>();
@@ -84,7 +99,7 @@ TEST_F(Navigation, AgentWalksAroundTheWallAndStopsAtTheDestination) {
 // The crowd steps at its own fixed rate; the body still moves every frame, at its speed, and the
 // rest of the path shrinks as it goes.
 TEST_F(Navigation, AgentMovesSmoothlyEveryFrameAndItsRemainingDistanceFollows) {
-  ASSERT_TRUE(mesh().Build(Arena(), {}, nullptr));
+  ASSERT_TRUE(mesh().Build(Arena(), {}));
   engine::GameObject& bot = engine::GameObject::Create("bot");
   bot.transform().SetPosition({-8, 0, 5});
   auto& agent = bot.AddComponent<nav::NavMeshAgent>();
@@ -109,7 +124,7 @@ TEST_F(Navigation, AgentMovesSmoothlyEveryFrameAndItsRemainingDistanceFollows) {
 }
 
 TEST_F(Navigation, StopAndResume) {
-  ASSERT_TRUE(mesh().Build(Arena(), {}, nullptr));
+  ASSERT_TRUE(mesh().Build(Arena(), {}));
   engine::GameObject& bot = engine::GameObject::Create("bot");
   bot.transform().SetPosition({-6, 0, 5});
   auto& agent = bot.AddComponent<nav::NavMeshAgent>();
@@ -130,34 +145,34 @@ TEST_F(Navigation, CacheIsReusedUntilGeometryOrSettingsChange) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const auto cache = dir / "arena.navcache";
-  std::string error;
-  ASSERT_TRUE(mesh().LoadOrBuild(Arena(), {}, cache, &error)) << error;
+  const vx::Result<void> built = mesh().LoadOrBuild(Arena(), {}, cache);
+  ASSERT_TRUE(built) << built.error();
   EXPECT_EQ(mesh().source(), nav::NavMeshSource::Built);
   ASSERT_TRUE(std::filesystem::exists(cache));
-  ASSERT_TRUE(mesh().LoadOrBuild(Arena(), {}, cache, &error));
+  ASSERT_TRUE(mesh().LoadOrBuild(Arena(), {}, cache));
   EXPECT_EQ(mesh().source(), nav::NavMeshSource::Cache);
   nav::NavMeshPath path;
   EXPECT_TRUE(mesh().CalculatePath({-6, 0, -5}, {-6, 0, 5}, path)) << "a loaded mesh works";
 
   nav::BuildSettings wider;
   wider.agentRadius = 0.6f;
-  ASSERT_TRUE(mesh().LoadOrBuild(Arena(), wider, cache, &error));
+  ASSERT_TRUE(mesh().LoadOrBuild(Arena(), wider, cache));
   EXPECT_EQ(mesh().source(), nav::NavMeshSource::Built) << "settings changed";
   nav::Geometry moved = Arena();
   moved.AddBox({5, 0.5f, 5}, {1, 1, 1}, Quaternion::identity());
-  ASSERT_TRUE(mesh().LoadOrBuild(moved, wider, cache, &error));
+  ASSERT_TRUE(mesh().LoadOrBuild(moved, wider, cache));
   EXPECT_EQ(mesh().source(), nav::NavMeshSource::Built) << "geometry changed";
 
   std::filesystem::resize_file(cache, 40);  // damaged file
-  ASSERT_TRUE(mesh().LoadOrBuild(moved, wider, cache, &error));
+  ASSERT_TRUE(mesh().LoadOrBuild(moved, wider, cache));
   EXPECT_EQ(mesh().source(), nav::NavMeshSource::Built);
   std::filesystem::remove_all(dir);
 }
 
 TEST_F(Navigation, EmptyGeometryIsAnError) {
-  std::string error;
-  EXPECT_FALSE(mesh().Build({}, {}, &error));
-  EXPECT_NE(error.find("no geometry"), std::string::npos);
+  const vx::Result<void> built = mesh().Build({}, {});
+  EXPECT_FALSE(built);
+  EXPECT_NE(built.error().find("no geometry"), std::string::npos);
   nav::NavMeshHit hit;
   EXPECT_FALSE(mesh().SamplePosition({0, 0, 0}, hit, 5.0f));
 }

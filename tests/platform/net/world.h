@@ -13,6 +13,7 @@
 #include "platform/net/network_client.h"
 #include "platform/net/network_view.h"
 #include "room/embedded.h"
+#include "support/device_clock.h"
 
 namespace nettest {
 
@@ -58,17 +59,8 @@ class World {
     now_ += dt;
     for (auto& device : devices_) device->Step(static_cast<float>(dt));
   }
-  bool Until(const std::function<bool()>& condition, int maxSteps = 3000) {
-    for (int i = 0; i < maxSteps; ++i) {
-      if (condition()) return true;
-      Step();
-    }
-    ADD_FAILURE() << "condition not reached";
-    return false;
-  }
-  void Settle(int steps = 20) {
-    for (int i = 0; i < steps; ++i) Step();
-  }
+  bool Until(const std::function<bool()>& condition, int maxSteps = 3000) { return clock_.Until(condition, maxSteps); }
+  void Settle(int steps = 20) { clock_.Ticks(steps); }
   double now() const { return now_; }
   room::EmbeddedRoomService& service() { return service_; }
 
@@ -80,6 +72,7 @@ class World {
   }
 
   double now_ = 0;
+  testsupport::DeviceClock clock_{[this] { Step(); }, 3000};
   room::EmbeddedRoomService service_;  // outlives the devices
   std::vector<std::unique_ptr<engine::Device>> devices_;
 };
