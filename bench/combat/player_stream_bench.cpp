@@ -56,7 +56,7 @@ void BM_DecodePlayerStream(benchmark::State& state) {
   net::WireLimits limits;
   for (auto _ : state) {
     std::vector<net::Message> messages;
-    if (net::DecodePacket(encoded, limits, messages)) state.SkipWithError("decode failed");
+    if (!net::DecodePacket(encoded, limits, messages)) state.SkipWithError("decode failed");
     net::Stream stream(std::vector<net::Value>(messages[0].args.begin() + 1, messages[0].args.end()));
     net::TransformView view;
     view.Read(stream, net::MessageInfo{1, nullptr, 1.0, 1001});

@@ -201,13 +201,10 @@ class ClientRun {
     auto report = [this, &device](const std::string& kind, const std::string& text, nlohmann::json fields) {
       report_(ClientEvent{clock_.now(), device.name(), kind, text, std::move(fields)});
     };
-    auto signIn = [&c](std::string& error) -> std::optional<std::string> {
+    auto signIn = [&c]() -> vx::Result<std::string> {
       const std::optional<vx_SignInScreen> screen = FindSignInScreen();
-      if (!screen) {
-        error = "the sign-in screen is not up";
-        return std::nullopt;
-      }
-      std::optional<std::string> nickname = SignInOnScreen(*c.device, *screen, c.options.account, error);
+      if (!screen) return vx::Fail("the sign-in screen is not up");
+      vx::Result<std::string> nickname = SignInOnScreen(*c.device, *screen, c.options.account);
       if (nickname) {
         c.signedIn = true;
         c.accountBefore = CurrentAccountTotals();

@@ -79,17 +79,17 @@ std::string Register(engine::Device& device, const vx_SignInScreen& screen, cons
   return Outcome(device, screen);
 }
 
-bool StartUpChecks(engine::Device& device, const vx_SignInScreen& screen, const std::string& url, std::string& error) {
+vx::Result<void> StartUpChecks(engine::Device& device, const vx_SignInScreen& screen, const std::string& url) {
   vx_LoginPro& login = *screen.login;
   const bool ready = StepUntil(device, [&] {
     return screen.ban->isChecked() || login.OutdatedUI->activeInHierarchy() || login.NoInternet->activeInHierarchy();
   });
-  if (!ready || login.NoInternet->activeInHierarchy()) error = "cannot reach the backend at " + url;
-  else if (login.OutdatedUI->activeInHierarchy())
-    error = "this game is version " + vx_GameData::LoadedOrDefaults().GameVersion() +
-            " but the backend at " + url + " serves version " + login.BackendGameVersion() + "; please update";
-  else if (screen.ban->BannedUI->activeInHierarchy()) error = screen.ban->BannedText->text;
-  return error.empty();
+  if (!ready || login.NoInternet->activeInHierarchy()) return vx::Fail("cannot reach the backend at " + url);
+  if (login.OutdatedUI->activeInHierarchy())
+    return vx::Fail("this game is version " + vx_GameData::LoadedOrDefaults().GameVersion() + " but the backend at " +
+                    url + " serves version " + login.BackendGameVersion() + "; please update");
+  if (screen.ban->BannedUI->activeInHierarchy()) return vx::Fail(screen.ban->BannedText->text);
+  return {};
 }
 
 bool Accepted(const std::string& message, const char* success) { return message.find(success) != std::string::npos; }
@@ -104,16 +104,16 @@ AccountTotals CurrentAccountTotals() {
   return {user.Kills, user.Deaths, user.Score, user.Coins, user.PlayTime};
 }
 
-std::optional<std::string> SignInForMatch(engine::Device& device, const AccountOptions& options, std::string& error) {
+vx::Result<std::string> SignInForMatch(engine::Device& device, const AccountOptions& options) {
   engine::DeviceScope scope(device);
   vx_LoginProDataBase* settings = vx_LoginProDataBase::Instance();
   if (!settings) {
-    error = "the backend settings are not available: set VXFPS_BACKEND_SECRET (or VXFPS_BACKEND_SECRET_FILE) to the "
-            "backend's shared secret";
-    return std::nullopt;
+    return vx::Fail(
+        "the backend settings are not available: set VXFPS_BACKEND_SECRET (or VXFPS_BACKEND_SECRET_FILE) to the "
+        "backend's shared secret");
   }
   settings->PhpHostPath = options.backend.back() == '/' ? options.backend : options.backend + "/";
-  return SignInOnScreen(device, BuildSignInScreen(), options, error);
+  return SignInOnScreen(device, BuildSignInScreen(), options);
 }
 
 std::optional<vx_SignInScreen> FindSignInScreen() {
@@ -129,44 +129,36 @@ std::optional<vx_SignInScreen> FindSignInScreen() {
   return screen;
 }
 
-std::optional<std::string> SignInOnScreen(engine::Device& device, const vx_SignInScreen& screen,
-                                          const AccountOptions& options, std::string& error) {
+vx::Result<std::string> SignInOnScreen(engine::Device& device, const vx_SignInScreen& screen,
+                                       const AccountOptions& options) {
   engine::DeviceScope scope(device);
   const vx_LoginProDataBase* settings = vx_LoginProDataBase::Instance();
-  if (!settings) {
-    error = "the backend settings are not available";
-    return std::nullopt;
-  }
-  if (!StartUpChecks(device, screen, options.backend, error)) return std::nullopt;
+  if (!settings) return vx::Fail("the backend settings are not available");
+  if (auto checked = StartUpChecks(device, screen, options.backend); !checked) return vx::Fail(checked.error());
 
   std::string password;
   std::string message = SignIn(device, screen, options, password);
   if (message == "no password") {
-    error = "no password for " + options.name + " (set VXFPS_ACCOUNT_PASSWORD or type it on standard input)";
-    return std::nullopt;
+    return vx::Fail("no password for " + options.name + " (set VXFPS_ACCOUNT_PASSWORD or type it on standard input)");
   }
   if (message == account_protocol::ErrorMessage(account_protocol::ErrorReply(account_protocol::LoginErrorCode::UserNotExist))) {  // no account of that name: register it
     if (options.nickname.empty() || (settings->RequiredEmailVerification && options.email.empty())) {
-      error = "there is no account \"" + options.name + "\"; give --nickname" +
-              (settings->RequiredEmailVerification ? " and --email" : "") + " to register it";
-      return std::nullopt;
+      return vx::Fail("there is no account \"" + options.name + "\"; give --nickname" +
+              (settings->RequiredEmailVerification ? " and --email" : "") + " to register it");
     }
     message = Register(device, screen, options, password);
     if (!Accepted(message, "Register success!")) {
-      error = "registering \"" + options.name + "\" failed: " + message;
-      return std::nullopt;
+      return vx::Fail("registering \"" + options.name + "\" failed: " + message);
     }
     if (settings->RequiredEmailVerification) {
-      error = "registered \"" + options.name + "\"; activate it by the link mailed to " + options.email +
-              ", then run the match again";
-      return std::nullopt;
+      return vx::Fail("registered \"" + options.name + "\"; activate it by the link mailed to " + options.email +
+              ", then run the match again");
     }
     message = SignIn(device, screen, options, password);
   }
   const vx_DataBase* store = vx_DataBase::Instance();
   if (!Accepted(message, "Sign In success!") || !store || !store->LocalUser) {
-    error = "signing in as \"" + options.name + "\" failed: " + message;
-    return std::nullopt;
+    return vx::Fail("signing in as \"" + options.name + "\" failed: " + message);
   }
   // Results an earlier run left unsaved go first, so that the match's own gains are told apart.
   StepUntil(device, [&] { return !store->isBusy(); }, 30);

@@ -11,6 +11,7 @@
 
 #include "accounts/sign_in_screen.h"
 #include "platform/engine/device.h"
+#include "platform/result.h"
 
 struct AccountOptions {
   std::string backend;  // base URL of the backend scripts; empty: the embedded backend
@@ -37,14 +38,14 @@ struct AccountReport {
   AccountTotals unsaved;
 };
 
-// Signs `device` in; the account's nickname, or nothing with `error` set.
-std::optional<std::string> SignInForMatch(engine::Device& device, const AccountOptions& options, std::string& error);
+// Signs `device` in: the account's nickname, or why not.
+vx::Result<std::string> SignInForMatch(engine::Device& device, const AccountOptions& options);
 
 // Signs in on the sign-in screen that is up on `device` (as SignInForMatch does on a screen it
 // builds): the screen's start-up checks, then the sign-in form (and the registration form when
 // the backend does not know the account). The backend settings must already name the backend.
-std::optional<std::string> SignInOnScreen(engine::Device& device, const vx_SignInScreen& screen,
-                                          const AccountOptions& options, std::string& error);
+vx::Result<std::string> SignInOnScreen(engine::Device& device, const vx_SignInScreen& screen,
+                                       const AccountOptions& options);
 
 // The sign-in screen of the current device's scenes, when one is up.
 std::optional<vx_SignInScreen> FindSignInScreen();

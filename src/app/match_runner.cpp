@@ -137,8 +137,11 @@ class Runner {
         if (!On([&] { return backend_->Start(gameVersion_, error); })) return false;
         account.backend = backend_->url();
       }
-      const auto nickname = SignInForMatch(Local(), account, error);
-      if (!nickname) return false;
+      const auto nickname = SignInForMatch(Local(), account);
+      if (!nickname) {
+        error = nickname.error();
+        return false;
+      }
       humans_.front()->nickname = *nickname;
       accountBefore_ = On([] { return CurrentAccountTotals(); });
       savesBefore_ = On([] { return AccountSaveCount(); });

@@ -137,9 +137,8 @@ void UserAutopilot::SignInScreen() {
   }
   if (!screen->ban->isChecked()) return;
   acted_ = true;
-  std::string error;
-  const std::optional<std::string> nickname = signIn_ ? signIn_(error) : std::nullopt;
-  if (!nickname) return Fail(error.empty() ? "the sign-in failed" : error);
+  const vx::Result<std::string> nickname = signIn_ ? signIn_() : vx::Fail("the sign-in failed");
+  if (!nickname) return Fail(nickname.error().empty() ? "the sign-in failed" : nickname.error());
   report_("sign_in", "as " + choices_.account.name + " (" + *nickname + ")",
           {{"guest", false}, {"account", choices_.account.name}, {"nickname", *nickname}});
   client_->SetNickName(*nickname);

@@ -42,8 +42,8 @@ class UserAutopilot : public net::RoomCallbacks {
  public:
   using Report = std::function<void(const std::string& kind, const std::string& text, nlohmann::json fields)>;
   // Signs the account in on the sign-in screen that is up (stepping the device until the
-  // backend has answered); the nickname, or nothing with `error` set.
-  using SignIn = std::function<std::optional<std::string>(std::string& error)>;
+  // backend has answered): the nickname, or why not.
+  using SignIn = std::function<vx::Result<std::string>()>;
 
   UserAutopilot(UserChoices choices, Report report, SignIn signIn);
   ~UserAutopilot() override;

@@ -205,15 +205,16 @@ void Server::OnPeerData(net::PeerId id, Channel, std::span<const uint8_t> packet
   Peer& peer = *it->second;
   peer.lastHeard = Now();
   size_t count = 0;
-  if (auto error = net::DecodePacket(packet, config_.limits, incoming_, count, &incomingArgs_)) {
-    bool tooLarge = error->reason.find("over the limit") != std::string::npos;
-    Drop(peer, tooLarge ? ErrorCode::MessageTooLarge : ErrorCode::MalformedMessage, error->reason);
+  if (auto decoded = net::DecodePacket(packet, config_.limits, incoming_, count, &incomingArgs_); !decoded) {
+    const std::string& reason = decoded.error().reason;
+    bool tooLarge = reason.find("over the limit") != std::string::npos;
+    Drop(peer, tooLarge ? ErrorCode::MessageTooLarge : ErrorCode::MalformedMessage, reason);
     return;
   }
   for (size_t i = 0; i < count; ++i) {
     const Message& message = incoming_[i];
-    if (auto problem = net::CheckSchema(message, net::Direction::ToServer)) {
-      Drop(peer, ErrorCode::MalformedMessage, *problem);
+    if (auto fits = net::CheckSchema(message, net::Direction::ToServer); !fits) {
+      Drop(peer, ErrorCode::MalformedMessage, fits.error());
       return;
     }
     // Token bucket: sustained rate with room for bursts.

@@ -441,7 +441,7 @@ void RoomClient::HandleTransportEvent(TransportEvent& event) {
     }
     case TransportEventType::Data: {
       decodedCount_ = 0;
-      if (DecodePacket(event.bytes, limits_, decoded_, decodedCount_)) {
+      if (!DecodePacket(event.bytes, limits_, decoded_, decodedCount_)) {
         // After the end of the link (same poll) there is nothing left to close.
         if (!transport_) return;
         pendingCause_ = DisconnectCause::MalformedMessage;
@@ -452,7 +452,7 @@ void RoomClient::HandleTransportEvent(TransportEvent& event) {
       if (transport_) transport_->Recycle(std::move(event.bytes));
       for (size_t i = 0; i < decodedCount_; ++i) {
         Message& m = decoded_[i];
-        if (CheckSchema(m, Direction::ToClient)) continue;
+        if (!CheckSchema(m, Direction::ToClient)) continue;
         if (m.op == Op::Pong) {
           const auto pong = msg::Pong::Read(m);
           double now = Now();

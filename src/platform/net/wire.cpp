@@ -502,54 +502,54 @@ std::vector<uint8_t> EncodeMessage(Op op, std::span<const Value> args) {
   return writer.Take();
 }
 
-std::optional<DecodeError> DecodePacket(std::span<const uint8_t> packet, const WireLimits& limits,
-                                        std::vector<Message>& out) {
+vx::Result<void, DecodeError> DecodePacket(std::span<const uint8_t> packet, const WireLimits& limits,
+                                           std::vector<Message>& out) {
   size_t used = out.size();
   auto error = DecodePacket(packet, limits, out, used);
   out.resize(used);
   return error;
 }
 
-std::optional<DecodeError> DecodePacket(std::span<const uint8_t> packet, const WireLimits& limits,
-                                        std::vector<Message>& slots, size_t& used,
-                                        std::vector<std::span<const uint8_t>>* encodedArgs) {
+vx::Result<void, DecodeError> DecodePacket(std::span<const uint8_t> packet, const WireLimits& limits,
+                                           std::vector<Message>& slots, size_t& used,
+                                           std::vector<std::span<const uint8_t>>* encodedArgs) {
   if (packet.size() > limits.maxPacketBytes) {
-    return DecodeError{"packet of " + std::to_string(packet.size()) + " bytes over the limit of " +
-                       std::to_string(limits.maxPacketBytes)};
+    return vx::Fail(DecodeError{"packet of " + std::to_string(packet.size()) + " bytes over the limit of " +
+                       std::to_string(limits.maxPacketBytes)});
   }
-  if (packet.empty()) return DecodeError{"empty packet"};
+  if (packet.empty()) return vx::Fail(DecodeError{"empty packet"});
   Reader frames(packet, limits);
   size_t next = used;
   while (!frames.atEnd()) {
     uint32_t length = frames.U32();
-    if (!frames.ok()) return DecodeError{"message header: " + frames.error()};
+    if (!frames.ok()) return vx::Fail(DecodeError{"message header: " + frames.error()});
     if (length + 4ull > limits.maxMessageBytes) {
-      return DecodeError{"message of " + std::to_string(length + 4ull) + " bytes over the limit of " +
-                         std::to_string(limits.maxMessageBytes)};
+      return vx::Fail(DecodeError{"message of " + std::to_string(length + 4ull) + " bytes over the limit of " +
+                         std::to_string(limits.maxMessageBytes)});
     }
-    if (length < 2) return DecodeError{"message shorter than its header"};
-    if (!frames.Need(length)) return DecodeError{"message body: " + frames.error()};
+    if (length < 2) return vx::Fail(DecodeError{"message shorter than its header"});
+    if (!frames.Need(length)) return vx::Fail(DecodeError{"message body: " + frames.error()});
     std::span<const uint8_t> bodyBytes = frames.Take(length);
     Reader body(bodyBytes, limits);
     uint8_t version = body.U8();
     uint8_t op = body.U8();
     if (version != kProtocolVersion) {
-      return DecodeError{"protocol version " + std::to_string(version) + ", expected " +
-                         std::to_string(kProtocolVersion)};
+      return vx::Fail(DecodeError{"protocol version " + std::to_string(version) + ", expected " +
+                         std::to_string(kProtocolVersion)});
     }
-    if (!FindSchema(op)) return DecodeError{"unknown operation code " + std::to_string(op)};
+    if (!FindSchema(op)) return vx::Fail(DecodeError{"unknown operation code " + std::to_string(op)});
     if (next == slots.size()) slots.emplace_back();
     Message& message = slots[next];
     message.op = static_cast<Op>(op);
     message.args.clear();
     while (!body.atEnd() && body.ok()) {
       if (message.args.size() >= limits.maxArguments) {
-        return DecodeError{std::string(OpName(op)) + ": more than " + std::to_string(limits.maxArguments) +
-                           " arguments"};
+        return vx::Fail(DecodeError{std::string(OpName(op)) + ": more than " + std::to_string(limits.maxArguments) +
+                           " arguments"});
       }
       body.AppendValue(message.args);
     }
-    if (!body.ok()) return DecodeError{std::string(OpName(op)) + ": " + body.error()};
+    if (!body.ok()) return vx::Fail(DecodeError{std::string(OpName(op)) + ": " + body.error()});
     if (encodedArgs) {
       if (encodedArgs->size() <= next) encodedArgs->resize(next + 1);
       (*encodedArgs)[next] = bodyBytes.subspan(2);
@@ -557,23 +557,23 @@ std::optional<DecodeError> DecodePacket(std::span<const uint8_t> packet, const W
     ++next;
   }
   used = next;
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> CheckSchema(const Message& message, Direction direction) {
+vx::Result<void> CheckSchema(const Message& message, Direction direction) {
   const Schema* schema = FindSchema(static_cast<uint8_t>(message.op));
   auto name = [&] { return std::string(OpName(static_cast<uint8_t>(message.op))); };
-  if (!schema || schema->direction != direction) return name() + " is not accepted in this direction";
+  if (!schema || schema->direction != direction) return vx::Fail(name() + " is not accepted in this direction");
   if (message.args.size() < schema->count || (!schema->variadic && message.args.size() > schema->count)) {
-    return name() + ": " + std::to_string(message.args.size()) + " arguments, expected " +
-           std::to_string(schema->count) + (schema->variadic ? " or more" : "");
+    return vx::Fail(name() + ": " + std::to_string(message.args.size()) + " arguments, expected " +
+                    std::to_string(schema->count) + (schema->variadic ? " or more" : ""));
   }
   for (size_t i = 0; i < schema->count; ++i) {
     if ((schema->args[i] & M(message.args[i].type())) == 0) {
-      return name() + ": argument " + std::to_string(i) + " is a " + ValueTypeName(message.args[i].type());
+      return vx::Fail(name() + ": argument " + std::to_string(i) + " is a " + ValueTypeName(message.args[i].type()));
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace net

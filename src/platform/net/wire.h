@@ -11,6 +11,7 @@
 
 #include "platform/net/protocol.h"
 #include "platform/net/value.h"
+#include "platform/result.h"
 
 namespace net {
 
@@ -77,18 +78,18 @@ struct DecodeError {
 };
 
 // Decodes a whole packet into messages. On error nothing of the packet should be acted on.
-std::optional<DecodeError> DecodePacket(std::span<const uint8_t> packet, const WireLimits& limits,
-                                        std::vector<Message>& out);
+vx::Result<void, DecodeError> DecodePacket(std::span<const uint8_t> packet, const WireLimits& limits,
+                                           std::vector<Message>& out);
 // The same into reused slots: the messages land in slots[used..] (slots grow as needed, and
 // the argument vectors of slots decoded before keep their capacity); `used` is advanced past
 // them, and left as it was on error. With encodedArgs, (*encodedArgs)[i] is set to the encoded
 // arguments of slots[i] within the packet (for relaying them unchanged while it lives).
-std::optional<DecodeError> DecodePacket(std::span<const uint8_t> packet, const WireLimits& limits,
-                                        std::vector<Message>& slots, size_t& used,
-                                        std::vector<std::span<const uint8_t>>* encodedArgs = nullptr);
+vx::Result<void, DecodeError> DecodePacket(std::span<const uint8_t> packet, const WireLimits& limits,
+                                           std::vector<Message>& slots, size_t& used,
+                                           std::vector<std::span<const uint8_t>>* encodedArgs = nullptr);
 
 // Checks a decoded message against the declared arguments of its operation (protocol.h) for
-// the given direction; returns the reason when it does not fit.
-std::optional<std::string> CheckSchema(const Message& message, Direction direction);
+// the given direction; fails with the reason when it does not fit.
+vx::Result<void> CheckSchema(const Message& message, Direction direction);
 
 }  // namespace net

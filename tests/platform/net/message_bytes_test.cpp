@@ -113,9 +113,9 @@ TEST(MessageBytes, DecodedMessagesReadBackThroughTheirStructs) {
   PacketWriter packet;
   Write(packet, msg::JoinedRoom{3, RoomStateTable(room), players});
   Write(packet, msg::SetRoomFlags{false, std::nullopt});
-  ASSERT_FALSE(DecodePacket(packet.bytes(), WireLimits{}, decoded));
+  ASSERT_TRUE(DecodePacket(packet.bytes(), WireLimits{}, decoded));
   ASSERT_EQ(decoded.size(), 2u);
-  ASSERT_FALSE(CheckSchema(decoded[0], Direction::ToClient));
+  ASSERT_TRUE(CheckSchema(decoded[0], Direction::ToClient));
   const auto joined = msg::JoinedRoom::Read(decoded[0]);
   EXPECT_EQ(joined.actor, 3);
   const RoomState back = ReadRoomState(joined.room);
@@ -129,7 +129,7 @@ TEST(MessageBytes, DecodedMessagesReadBackThroughTheirStructs) {
   const Player player = ReadPlayer(joined.players[0].AsTable());
   EXPECT_EQ(player.actorNumber, 3);
   EXPECT_EQ(player.userId, "id");
-  ASSERT_FALSE(CheckSchema(decoded[1], Direction::ToServer));
+  ASSERT_TRUE(CheckSchema(decoded[1], Direction::ToServer));
   const auto flags = msg::SetRoomFlags::Read(decoded[1]);
   EXPECT_EQ(flags.open, std::optional<bool>(false));
   EXPECT_EQ(flags.visible, std::nullopt);

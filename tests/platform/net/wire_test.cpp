@@ -45,7 +45,7 @@ TEST(Wire, MessagesBuiltValueByValueMatchWholeMessagesAndDecodeBack) {
   EXPECT_EQ(typed.bytes(), EncodeMessage(Op::StreamData, std::vector<Value>{Value(-9), Value(3.5), Value("s")}));
 
   std::vector<Message> out;
-  ASSERT_FALSE(DecodePacket(whole.bytes(), WireLimits{}, out));
+  ASSERT_TRUE(DecodePacket(whole.bytes(), WireLimits{}, out));
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].args, args);
 }
@@ -57,13 +57,13 @@ TEST(Wire, DecodingIntoReusedSlotsKeepsNothingOfTheLastPacketAndNothingOnError) 
   first.Add(Op::StreamData, EveryType());
   first.Add(Op::Ping, std::vector<Value>{Value(1.0)});
   size_t used = 0;
-  ASSERT_FALSE(DecodePacket(first.bytes(), WireLimits{}, slots, used, &encoded));
+  ASSERT_TRUE(DecodePacket(first.bytes(), WireLimits{}, slots, used, &encoded));
   ASSERT_EQ(used, 2u);
 
   PacketWriter second;
   second.Add(Op::Pong, std::vector<Value>{Value(2.0), Value(3.0)});
   used = 0;
-  ASSERT_FALSE(DecodePacket(second.bytes(), WireLimits{}, slots, used, &encoded));
+  ASSERT_TRUE(DecodePacket(second.bytes(), WireLimits{}, slots, used, &encoded));
   ASSERT_EQ(used, 1u);
   EXPECT_EQ(slots[0].op, Op::Pong);
   EXPECT_EQ(slots[0].args, (std::vector<Value>{Value(2.0), Value(3.0)}));
@@ -78,7 +78,7 @@ TEST(Wire, DecodingIntoReusedSlotsKeepsNothingOfTheLastPacketAndNothingOnError) 
   std::vector<uint8_t> bad = second.bytes();
   bad.push_back(0);
   used = 1;
-  EXPECT_TRUE(DecodePacket(bad, WireLimits{}, slots, used));
+  EXPECT_FALSE(DecodePacket(bad, WireLimits{}, slots, used));
   EXPECT_EQ(used, 1u);
 }
 
@@ -95,9 +95,9 @@ TEST(Wire, EveryTruncationOfAValueIsRefused) {
       for (int i = 0; i < 4; ++i) packet.push_back(static_cast<uint8_t>(body.size() >> (8 * i)));
       packet.insert(packet.end(), body.begin(), body.end());
       std::vector<Message> out;
-      auto error = DecodePacket(packet, WireLimits{}, out);
-      ASSERT_TRUE(error) << ValueTypeName(value.type()) << " cut at " << cut;
-      EXPECT_NE(error->reason.find("truncated"), std::string::npos) << error->reason;
+      auto decoded = DecodePacket(packet, WireLimits{}, out);
+      ASSERT_FALSE(decoded) << ValueTypeName(value.type()) << " cut at " << cut;
+      EXPECT_NE(decoded.error().reason.find("truncated"), std::string::npos) << decoded.error().reason;
     }
   }
 }

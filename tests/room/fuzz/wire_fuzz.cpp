@@ -19,14 +19,14 @@ std::vector<uint8_t> Encode(const std::vector<net::Message>& messages) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   net::WireLimits limits;
   std::vector<net::Message> messages;
-  if (net::DecodePacket({data, size}, limits, messages)) return 0;
+  if (!net::DecodePacket({data, size}, limits, messages)) return 0;
   for (const auto& m : messages) {
     (void)net::CheckSchema(m, net::Direction::ToServer);
     (void)net::CheckSchema(m, net::Direction::ToClient);
   }
   std::vector<uint8_t> encoded = Encode(messages);
   std::vector<net::Message> again;
-  if (net::DecodePacket(encoded, limits, again) || again.size() != messages.size()) __builtin_trap();
+  if (!net::DecodePacket(encoded, limits, again) || again.size() != messages.size()) __builtin_trap();
   for (size_t i = 0; i < messages.size(); ++i) {
     if (again[i].op != messages[i].op || again[i].args.size() != messages[i].args.size()) __builtin_trap();
   }
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<net::Message> slots(2);
   size_t used = 1;
   std::vector<std::span<const uint8_t>> encodedArgs;
-  if (net::DecodePacket({data, size}, limits, slots, used, &encodedArgs) || used != messages.size() + 1)
+  if (!net::DecodePacket({data, size}, limits, slots, used, &encodedArgs) || used != messages.size() + 1)
     __builtin_trap();
   slots.erase(slots.begin());
   slots.resize(messages.size());
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     relay.Append(encodedArgs[i + 1]);
     relay.End(start);
     std::vector<net::Message> relayed;
-    if (net::DecodePacket(relay.bytes(), limits, relayed) || relayed.size() != 1) __builtin_trap();
+    if (!net::DecodePacket(relay.bytes(), limits, relayed) || relayed.size() != 1) __builtin_trap();
     if (Encode(relayed) != net::EncodeMessage(messages[i].op, messages[i].args)) __builtin_trap();
   }
   return 0;
