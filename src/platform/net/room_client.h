@@ -193,7 +193,8 @@ class RoomClient {
   void OnStream(const msg::StreamData& m);
   void OnOwnerChanged(const msg::OwnerChanged& m);
   void OnOwnershipRequest(const msg::OwnershipRequest& m);
-  void OnDestroyed(int32_t viewId);
+  // roomEnded: the whole room went (left or link lost); the object is retired, not freed.
+  void OnDestroyed(int32_t viewId, bool roomEnded = false);
   void ResetRoom();
   void EnterDisconnected(DisconnectCause cause);
   void OnPropertiesSet(bool applied);
@@ -263,6 +264,7 @@ class RoomClient {
   int32_t actor_ = 0;
   int32_t master_ = 0;
   std::map<int32_t, std::unique_ptr<NetworkObject>> objects_;
+  std::vector<std::unique_ptr<NetworkObject>> retired_;  // the last ended room's, until the next join
   InstantiateHook instantiateHook_;
   DestroyHook destroyHook_;
 
