@@ -352,6 +352,10 @@ Result RunRoomServer(int rooms, double seconds) {
   close(portOut);
   std::map<intptr_t, std::vector<ENetPeer*>> groups;
   auto handle = [&](ENetEvent& e) {
+    // As the room server's front: no throttling of unreliable packets on round-trip wobble.
+    if (e.type == ENET_EVENT_TYPE_CONNECT) {
+      enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+    }
     if (e.type == ENET_EVENT_TYPE_DISCONNECT && e.peer->data) {
       std::erase(groups[reinterpret_cast<intptr_t>(e.peer->data)], e.peer);
       e.peer->data = nullptr;

@@ -138,7 +138,9 @@ class RoomClient {
   void SetInstantiateHook(InstantiateHook hook) { instantiateHook_ = std::move(hook); }
   void SetDestroyHook(DestroyHook hook) { destroyHook_ = std::move(hook); }
   // Creates the object on this device at once (through the instantiate hook) and on every
-  // other device, late joiners included. Null when not in a room or out of view ids.
+  // other device, late joiners included. Null when not in a room or out of view ids. When the
+  // room ends (left, or the link lost) the object stays allocated and inert until the next
+  // room is joined; calls on it then do nothing.
   NetworkObject* Instantiate(const std::string& templateName, Vec3 position, Quat rotation, Value data = {});
   // A room object: created by the master client, it stays when the master leaves.
   NetworkObject* InstantiateRoomObject(const std::string& templateName, Vec3 position, Quat rotation, Value data = {});
