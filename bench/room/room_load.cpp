@@ -2,7 +2,7 @@
 // streaming its state 20 times a second and sending one reliable RPC to the others every
 // second. The same traffic then goes through a bare ENet relay (no decoding, no rooms) for
 // comparison. Size with VXFPS_BENCH_ROOMS (default 10) and VXFPS_BENCH_SECONDS (default 5);
-// the reported run used 100 rooms for 60 s. The clients run on VXFPS_BENCH_THREADS threads
+// the target load is 150 rooms for 20 s. The clients run on VXFPS_BENCH_THREADS threads
 // (default: all cores but two); generator_send_rate below 1 means they could not keep up.
 // Both relays get socket buffers of VXFPS_BENCH_SOCKET_BUFFER bytes (default: the room
 // server's own default). streams_lost_pct counts the state streams sent that never reached one
