@@ -2,8 +2,11 @@
 // streaming its state 20 times a second and sending one reliable RPC to the others every
 // second. The same traffic then goes through a bare ENet relay (no decoding, no rooms) for
 // comparison. Size with VXFPS_BENCH_ROOMS (default 10) and VXFPS_BENCH_SECONDS (default 5);
-// the reported run used 100 rooms for 60 s. The clients run on VXFPS_BENCH_THREADS threads
+// the target load is 150 rooms for 20 s. The clients run on VXFPS_BENCH_THREADS threads
 // (default: all cores but two); generator_send_rate below 1 means they could not keep up.
+// Both relays get socket buffers of VXFPS_BENCH_SOCKET_BUFFER bytes (default: the room
+// server's own default). streams_lost_pct counts the state streams sent that never reached one
+// of the seven others; socket_drops the datagrams the relay's socket dropped for a full buffer.
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 #include <signal.h>
@@ -22,6 +25,7 @@
 
 #include "platform/net/enet_transport.h"
 #include "platform/net/room_client.h"
+#include "room/udp_front.h"
 
 namespace {
 
@@ -72,9 +76,35 @@ ProcessUsage Usage(pid_t pid) {
   return u;
 }
 
+int SocketBufferBytes() { return EnvInt("VXFPS_BENCH_SOCKET_BUFFER", static_cast<int>(room::kDefaultSocketBufferBytes)); }
+
+// Datagrams dropped so far by the UDP socket bound to the port (the last column of the
+// process's /proc net/udp), or -1 when the socket is not found.
+long SocketDrops(pid_t pid, uint16_t port) {
+  std::ifstream udp("/proc/" + std::to_string(pid) + "/net/udp");
+  char wanted[8];
+  std::snprintf(wanted, sizeof wanted, ":%04X", port);
+  std::string line;
+  while (std::getline(udp, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, last, f;
+    fields >> slot >> local;
+    if (local.size() < 5 || local.compare(local.size() - 5, 5, wanted) != 0) continue;
+    while (fields >> f) last = f;
+    return std::atol(last.c_str());
+  }
+  return -1;
+}
+
 struct Result {
   double relayedPerSecond = 0, cpuShare = 0, p50Ms = 0, p99Ms = 0, memoryMb = 0;
   long reliableLost = 0;
+  long streamsSent = 0, streamsReceived = 0;  // received: summed over the seven others
+  long socketDrops = 0;
+  long clientsDropped = 0;  // clients whose link ended during the run
+  double streamsLostShare() const {
+    return streamsSent > 0 ? 1.0 - double(streamsReceived) / double(streamsSent * (kRoomSize - 1)) : 0;
+  }
   double sendRateAchieved = 0;  // streams sent / streams due: below 1 the generator lags
   double drainSeconds = 0;
 };
@@ -85,6 +115,8 @@ struct Tally {
   long rpcsReceived = 0;
   long rpcsSent = 0;
   long streamsSent = 0;
+  long streamsReceived = 0;
+  long clientsDropped = 0;
 };
 
 // The reliable messages every thread has sent and received, for the drain.
@@ -111,7 +143,9 @@ Result Summarise(std::vector<Tally>& tallies, int clients, double seconds, Proce
   for (auto& t : tallies) {
     all.insert(all.end(), t.latencies.begin(), t.latencies.end());
     received += t.rpcsReceived, sent += t.rpcsSent, relayed += t.relayed, streams += t.streamsSent;
+    r.streamsReceived += t.streamsReceived, r.clientsDropped += t.clientsDropped;
   }
+  r.streamsSent = streams;
   r.sendRateAchieved = streams / (clients * seconds / kSendInterval);
   std::sort(all.begin(), all.end());
   if (!all.empty()) {
@@ -134,6 +168,11 @@ void Report(benchmark::State& state, const Result& r) {
   state.counters["server_rss_mb"] = r.memoryMb;
   state.counters["generator_send_rate"] = r.sendRateAchieved;
   state.counters["drain_s"] = r.drainSeconds;
+  state.counters["streams_sent"] = double(r.streamsSent);
+  state.counters["streams_received"] = double(r.streamsReceived);
+  state.counters["streams_lost_pct"] = 100 * r.streamsLostShare();
+  state.counters["socket_drops"] = double(r.socketDrops);
+  state.counters["clients_dropped"] = double(r.clientsDropped);
 }
 
 // Starts vxfps-room on a free port and returns its pid and port.
@@ -150,7 +189,9 @@ pid_t StartRoomServer(uint16_t& port) {
     close(out[0]);
     std::string bin = dir + "/vxfps-room";
     // Every generated client comes from 127.0.0.1: lift the per-address cap.
-    execl(bin.c_str(), bin.c_str(), "--port", "0", "--log-level", "warning", "--max-peers-per-address", "4095", nullptr);
+    std::string buffer = std::to_string(SocketBufferBytes());
+    execl(bin.c_str(), bin.c_str(), "--port", "0", "--log-level", "warning", "--max-peers-per-address", "4095",
+          "--socket-buffer", buffer.c_str(), nullptr);
     _exit(127);
   }
   close(out[1]);
@@ -172,7 +213,7 @@ pid_t StartRoomServer(uint16_t& port) {
 
 // Counts a stream packet read on a remote copy: its latency from the sender's wall clock.
 void CountStream(Tally& tally, net::Stream& s) {
-  ++tally.relayed;
+  ++tally.relayed, ++tally.streamsReceived;
   s.ReceiveNext(), s.ReceiveNext();
   tally.latencies.push_back(static_cast<float>(Wall() - s.ReceiveNext().AsDouble()));
 }
@@ -192,7 +233,6 @@ Result RunRoomServer(int rooms, double seconds) {
   for (int t = 0; t < threadCount; ++t) {
     threads.emplace_back([&, t] {
       Tally& tally = tallies[t];
-      bool measuring = false;
       std::vector<std::unique_ptr<net::RoomClient>> mine;
       std::vector<int> index;
       for (int i = t; i < clients; i += threadCount) {
@@ -201,10 +241,10 @@ Result RunRoomServer(int rooms, double seconds) {
         // Before joining: every copy of another client's object counts what reaches it.
         c->SetInstantiateHook([&](net::NetworkObject& remote, const net::InstantiateInfo&) {
           remote.AddObserver([&](net::Stream& s, const net::MessageInfo&) {
-            if (measuring && s.isReading()) CountStream(tally, s);
+            if (go && s.isReading()) CountStream(tally, s);
           });
           remote.RegisterRpc("Hit", [&](std::span<const net::Value>, const net::MessageInfo&) {
-            if (!measuring) return;
+            if (!go) return;
             ++tally.rpcsReceived, ++tally.relayed;
             ++reliable.received;
           });
@@ -251,7 +291,6 @@ Result RunRoomServer(int rooms, double seconds) {
         for (auto& c : mine) c->Service();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      measuring = true;
       double nextRpc = start + 1;
       while (!stop) {
         bool rpc = Wall() >= nextRpc;
@@ -271,12 +310,14 @@ Result RunRoomServer(int rooms, double seconds) {
       Drain(reliable, allStopped, [&] {
         for (auto& c : mine) c->Service();
       });
+      for (auto& c : mine) tally.clientsDropped += !c->inRoom();
     });
   }
   while (ready < threadCount) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   // Late instantiations settle before measuring.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ProcessUsage before = Usage(server);
+  long dropsBefore = SocketDrops(server, port);
   start = Wall();
   go = true;
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -284,23 +325,37 @@ Result RunRoomServer(int rooms, double seconds) {
   ProcessUsage after = Usage(server);
   double drainStart = Wall();
   for (auto& th : threads) th.join();
+  long dropsAfter = SocketDrops(server, port);
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
   Result result = Summarise(tallies, clients, seconds, before, after);
   result.drainSeconds = Wall() - drainStart;
+  result.socketDrops = dropsAfter - dropsBefore;
   return result;
 }
 
 // A relay that knows nothing but groups: a client's first packet (two bytes on channel 0)
 // names its group, every later packet goes to the group's other members on the same channel.
 // It services ENet the way the room server's front does: one wait, then every queued event,
-// then one flush.
-[[noreturn]] void BareRelay(uint16_t port, int maxPeers) {
-  ENetAddress address{ENET_HOST_ANY, port};
+// then one flush, with the same socket buffers. It binds a port the system chooses and writes
+// it to portOut.
+[[noreturn]] void BareRelay(int portOut, int maxPeers) {
+  ENetAddress address{ENET_HOST_ANY, 0};
   enet_address_set_host_ip(&address, "127.0.0.1");
   ENetHost* host = enet_host_create(&address, maxPeers, 2, 0, 0);
+  if (!host) _exit(1);
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, SocketBufferBytes());
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, SocketBufferBytes());
+  ENetAddress bound{};
+  enet_socket_get_address(host->socket, &bound);
+  if (write(portOut, &bound.port, sizeof bound.port) != sizeof bound.port) _exit(1);
+  close(portOut);
   std::map<intptr_t, std::vector<ENetPeer*>> groups;
   auto handle = [&](ENetEvent& e) {
+    // As the room server's front: no throttling of unreliable packets on round-trip wobble.
+    if (e.type == ENET_EVENT_TYPE_CONNECT) {
+      enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+    }
     if (e.type == ENET_EVENT_TYPE_DISCONNECT && e.peer->data) {
       std::erase(groups[reinterpret_cast<intptr_t>(e.peer->data)], e.peer);
       e.peer->data = nullptr;
@@ -334,12 +389,23 @@ Result RunRoomServer(int rooms, double seconds) {
 
 Result RunBareEcho(int rooms, double seconds) {
   net::EnsureEnetInitialized();
-  uint16_t port = static_cast<uint16_t>(20000 + getpid() % 20000);
   const int clients = rooms * kRoomSize;
   const int threadCount = GeneratorThreads();
+  int portPipe[2];
+  if (pipe(portPipe) != 0) return {};
   pid_t relay = fork();
-  if (relay == 0) BareRelay(port, clients + 16);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  if (relay == 0) {
+    close(portPipe[0]);
+    BareRelay(portPipe[1], clients + 16);
+  }
+  close(portPipe[1]);
+  uint16_t port = 0;
+  bool bound = read(portPipe[0], &port, sizeof port) == sizeof port;
+  close(portPipe[0]);
+  if (!bound) {
+    waitpid(relay, nullptr, 0);
+    return {};
+  }
   std::vector<Tally> tallies(threadCount);
   ReliableCount reliable;
   std::atomic<int> ready{0}, stopped{0};
@@ -355,7 +421,6 @@ Result RunBareEcho(int rooms, double seconds) {
       };
       std::vector<Client> mine;
       std::vector<int> index;
-      bool measuring = false;
       for (int i = t; i < clients; i += threadCount) {
         ENetAddress a{};
         enet_address_set_host_ip(&a, "127.0.0.1");
@@ -370,7 +435,7 @@ Result RunBareEcho(int rooms, double seconds) {
           if (e.type == ENET_EVENT_TYPE_CONNECT && !c.joined) {
             c.joined = true;
           } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
-            if (!measuring) {
+            if (!go) {
               enet_packet_destroy(e.packet);
               continue;
             }
@@ -379,6 +444,7 @@ Result RunBareEcho(int rooms, double seconds) {
               ++tally.rpcsReceived;
               ++reliable.received;
             } else {
+              ++tally.streamsReceived;
               double sent;
               std::memcpy(&sent, e.packet->data + e.packet->dataLength - 8, 8);
               tally.latencies.push_back(static_cast<float>(Wall() - sent));
@@ -408,7 +474,6 @@ Result RunBareEcho(int rooms, double seconds) {
         for (auto& c : mine) pump(c);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      measuring = true;
       double nextRpc = Wall() + 1, nextStream = Wall();
       // Same sizes as the room protocol's stream and RPC messages.
       std::vector<uint8_t> stream(58, 1), rpc(40, 2);
@@ -446,16 +511,19 @@ Result RunBareEcho(int rooms, double seconds) {
   while (ready < threadCount) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ProcessUsage before = Usage(relay);
+  long dropsBefore = SocketDrops(relay, port);
   go = true;
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   stop = true;
   ProcessUsage after = Usage(relay);
   double drainStart = Wall();
   for (auto& th : threads) th.join();
+  long dropsAfter = SocketDrops(relay, port);
   kill(relay, SIGKILL);
   waitpid(relay, nullptr, 0);
   Result result = Summarise(tallies, clients, seconds, before, after);
   result.drainSeconds = Wall() - drainStart;
+  result.socketDrops = dropsAfter - dropsBefore;
   return result;
 }
 
@@ -472,6 +540,9 @@ void BM_BareEnetEcho(benchmark::State& state) {
   Report(state, bare);
   state.counters["room_to_bare_cpu_ratio"] = bare.cpuShare > 0 ? roomResult.cpuShare / bare.cpuShare : 0;
   state.counters["room_to_bare_throughput_ratio"] = bare.relayedPerSecond > 0 ? roomResult.relayedPerSecond / bare.relayedPerSecond : 0;
+  // The room server's losses of the same run, beside the ratios.
+  state.counters["room_streams_lost_pct"] = 100 * roomResult.streamsLostShare();
+  state.counters["room_socket_drops"] = double(roomResult.socketDrops);
 }
 
 BENCHMARK(BM_RoomServerRelay)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

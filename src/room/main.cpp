@@ -61,6 +61,11 @@ int main(int argc, char** argv) {
   app.add_option("--shared-room-keys", config.sharedRoomKeys,
                  "Room properties any player may write with expected values (the master writes all others)")
       ->capture_default_str()->delimiter(',');
+  size_t socketBuffer = room::kDefaultSocketBufferBytes;
+  app.add_option("--socket-buffer", socketBuffer,
+                 "Bytes of the UDP socket's receive and send buffers; datagrams beyond a full receive buffer are lost "
+                 "(the system caps it at net.core.rmem_max / wmem_max)")
+      ->capture_default_str()->check(CLI::Range(size_t{64} * 1024, size_t{1} << 30));
   std::string ticketKeyFile;
   app.add_option("--ticket-key-file", ticketKeyFile,
                  "File whose first line is the key of the backend's sign-in tickets (the backend's --room-ticket-key-file); "
@@ -86,9 +91,16 @@ int main(int argc, char** argv) {
                                                  : room::LogLevel::Info;
   room::UdpFront front;
   std::string error;
-  if (!front.Listen(bind, port, static_cast<size_t>(config.maxPeers), config.limits.maxPacketBytes, config.peerTimeout, error)) {
+  if (!front.Listen(bind, port, static_cast<size_t>(config.maxPeers), config.limits.maxPacketBytes, config.peerTimeout, error,
+                    socketBuffer)) {
     std::cerr << "vxfps-room: " << error << std::endl;
     return 1;
+  }
+  auto buffers = front.socketBuffers();
+  if (buffers.receive < socketBuffer || buffers.send < socketBuffer) {
+    std::cerr << "[warning] the system granted socket buffers of " << buffers.receive << " bytes (receive) and " << buffers.send
+              << " (send), not the " << socketBuffer
+              << " asked for: raise net.core.rmem_max and net.core.wmem_max, or datagrams are lost under load" << std::endl;
   }
   room::Server server(config, front, {}, level);
   front.Attach(&server);

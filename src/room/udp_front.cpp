@@ -1,8 +1,11 @@
 #include "room/udp_front.h"
 
 #include <enet/enet.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 #include "platform/net/enet_transport.h"
 
@@ -21,7 +24,7 @@ UdpFront::~UdpFront() {
 }
 
 bool UdpFront::Listen(const std::string& bindAddress, uint16_t port, size_t maxPeers, size_t maxPacketBytes,
-                      double peerTimeoutSeconds, std::string& error) {
+                      double peerTimeoutSeconds, std::string& error, size_t socketBufferBytes) {
   if (!net::EnsureEnetInitialized()) {
     error = "ENet could not be initialised";
     return false;
@@ -38,6 +41,10 @@ bool UdpFront::Listen(const std::string& bindAddress, uint16_t port, size_t maxP
     error = "cannot bind UDP " + bindAddress + ":" + std::to_string(port);
     return false;
   }
+  // ENet sets 256 KiB each way on creation; the requested size replaces it.
+  int buffer = static_cast<int>(std::min<size_t>(socketBufferBytes, INT32_MAX));
+  enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, buffer);
+  enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, buffer);
   // Larger than the core's own limit so that the core sees, logs and refuses oversized packets.
   host_->maximumPacketSize = maxPacketBytes * 4;
   ENetAddress bound{};
@@ -45,6 +52,20 @@ bool UdpFront::Listen(const std::string& bindAddress, uint16_t port, size_t maxP
   port_ = bound.port;
   timeoutMs_ = static_cast<uint32_t>(peerTimeoutSeconds * 1000);
   return true;
+}
+
+UdpFront::SocketBuffers UdpFront::socketBuffers() const {
+  SocketBuffers buffers;
+  if (!host_) return buffers;
+  auto get = [this](int option) -> size_t {
+    int value = 0;
+    socklen_t length = sizeof value;
+    if (getsockopt(host_->socket, SOL_SOCKET, option, &value, &length) != 0 || value <= 0) return 0;
+    return static_cast<size_t>(value) / 2;
+  };
+  buffers.receive = get(SO_RCVBUF);
+  buffers.send = get(SO_SNDBUF);
+  return buffers;
 }
 
 void UdpFront::Service(int timeoutMs) {

@@ -12,6 +12,11 @@ struct _ENetPeer;
 
 namespace room {
 
+// Socket buffers of the server's UDP socket, each way. A room server takes bursts of datagrams
+// from every client at once; the system default (about 208 KiB) drops them at the socket long
+// before a core is busy.
+constexpr size_t kDefaultSocketBufferBytes = 4 * 1024 * 1024;
+
 class UdpFront : public net::ServerLink {
  public:
   UdpFront() = default;
@@ -20,9 +25,17 @@ class UdpFront : public net::ServerLink {
   UdpFront& operator=(const UdpFront&) = delete;
 
   // Binds the host; port 0 lets the system choose. Returns false and sets error on failure.
+  // socketBufferBytes sizes the socket's receive and send buffers (the system may grant less:
+  // see socketBuffers()).
   bool Listen(const std::string& bindAddress, uint16_t port, size_t maxPeers, size_t maxPacketBytes,
-              double peerTimeoutSeconds, std::string& error);
+              double peerTimeoutSeconds, std::string& error, size_t socketBufferBytes = kDefaultSocketBufferBytes);
   uint16_t port() const { return port_; }
+  // The buffer sizes the system granted, in bytes it lets the data use (Linux reports twice
+  // that, for its own bookkeeping); 0 when unknown.
+  struct SocketBuffers {
+    size_t receive = 0, send = 0;
+  };
+  SocketBuffers socketBuffers() const;
   void Attach(net::ServerHandler* handler) { handler_ = handler; }
 
   // Waits up to timeoutMs for traffic, hands everything that arrived to the core, then lets

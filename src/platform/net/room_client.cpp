@@ -300,12 +300,16 @@ bool RoomClient::Destroy(int32_t viewId) {
   return true;
 }
 
-void RoomClient::OnDestroyed(int32_t viewId) {
+void RoomClient::OnDestroyed(int32_t viewId, bool roomEnded) {
   auto it = objects_.find(viewId);
   if (it == objects_.end()) return;
   std::unique_ptr<NetworkObject> object = std::move(it->second);
   objects_.erase(it);
   if (destroyHook_) destroyHook_(*object);
+  // The room can end inside any Service (a lost link): its objects stay allocated, out of
+  // the room and so without effect, until the next room is joined, so that a caller still
+  // holding one from Instantiate does not touch freed memory.
+  if (roomEnded) retired_.push_back(std::move(object));
 }
 
 void RoomClient::SendRpc(NetworkObject& object, const std::string& name, RpcTarget target, int32_t targetActor,
@@ -608,6 +612,7 @@ Player RoomClient::PlayerFrom(const Table& t) const {
 
 void RoomClient::OnJoined(const msg::JoinedRoom& m) {
   ResetRoom();
+  retired_.clear();
   actor_ = m.actor;
   RoomState room = ReadRoomState(m.room);
   roomName_ = std::move(room.name);
@@ -634,7 +639,7 @@ void RoomClient::ResetRoom() {
   for (auto& [id, object] : objects_) {
     if (!object->isSceneObject()) instantiated.push_back(id);
   }
-  for (int32_t id : instantiated) OnDestroyed(id);
+  for (int32_t id : instantiated) OnDestroyed(id, true);
   players_.clear();
   roomProps_ = {};
   roomName_.clear();

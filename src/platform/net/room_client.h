@@ -138,7 +138,9 @@ class RoomClient {
   void SetInstantiateHook(InstantiateHook hook) { instantiateHook_ = std::move(hook); }
   void SetDestroyHook(DestroyHook hook) { destroyHook_ = std::move(hook); }
   // Creates the object on this device at once (through the instantiate hook) and on every
-  // other device, late joiners included. Null when not in a room or out of view ids.
+  // other device, late joiners included. Null when not in a room or out of view ids. When the
+  // room ends (left, or the link lost) the object stays allocated and inert until the next
+  // room is joined; calls on it then do nothing.
   NetworkObject* Instantiate(const std::string& templateName, Vec3 position, Quat rotation, Value data = {});
   // A room object: created by the master client, it stays when the master leaves.
   NetworkObject* InstantiateRoomObject(const std::string& templateName, Vec3 position, Quat rotation, Value data = {});
@@ -193,7 +195,8 @@ class RoomClient {
   void OnStream(const msg::StreamData& m);
   void OnOwnerChanged(const msg::OwnerChanged& m);
   void OnOwnershipRequest(const msg::OwnershipRequest& m);
-  void OnDestroyed(int32_t viewId);
+  // roomEnded: the whole room went (left or link lost); the object is retired, not freed.
+  void OnDestroyed(int32_t viewId, bool roomEnded = false);
   void ResetRoom();
   void EnterDisconnected(DisconnectCause cause);
   void OnPropertiesSet(bool applied);
@@ -263,6 +266,7 @@ class RoomClient {
   int32_t actor_ = 0;
   int32_t master_ = 0;
   std::map<int32_t, std::unique_ptr<NetworkObject>> objects_;
+  std::vector<std::unique_ptr<NetworkObject>> retired_;  // the last ended room's, until the next join
   InstantiateHook instantiateHook_;
   DestroyHook destroyHook_;
 
