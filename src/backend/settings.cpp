@@ -99,6 +99,11 @@ bool LoadSettings(const std::string& path, BackendConfig& config, std::string& e
     config.registrationWindowSeconds = json.value("RegistrationWindowSeconds", config.registrationWindowSeconds);
     config.maxMailsPerRecipient = json.value("MaxMailsPerRecipient", config.maxMailsPerRecipient);
     config.mailWindowSeconds = json.value("MailWindowSeconds", config.mailWindowSeconds);
+    config.maxConcurrentHashes = json.value("MaxConcurrentHashes", config.maxConcurrentHashes);
+    if (config.maxConcurrentHashes < 0) {
+      error = "bad settings file '" + path + "': MaxConcurrentHashes must be 0 (a quarter of the processors) or more";
+      return false;
+    }
     config.smtp.relay = json.value("SmtpRelay", config.smtp.relay);
     config.smtp.from = json.value("MailFrom", config.smtp.from);
     config.smtp.user = json.value("SmtpUser", config.smtp.user);
@@ -113,7 +118,8 @@ bool LoadSettings(const std::string& path, BackendConfig& config, std::string& e
         config.smtp.relay.rfind("smtps://", 0) != 0) {
       error = "bad settings file '" + path + "': SmtpRelay must be an smtp:// or smtps:// URL";
       return false;
-    }    if (json.contains("Scripts")) {
+    }
+    if (json.contains("Scripts")) {
       const auto& scripts = json.at("Scripts");
       for (int i = 0; i < account_protocol::kScriptCount; ++i) {
         std::string field(account_protocol::ScriptSettingField(static_cast<account_protocol::URLType>(i)));
