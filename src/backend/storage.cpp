@@ -131,7 +131,7 @@ class Storage::Lease {
   ~Lease() {
     std::lock_guard lock(storage_.mutex_);
     storage_.idle_.push_back(std::move(connection_));
-    storage_.released_.notify_one();
+    storage_.WakeNextUser();
   }
   SqlConnection& operator*() { return *connection_; }
   SqlConnection* operator->() { return connection_.get(); }
@@ -169,17 +169,23 @@ struct Storage::Queued {
   const std::function<void()>& work;
   bool done = false;
   std::exception_ptr error;
+  std::condition_variable wake;  // done, or the connection is free for the first one queued
 };
+
+void Storage::WakeNextUser() {
+  if (!queued_.empty()) queued_.front()->wake.notify_one();
+  released_.notify_one();
+}
 
 void Storage::InOneTransaction(const std::function<void()>& work) {
   if (scopeStorage == this) return work();
   if (dialect_ == Dialect::Sqlite) {
-    Queued mine{work, false, nullptr};
+    Queued mine{work, false, nullptr, {}};
     std::unique_lock lock(mutex_);
     queued_.push_back(&mine);
     while (!mine.done) {
       if (combining_ || idle_.empty()) {
-        released_.wait(lock);
+        mine.wake.wait(lock);
         continue;
       }
       // Scopes queued meanwhile run next from here, a few batches at most: handing the connection
@@ -194,12 +200,14 @@ void Storage::InOneTransaction(const std::function<void()>& work) {
         lock.unlock();
         RunQueued(*connection, batch);
         lock.lock();
-        for (Queued* queued : batch) queued->done = true;
-        released_.notify_all();
+        for (Queued* queued : batch) {
+          queued->done = true;
+          queued->wake.notify_one();
+        }
       }
       idle_.push_back(std::move(connection));
       combining_ = false;
-      released_.notify_all();
+      WakeNextUser();
     }
     if (mine.error) std::rethrow_exception(mine.error);
     return;

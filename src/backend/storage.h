@@ -156,6 +156,8 @@ class Storage {
   struct Queued;
   // Runs the scopes queued so far in one transaction (SQLite).
   void RunQueued(SqlConnection& connection, const std::vector<Queued*>& batch);
+  // Under mutex_, once a connection is back: wakes the first queued scope and one lease waiting.
+  void WakeNextUser();
   Dialect dialect_;
   std::mutex mutex_;
   std::condition_variable released_;
