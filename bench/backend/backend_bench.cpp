@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -95,23 +96,29 @@ void ReportLatencies(benchmark::State& state, std::vector<double>& micros) {
 // Requests per second of each benchmark's last (longest) run by thread count, summed over its threads.
 class Rates {
  public:
-  void Add(const std::string& name, int threads, int64_t runIterations, double rate) {
+  struct Entry {
+    int64_t runIterations = 0;
+    double rate = 0;        // requests per second
+    int64_t requests = 0;
+    double cpuSeconds = 0;  // the process's, client and server, over the run (as thread 0 saw it)
+  };
+  void Add(const std::string& name, int threads, int64_t runIterations, double rate, int64_t requests,
+           double cpuSeconds) {
     std::lock_guard lock(mutex_);
     Entry& entry = entries_[{name, threads}];
-    if (runIterations > entry.runIterations) entry = {runIterations, 0};
-    if (runIterations == entry.runIterations) entry.rate += rate;
+    if (runIterations > entry.runIterations) entry = {runIterations, 0, 0, 0};
+    if (runIterations != entry.runIterations) return;
+    entry.rate += rate;
+    entry.requests += requests;
+    entry.cpuSeconds += cpuSeconds;
   }
-  double Get(const std::string& name, int threads) {
+  Entry Get(const std::string& name, int threads) {
     std::lock_guard lock(mutex_);
     auto found = entries_.find({name, threads});
-    return found == entries_.end() ? 0 : found->second.rate;
+    return found == entries_.end() ? Entry{} : found->second;
   }
 
  private:
-  struct Entry {
-    int64_t runIterations = 0;
-    double rate = 0;
-  };
   std::mutex mutex_;
   std::map<std::pair<std::string, int>, Entry> entries_;
 };
@@ -119,6 +126,13 @@ class Rates {
 Rates& MeasuredRates() {
   static Rates rates;
   return rates;
+}
+
+// CPU time of the whole process: the benchmark's clients and the server it runs.
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // The backend's default number of event loops (Http.Threads 0), which the baseline gets too.
@@ -132,6 +146,7 @@ void MeasureAt(benchmark::State& state, const char* name, int port, const accoun
   client.set_tcp_nodelay(true);
   std::vector<double> micros;
   auto first = std::chrono::steady_clock::now();
+  const double cpuFirst = ProcessCpuSeconds();
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     bool ok = send(client, account, ++counter);
@@ -142,9 +157,10 @@ void MeasureAt(benchmark::State& state, const char* name, int port, const accoun
     }
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+  const double cpu = state.thread_index() == 0 ? ProcessCpuSeconds() - cpuFirst : 0;
   if (seconds > 0)
     MeasuredRates().Add(name, state.threads(), static_cast<int64_t>(state.max_iterations),
-                        static_cast<double>(state.iterations()) / seconds);
+                        static_cast<double>(state.iterations()) / seconds, static_cast<int64_t>(state.iterations()), cpu);
   state.SetItemsProcessed(state.iterations());
   ReportLatencies(state, micros);
 }
@@ -210,11 +226,15 @@ void PrintRatios() {
     line << "statistics save, " << storage << " / baseline:";
     bool measured = false;
     for (int threads : {1, 4, 8}) {
-      double backend = MeasuredRates().Get(storage, threads), baseline = MeasuredRates().Get("baseline", threads);
-      if (backend <= 0 || baseline <= 0) continue;
-      char ratio[64];
-      std::snprintf(ratio, sizeof ratio, "  %d conn %.2f (%.0f / %.0f per s)", threads, backend / baseline, backend,
-                    baseline);
+      auto backend = MeasuredRates().Get(storage, threads), baseline = MeasuredRates().Get("baseline", threads);
+      if (backend.rate <= 0 || baseline.rate <= 0) continue;
+      // CPU per request, clients included, is the steadier figure on a busy machine.
+      double backendCpu = backend.cpuSeconds * 1e6 / static_cast<double>(backend.requests);
+      double baselineCpu = baseline.cpuSeconds * 1e6 / static_cast<double>(baseline.requests);
+      char ratio[160];
+      std::snprintf(ratio, sizeof ratio, "\n  %d conn: rate %.2f (%.0f / %.0f per s), CPU per request %.2f (%.0f / %.0f us)",
+                    threads, backend.rate / baseline.rate, backend.rate, baseline.rate, backendCpu / baselineCpu,
+                    backendCpu, baselineCpu);
       line << ratio;
       measured = true;
     }

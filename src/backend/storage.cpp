@@ -1,7 +1,10 @@
 #include "backend/storage.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <exception>
+#include <thread>
 #include <limits>
 
 namespace backend {
@@ -14,6 +17,7 @@ using account_protocol::TicketRecord;
 constexpr int kPostgresPoolSize = 8;
 // Batches of queued transaction scopes one thread runs before it lets the SQLite connection go.
 constexpr int kCombinedBatches = 4;
+constexpr auto kLookBeforeSleeping = std::chrono::microseconds(100);
 
 // Schema steps in order; step i brings the schema from version i to i + 1. "{id}" stands for the
 // dialect's auto-numbered primary key. Step 2 counts the mail queued before it as handed over:
@@ -166,8 +170,9 @@ SqlResult Storage::Run(const std::string& sql, const std::vector<SqlParam>& para
 
 // A transaction scope waiting for the SQLite connection, and how it ended.
 struct Storage::Queued {
+  explicit Queued(const std::function<void()>& scope) : work(scope) {}
   const std::function<void()>& work;
-  bool done = false;
+  std::atomic<bool> done{false};
   std::exception_ptr error;
   std::condition_variable wake;  // done, or the connection is free for the first one queued
 };
@@ -180,12 +185,19 @@ void Storage::WakeNextUser() {
 void Storage::InOneTransaction(const std::function<void()>& work) {
   if (scopeStorage == this) return work();
   if (dialect_ == Dialect::Sqlite) {
-    Queued mine{work, false, nullptr, {}};
+    Queued mine{work};
     std::unique_lock lock(mutex_);
     queued_.push_back(&mine);
     while (!mine.done) {
       if (combining_ || idle_.empty()) {
-        mine.wake.wait(lock);
+        // A batch takes tens of microseconds, about what sleeping and being woken take: look a
+        // while before sleeping.
+        lock.unlock();
+        auto until = std::chrono::steady_clock::now() + kLookBeforeSleeping;
+        while (!mine.done.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
+          std::this_thread::yield();
+        lock.lock();
+        if (!mine.done && (combining_ || idle_.empty())) mine.wake.wait(lock);
         continue;
       }
       // Scopes queued meanwhile run next from here, a few batches at most: handing the connection
