@@ -2,6 +2,9 @@
 // (request 2), against a backend started in-process on loopback, over HTTP with keep-alive.
 // Storage: a SQLite file, and PostgreSQL when VXFPS_TEST_PG_URL names a server.
 // Passwords use the deployment cost: Argon2id, libsodium interactive (2 passes, 64 MiB).
+// The save is also sent to a minimal server doing only its UPSERT on the same HTTP stack and
+// storage (upsert_server.h); the run ends with the backend's rate as a share of that baseline's
+// at each connection count (on standard error, so that every output format stays well-formed).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -9,14 +12,18 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "accounts/protocol/replies.h"
 #include "backend/server.h"
+#include "upsert_server.h"
 
 namespace {
 
@@ -86,19 +93,60 @@ void ReportLatencies(benchmark::State& state, std::vector<double>& micros) {
   state.counters["p99_us"] = benchmark::Counter(at(0.99), benchmark::Counter::kAvgThreads);
 }
 
-template <typename Send>
-void Measure(benchmark::State& state, bool postgres, Send send) {
-  Environment& environment = Shared(postgres);
-  if (!environment.ready) {
-    state.SkipWithError(postgres ? "no PostgreSQL server: set VXFPS_TEST_PG_URL" : "the backend did not start");
-    return;
+// Requests per second of each benchmark's last (longest) run by thread count, summed over its threads.
+class Rates {
+ public:
+  struct Entry {
+    int64_t runIterations = 0;
+    double rate = 0;        // requests per second
+    int64_t requests = 0;
+    double cpuSeconds = 0;  // the process's, client and server, over the run (as thread 0 saw it)
+  };
+  void Add(const std::string& name, int threads, int64_t runIterations, double rate, int64_t requests,
+           double cpuSeconds) {
+    std::lock_guard lock(mutex_);
+    Entry& entry = entries_[{name, threads}];
+    if (runIterations > entry.runIterations) entry = {runIterations, 0, 0, 0};
+    if (runIterations != entry.runIterations) return;
+    entry.rate += rate;
+    entry.requests += requests;
+    entry.cpuSeconds += cpuSeconds;
   }
-  httplib::Client client("127.0.0.1", environment.server->port());
+  Entry Get(const std::string& name, int threads) {
+    std::lock_guard lock(mutex_);
+    auto found = entries_.find({name, threads});
+    return found == entries_.end() ? Entry{} : found->second;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::pair<std::string, int>, Entry> entries_;
+};
+
+Rates& MeasuredRates() {
+  static Rates rates;
+  return rates;
+}
+
+// CPU time of the whole process: the benchmark's clients and the server it runs.
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The backend's default number of event loops (Http.Threads 0), which the baseline gets too.
+int DefaultLoops() { return std::max(8, static_cast<int>(std::thread::hardware_concurrency()) - 1); }
+
+template <typename Send>
+void MeasureAt(benchmark::State& state, const char* name, int port, const account_protocol::SignInReply& account,
+               std::atomic<int64_t>& counter, Send send) {
+  httplib::Client client("127.0.0.1", port);
   client.set_keep_alive(true);
   client.set_tcp_nodelay(true);
-  const auto& account = environment.accounts[state.thread_index() % kAccounts];
-  std::atomic<int64_t>& counter = environment.counters[state.thread_index() % kAccounts];
   std::vector<double> micros;
+  auto first = std::chrono::steady_clock::now();
+  const double cpuFirst = ProcessCpuSeconds();
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     bool ok = send(client, account, ++counter);
@@ -108,8 +156,24 @@ void Measure(benchmark::State& state, bool postgres, Send send) {
       break;
     }
   }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+  const double cpu = state.thread_index() == 0 ? ProcessCpuSeconds() - cpuFirst : 0;
+  if (seconds > 0)
+    MeasuredRates().Add(name, state.threads(), static_cast<int64_t>(state.max_iterations),
+                        static_cast<double>(state.iterations()) / seconds, static_cast<int64_t>(state.iterations()), cpu);
   state.SetItemsProcessed(state.iterations());
   ReportLatencies(state, micros);
+}
+
+template <typename Send>
+void Measure(benchmark::State& state, bool postgres, const char* name, Send send) {
+  Environment& environment = Shared(postgres);
+  if (!environment.ready) {
+    state.SkipWithError(postgres ? "no PostgreSQL server: set VXFPS_TEST_PG_URL" : "the backend did not start");
+    return;
+  }
+  MeasureAt(state, name, environment.server->port(), environment.accounts[state.thread_index() % kAccounts],
+            environment.counters[state.thread_index() % kAccounts], send);
 }
 
 bool SaveStatistics(httplib::Client& client, const account_protocol::SignInReply& account, int64_t round) {
@@ -126,14 +190,67 @@ bool SignIn(httplib::Client& client, const account_protocol::SignInReply& accoun
   return reply && reply->body.rfind("success|", 0) == 0;
 }
 
-void BM_SaveStatistics_Sqlite(benchmark::State& state) { Measure(state, false, SaveStatistics); }
-void BM_SaveStatistics_Postgres(benchmark::State& state) { Measure(state, true, SaveStatistics); }
-void BM_SignIn_Sqlite(benchmark::State& state) { Measure(state, false, SignIn); }
-void BM_SignIn_Postgres(benchmark::State& state) { Measure(state, true, SignIn); }
+backend_bench::UpsertServer& Baseline() {
+  static backend_bench::UpsertServer* server = [] {
+    auto folder = std::filesystem::temp_directory_path() / "vxfps-backend-bench-baseline";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return new backend_bench::UpsertServer((folder / "baseline.db").string(), DefaultLoops());
+  }();
+  return *server;
+}
 
+void BM_SaveStatistics_Baseline(benchmark::State& state) {
+  static std::array<std::atomic<int64_t>, kAccounts> rounds{};
+  account_protocol::SignInReply account;
+  account.loginName = "baseline" + std::to_string(state.thread_index() % kAccounts);
+  MeasureAt(state, "baseline", Baseline().port(), account, rounds[state.thread_index() % kAccounts], SaveStatistics);
+}
+void BM_SaveStatistics_Sqlite(benchmark::State& state) { Measure(state, false, "sqlite", SaveStatistics); }
+void BM_SaveStatistics_Postgres(benchmark::State& state) { Measure(state, true, "postgres", SaveStatistics); }
+void BM_SignIn_Sqlite(benchmark::State& state) { Measure(state, false, "signin-sqlite", SignIn); }
+void BM_SignIn_Postgres(benchmark::State& state) { Measure(state, true, "signin-postgres", SignIn); }
+
+BENCHMARK(BM_SaveStatistics_Baseline)->Threads(1)->Threads(4)->Threads(8)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_SaveStatistics_Sqlite)->Threads(1)->Threads(4)->Threads(8)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_SaveStatistics_Postgres)->Threads(1)->Threads(4)->Threads(8)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_SignIn_Sqlite)->Threads(1)->Threads(4)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_SignIn_Postgres)->Threads(1)->Threads(4)->UseRealTime()->MinTime(2.0);
 
+// The statistics save of each storage as a share of the baseline, by connections.
+void PrintRatios() {
+  std::ostringstream table;
+  bool any = false;
+  for (const char* storage : {"sqlite", "postgres"}) {
+    std::ostringstream line;
+    line << "statistics save, " << storage << " / baseline:";
+    bool measured = false;
+    for (int threads : {1, 4, 8}) {
+      auto backend = MeasuredRates().Get(storage, threads), baseline = MeasuredRates().Get("baseline", threads);
+      if (backend.rate <= 0 || baseline.rate <= 0) continue;
+      // CPU per request, clients included, is the steadier figure on a busy machine.
+      double backendCpu = backend.cpuSeconds * 1e6 / static_cast<double>(backend.requests);
+      double baselineCpu = baseline.cpuSeconds * 1e6 / static_cast<double>(baseline.requests);
+      char ratio[160];
+      std::snprintf(ratio, sizeof ratio, "\n  %d conn: rate %.2f (%.0f / %.0f per s), CPU per request %.2f (%.0f / %.0f us)",
+                    threads, backend.rate / baseline.rate, backend.rate, baseline.rate, backendCpu / baselineCpu,
+                    backendCpu, baselineCpu);
+      line << ratio;
+      measured = true;
+    }
+    if (measured) table << line.str() << "\n";
+    any |= measured;
+  }
+  if (any) std::cerr << table.str();
+}
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintRatios();
+  return 0;
+}

@@ -55,6 +55,7 @@ Backend::Backend(BackendConfig config, Storage& storage, Log& log)
     : config_(std::move(config)),
       storage_(storage),
       log_(log),
+      hasher_(config_.maxConcurrentHashes),
       pairFailures_(storage, "signin", 1 << 30, config_.failureWindowSeconds),  // counted only: BackOff decides
       addressFailures_(storage, "signin-address", config_.maxFailedSignInsPerAddress, config_.failureWindowSeconds),
       nameResetMails_(storage, "reset-name", config_.maxResetMailsPerName, config_.resetMailWindowSeconds),
@@ -129,6 +130,16 @@ BackendReply Backend::Handle(const BackendRequest& incoming) {
   }
 }
 
+bool Backend::MayHashPassword(const BackendRequest& request) const {
+  for (auto field : {account_protocol::kStaffField, account_protocol::kStaffPasswordField}) {
+    auto value = request.fields.find(std::string(field));
+    if (value != request.fields.end() && !value->second.empty()) return true;
+  }
+  for (URLType kind : {URLType::Login, URLType::Register, URLType::ResetPassword, URLType::ChangePassword})
+    if (config_.scriptNames[static_cast<int>(kind)] == request.script) return true;
+  return false;
+}
+
 BackendReply Backend::HandleChecked(Call& call) {
   const Request* chosen = &call.request;
   const std::string& session = call.Field(std::string(account_protocol::kSessionField));
@@ -186,7 +197,7 @@ std::optional<Refusal> Backend::CheckStaff(const Call& call) {
   if (!staff.empty() || !password.empty()) {
     if (auto blocked = SignInBlocked(staff, call.remoteAddress)) return blocked;
     auto account = storage_.FindByName(staff);
-    if (!account || !VerifyPassword(account->passwordHash, password)) {
+    if (!account || !hasher_.Verify(account->passwordHash, password)) {
       RecordFailedSignIn(staff, call.remoteAddress);
       return Refusal{RefusalCode::StaffOnly, "wrong staff name or password"};
     }

@@ -14,6 +14,7 @@
 #include "backend/failure_limiter.h"
 #include "backend/log.h"
 #include "backend/mailer.h"
+#include "backend/password_hasher.h"
 #include "backend/secrets.h"
 #include "backend/storage.h"
 
@@ -24,6 +25,7 @@ struct BackendConfig {
   std::string gameVersion;  // the start-up reply's version text
   std::array<std::string, account_protocol::kScriptCount> scriptNames = DefaultScriptNames();
   PasswordCost passwordCost = InteractiveCost();
+  int maxConcurrentHashes = 0;  // Argon2id hashes at once, each taking the cost's memory; 0: DefaultHashSlots()
   int64_t sessionSeconds = 7 * 24 * 3600;
   int64_t resetKeySeconds = 30 * 60;
   int maxResetAttempts = 5;            // wrong keys before a reset key is void
@@ -71,6 +73,11 @@ class Backend {
   Backend(BackendConfig config, Storage& storage, Log& log);
   ~Backend();
   BackendReply Handle(const BackendRequest& request);
+  // Whether handling the request may compute a password hash (sign-in, registration, password
+  // reset and change, a staff password): the HTTP front runs those off its event loops.
+  bool MayHashPassword(const BackendRequest& request) const;
+  // How many password hashes run at once.
+  int hashSlots() const { return hasher_.slots(); }
   // The activation link of a registration e-mail.
   BackendReply Activate(const std::string& key);
   void SetPublicUrl(const std::string& url) { config_.publicUrl = url; }
@@ -128,6 +135,7 @@ class Backend {
   BackendConfig config_;
   Storage& storage_;
   Log& log_;
+  PasswordHasher hasher_;
   FailureLimiter pairFailures_;
   FailureLimiter addressFailures_;
   FailureLimiter nameResetMails_;

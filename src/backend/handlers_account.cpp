@@ -17,7 +17,7 @@ BackendReply Backend::SignIn(const Call& call) {
     RecordFailedSignIn("", call.remoteAddress);
     return {200, ErrorReply(LoginErrorCode::UserNotExist)};
   }
-  if (!VerifyPassword(account->passwordHash, call.Field("password"))) {
+  if (!hasher_.Verify(account->passwordHash, call.Field("password"))) {
     RecordFailedSignIn(name, call.remoteAddress);
     return {200, ErrorReply(LoginErrorCode::PasswordIncorrect)};
   }
@@ -78,7 +78,7 @@ BackendReply Backend::Register(const Call& call) {
   account.loginName = name;
   account.nickName = nick;
   account.email = email;
-  account.passwordHash = HashPassword(call.Field("password"), config_.passwordCost);
+  account.passwordHash = hasher_.Hash(call.Field("password"), config_.passwordCost);
   account.ip = call.remoteAddress;
   account.kills = call.Number("kills");
   account.deaths = call.Number("deaths");
@@ -140,7 +140,7 @@ BackendReply Backend::ResetPassword(const Call& call) {
     storage_.RecordResetFailure(account->id);
     return Refuse(call, RefusalCode::ResetKeyInvalid, "wrong, expired or used reset key");
   }
-  storage_.SetPasswordHash(account->id, HashPassword(call.Field("password"), config_.passwordCost));
+  storage_.SetPasswordHash(account->id, hasher_.Hash(call.Field("password"), config_.passwordCost));
   storage_.EndSessions(account->id, "");
   log_.Write(LogLevel::Info, "password reset: " + account->loginName);
   return {200, "success"};
@@ -151,12 +151,12 @@ BackendReply Backend::ChangePassword(const Call& call) {
   if (call.Number("id") != account.id) return Refuse(call, RefusalCode::SessionRequired, "session of another account");
   if (auto blocked = SignInBlocked(account.loginName, call.remoteAddress))
     return Refuse(call, blocked->code, blocked->reason);
-  if (!VerifyPassword(account.passwordHash, call.Field("password"))) {
+  if (!hasher_.Verify(account.passwordHash, call.Field("password"))) {
     RecordFailedSignIn(account.loginName, call.remoteAddress);
     return {200, ErrorReply(LoginErrorCode::PasswordIncorrect)};
   }
   if (call.Field("newpassword").empty()) return Refuse(call, RefusalCode::InvalidText, "new password is empty");
-  storage_.SetPasswordHash(account.id, HashPassword(call.Field("newpassword"), config_.passwordCost));
+  storage_.SetPasswordHash(account.id, hasher_.Hash(call.Field("newpassword"), config_.passwordCost));
   storage_.EndSessions(account.id, call.sessionHash);
   log_.Write(LogLevel::Info, "password changed: " + account.loginName);
   return {200, "success"};

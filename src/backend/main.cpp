@@ -173,7 +173,8 @@ int main(int argc, char** argv) {
   log.Write(backend::LogLevel::Info, std::string("storage: ") +
                                          (server.storage().dialect() == backend::Dialect::Postgres ? "PostgreSQL" : "SQLite") +
                                          ", schema version " + std::to_string(server.storage().SchemaVersion()) +
-                                         ", game version " + servedVersion);
+                                         ", game version " + servedVersion + ", " +
+                                         std::to_string(server.backend().hashSlots()) + " password hashes at once");
   int signal = 0;
   sigwait(&stopSignals, &signal);
   log.Write(backend::LogLevel::Info, std::string("shutting down on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace backend {
@@ -97,7 +98,12 @@ void ParseForm(std::string_view text, Form& form) {
 class Server::Front {
  public:
   explicit Front(Server& server)
-      : server_(server), loops_(MakeLoops(server.limits_)), acceptor_(*loops_[0]), retry_(*loops_[0]), prune_(*loops_[0]) {}
+      : server_(server),
+        loops_(MakeLoops(server.limits_)),
+        acceptor_(*loops_[0]),
+        retry_(*loops_[0]),
+        prune_(*loops_[0]),
+        hashing_(static_cast<size_t>(server.backend_.hashSlots())) {}
   ~Front() { Stop(); }
 
   bool Start(const std::string& bind, int port, std::string& error);
@@ -134,7 +140,9 @@ class Server::Front {
   // lock: a connection may end while held, and ending takes the lock.
   bool EvictIdle(const std::string* address, std::vector<std::shared_ptr<Connection>>& held);
   void Prune();
-  BackendReply Serve(const http::request<http::string_body>& request, const std::string& remoteAddress);
+  // A script request as the backend's call; the activation link and unknown paths are answered at once.
+  std::variant<BackendRequest, BackendReply> Route(const http::request<http::string_body>& request,
+                                                   const std::string& remoteAddress);
 
   Server& server_;
   std::mutex mutex_;
@@ -151,6 +159,10 @@ class Server::Front {
   tcp::acceptor acceptor_;
   asio::steady_timer retry_, prune_;
   std::vector<std::thread> threads_;
+  // Requests that may hash a password, one thread per hash slot: they queue here rather than
+  // hold an event loop while a hash runs or waits for a slot. Declared after the loops: a queued
+  // request owns its connection, whose socket belongs to a loop.
+  asio::thread_pool hashing_;
   int port_ = 0;
 };
 
@@ -242,8 +254,20 @@ class Server::Front::StreamConnection : public Connection,
   }
 
   void Answer() {
+    auto routed = front_.Route(parser_->get(), address_);
+    if (auto* reply = std::get_if<BackendReply>(&routed)) return Reply(std::move(*reply));
+    Backend& backend = front_.server_.backend_;
+    auto& call = std::get<BackendRequest>(routed);
+    if (!backend.MayHashPassword(call)) return Reply(backend.Handle(call));
+    asio::post(front_.hashing_, [self = this->shared_from_this(), call = std::move(call)] {
+      BackendReply reply = self->front_.server_.backend_.Handle(call);
+      asio::post(self->stream_.get_executor(),
+                 [self, reply = std::move(reply)]() mutable { self->Reply(std::move(reply)); });
+    });
+  }
+
+  void Reply(BackendReply reply) {
     const auto& request = parser_->get();
-    BackendReply reply = front_.Serve(request, address_);
     Send(reply.status, std::move(reply.body), request.keep_alive() && !front_.stopping_);
     if (front_.server_.log_.Enabled(LogLevel::Debug))
       front_.server_.log_.Write(LogLevel::Debug, std::string(request.method_string()) + " " +
@@ -375,6 +399,8 @@ void Server::Front::Stop() {
   for (auto& loop : loops_) loop->stop();
   for (auto& thread : threads_) thread.join();
   threads_.clear();
+  hashing_.stop();
+  hashing_.join();
 }
 
 void Server::Front::Accept() {
@@ -482,7 +508,8 @@ void Server::Front::Prune() {
   });
 }
 
-BackendReply Server::Front::Serve(const http::request<http::string_body>& request, const std::string& remoteAddress) {
+std::variant<BackendRequest, BackendReply> Server::Front::Route(const http::request<http::string_body>& request,
+                                                                const std::string& remoteAddress) {
   std::string_view target(request.target().data(), request.target().size());
   size_t question = target.find('?');
   std::string_view path = target.substr(0, question);
@@ -498,13 +525,13 @@ BackendReply Server::Front::Serve(const http::request<http::string_body>& reques
     return server_.backend_.Activate(key == fields.end() ? std::string() : key->second);
   }
   auto script = ScriptName(path);
-  if (!script) return {404, "not found"};
+  if (!script) return BackendReply{404, "not found"};
   BackendRequest call;
   call.method = std::string(request.method_string());
   call.script = std::move(*script);
   call.fields = std::move(fields);
   call.remoteAddress = remoteAddress;
-  return server_.backend_.Handle(call);
+  return call;
 }
 
 Server::Server(BackendConfig config, std::unique_ptr<Storage> storage, Log& log, TlsFiles tls, HttpLimits limits)

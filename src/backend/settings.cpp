@@ -88,6 +88,11 @@ vx::Result<void> LoadSettings(const std::string& path, BackendConfig& config) {
     config.registrationWindowSeconds = json.value("RegistrationWindowSeconds", config.registrationWindowSeconds);
     config.maxMailsPerRecipient = json.value("MaxMailsPerRecipient", config.maxMailsPerRecipient);
     config.mailWindowSeconds = json.value("MailWindowSeconds", config.mailWindowSeconds);
+    config.maxConcurrentHashes = json.value("MaxConcurrentHashes", config.maxConcurrentHashes);
+    if (config.maxConcurrentHashes < 0) {
+      return vx::Fail("bad settings file '" + path +
+                      "': MaxConcurrentHashes must be 0 (a quarter of the processors) or more");
+    }
     config.smtp.relay = json.value("SmtpRelay", config.smtp.relay);
     config.smtp.from = json.value("MailFrom", config.smtp.from);
     config.smtp.user = json.value("SmtpUser", config.smtp.user);

@@ -1,6 +1,10 @@
 #include "backend/storage.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <thread>
 #include <limits>
 
 namespace backend {
@@ -11,6 +15,9 @@ using account_protocol::RankingRecord;
 using account_protocol::TicketRecord;
 
 constexpr int kPostgresPoolSize = 8;
+// Batches of queued transaction scopes one thread runs before it lets the SQLite connection go.
+constexpr int kCombinedBatches = 4;
+constexpr auto kLookBeforeSleeping = std::chrono::microseconds(100);
 
 // Schema steps in order; step i brings the schema from version i to i + 1. "{id}" stands for the
 // dialect's auto-numbered primary key. Step 2 counts the mail queued before it as handed over:
@@ -128,7 +135,7 @@ class Storage::Lease {
   ~Lease() {
     std::lock_guard lock(storage_.mutex_);
     storage_.idle_.push_back(std::move(connection_));
-    storage_.released_.notify_one();
+    storage_.WakeNextUser();
   }
   SqlConnection& operator*() { return *connection_; }
   SqlConnection* operator->() { return connection_.get(); }
@@ -161,10 +168,64 @@ SqlResult Storage::Run(const std::string& sql, const std::vector<SqlParam>& para
   return connection->Run(sql, params);
 }
 
+// A transaction scope waiting for the SQLite connection, and how it ended.
+struct Storage::Queued {
+  explicit Queued(const std::function<void()>& scope) : work(scope) {}
+  const std::function<void()>& work;
+  std::atomic<bool> done{false};
+  std::exception_ptr error;
+  std::condition_variable wake;  // done, or the connection is free for the first one queued
+};
+
+void Storage::WakeNextUser() {
+  if (!queued_.empty()) queued_.front()->wake.notify_one();
+  released_.notify_one();
+}
+
 void Storage::InOneTransaction(const std::function<void()>& work) {
   if (scopeStorage == this) return work();
+  if (dialect_ == Dialect::Sqlite) {
+    Queued mine{work};
+    std::unique_lock lock(mutex_);
+    queued_.push_back(&mine);
+    while (!mine.done) {
+      if (combining_ || idle_.empty()) {
+        // A batch takes tens of microseconds, about what sleeping and being woken take: look a
+        // while before sleeping.
+        lock.unlock();
+        auto until = std::chrono::steady_clock::now() + kLookBeforeSleeping;
+        while (!mine.done.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
+          std::this_thread::yield();
+        lock.lock();
+        if (!mine.done && (combining_ || idle_.empty())) mine.wake.wait(lock);
+        continue;
+      }
+      // Scopes queued meanwhile run next from here, a few batches at most: handing the connection
+      // to a sleeping thread leaves it unused until that thread runs, but this thread's own
+      // request waits for its reply.
+      combining_ = true;
+      std::unique_ptr<SqlConnection> connection = std::move(idle_.back());
+      idle_.pop_back();
+      for (int round = 0; round < kCombinedBatches && !queued_.empty(); ++round) {
+        std::vector<Queued*> batch;
+        batch.swap(queued_);
+        lock.unlock();
+        RunQueued(*connection, batch);
+        lock.lock();
+        for (Queued* queued : batch) {
+          queued->done = true;
+          queued->wake.notify_one();
+        }
+      }
+      idle_.push_back(std::move(connection));
+      combining_ = false;
+      WakeNextUser();
+    }
+    if (mine.error) std::rethrow_exception(mine.error);
+    return;
+  }
   Lease connection(*this);
-  connection->RunScript(dialect_ == Dialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+  connection->RunScript("BEGIN");
   scopeStorage = this;
   scopeConnection = &*connection;
   try {
@@ -181,6 +242,59 @@ void Storage::InOneTransaction(const std::function<void()>& work) {
   scopeStorage = nullptr;
   scopeConnection = nullptr;
   connection->RunScript("COMMIT");
+}
+
+void Storage::RunQueued(SqlConnection& connection, const std::vector<Queued*>& batch) {
+  try {
+    connection.Run("BEGIN IMMEDIATE");
+  } catch (...) {
+    for (Queued* queued : batch) queued->error = std::current_exception();
+    return;
+  }
+  scopeStorage = this;
+  scopeConnection = &connection;
+  std::exception_ptr broken;  // the transaction as a whole failed: the scopes after it do not run
+  for (Queued* queued : batch) {
+    if (broken) break;
+    // A scope that throws takes back its own writes only; a scope alone has the transaction.
+    const bool alone = batch.size() == 1;
+    try {
+      if (!alone) connection.Run("SAVEPOINT scope");
+      queued->work();
+      if (!alone) connection.Run("RELEASE scope");
+    } catch (...) {
+      queued->error = std::current_exception();
+      if (alone) {
+        broken = queued->error;
+        continue;
+      }
+      try {
+        connection.RunScript("ROLLBACK TO scope; RELEASE scope");
+      } catch (const SqlError&) {
+        broken = queued->error;
+      }
+    }
+  }
+  scopeStorage = nullptr;
+  scopeConnection = nullptr;
+  if (broken) {  // nothing of the batch is kept
+    for (Queued* queued : batch)
+      if (!queued->error) queued->error = broken;
+    try {
+      connection.RunScript("ROLLBACK");
+    } catch (const SqlError&) {
+    }
+    return;
+  }
+  try {
+    connection.Run("COMMIT");
+  } catch (...) {
+    for (Queued* queued : batch) queued->error = std::current_exception();
+    try {
+      connection.RunScript("ROLLBACK");
+    } catch (const SqlError&) {
+    }
+  }
 }
 
 int Storage::LatestSchemaVersion() { return static_cast<int>(Migrations().size()); }

@@ -57,10 +57,12 @@ class Storage {
   // A postgresql:// URL selects PostgreSQL, anything else is a SQLite file path. Throws SqlError.
   static std::unique_ptr<Storage> Open(const std::string& url);
   Dialect dialect() const { return dialect_; }
-  // Runs `work` with this thread's statements on one connection inside one transaction:
-  // committed when it returns, rolled back when it throws; a scope inside a scope joins it. On
-  // SQLite it makes a request's writes one commit. Methods that run transactions of their own
-  // (CreateAccount) throw inside it.
+  // Runs `work` with its statements on one connection inside one transaction: committed when it
+  // returns, rolled back when it throws; a scope inside a scope joins it. Methods that run
+  // transactions of their own (CreateAccount) throw inside it. On SQLite, scopes that wait for
+  // the one connection are run together by the thread that gets it, each in a savepoint of one
+  // commit: the connection passes between threads once for all of them, and each returns once
+  // the commit holding its writes is done.
   void InOneTransaction(const std::function<void()>& work);
   int SchemaVersion();
   static int LatestSchemaVersion();
@@ -151,10 +153,17 @@ class Storage {
   static Account ReadAccount(const std::vector<std::string>& row);
 
   class Lease;
+  struct Queued;
+  // Runs the scopes queued so far in one transaction (SQLite).
+  void RunQueued(SqlConnection& connection, const std::vector<Queued*>& batch);
+  // Under mutex_, once a connection is back: wakes the first queued scope and one lease waiting.
+  void WakeNextUser();
   Dialect dialect_;
   std::mutex mutex_;
   std::condition_variable released_;
   std::vector<std::unique_ptr<SqlConnection>> idle_;
+  std::vector<Queued*> queued_;  // SQLite transaction scopes waiting for the connection
+  bool combining_ = false;        // a thread is running queued scopes
 };
 
 }  // namespace backend

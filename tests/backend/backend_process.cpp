@@ -37,16 +37,18 @@ std::filesystem::path BackendProcess::WriteSettings(const std::filesystem::path&
 BackendProcess::BackendProcess(const std::filesystem::path& folder, std::vector<std::string> arguments,
                                const std::string& httpSettings) {
   std::filesystem::create_directories(folder);
-  bool hasDb = false, hasSettings = false;
+  bool hasDb = false, hasSettings = false, hasCost = false;
   for (const auto& argument : arguments) {
     hasDb |= argument == "--db";
     hasSettings |= argument == "--settings";
+    hasCost |= argument == "--password-cost";
   }
   if (!hasDb) arguments.insert(arguments.end(), {"--db", (folder / "backend.db").string()});
   if (!hasSettings)
     arguments.insert(arguments.end(),
                      {"--settings", WriteSettings(folder, httpSettings.empty() ? "" : "\"Http\": {" + httpSettings + "}").string()});
-  arguments.insert(arguments.begin(), {"--port", "0", "--password-cost", "minimum"});
+  if (!hasCost) arguments.insert(arguments.begin(), {"--password-cost", "minimum"});
+  arguments.insert(arguments.begin(), {"--port", "0"});
 
   int ends[2];
   if (pipe(ends) != 0) return;

@@ -17,8 +17,8 @@ inline constexpr const char* kProcessSecret = "process-secret";
 
 class BackendProcess {
  public:
-  // Starts the program with a fresh SQLite file in `folder` (unless `arguments` name a --db) and
-  // the given arguments; `httpSettings` (a JSON object's members) become the settings file's "Http".
+  // Starts the program with a fresh SQLite file in `folder` (unless `arguments` name a --db), the
+  // least password cost (unless they name a --password-cost) and the given arguments; `httpSettings` (a JSON object's members) become the settings file's "Http".
   BackendProcess(const std::filesystem::path& folder, std::vector<std::string> arguments,
                  const std::string& httpSettings = "");
   ~BackendProcess();

@@ -1,4 +1,8 @@
 // Schema creation, versioned migration, reopening an existing database, and transaction scopes.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "backend_fixture.h"
 
 namespace backend_test {
@@ -54,6 +58,42 @@ TEST_P(StorageSchema, ATransactionScopeCommitsOnceOrNotAtAll) {
   account.loginName = "bob";
   EXPECT_THROW(storage->InOneTransaction([&] { storage->CreateAccount(account, false, 1); }), backend::SqlError);
   EXPECT_FALSE(storage->FindByName("bob"));
+}
+
+// Scopes of several threads at once (on SQLite run together in one commit): each keeps its
+// writes or, when it throws, loses only its own.
+TEST_P(StorageSchema, ScopesAtOnceCommitOrRollBackEachOnItsOwn) {
+  auto database = TestDatabase::Create(GetParam());
+  if (!database) GTEST_SKIP() << "PostgreSQL cases need VXFPS_TEST_PG_URL (scripts/test sets it)";
+  auto storage = backend::Storage::Open(database->url());
+  backend::NewAccount account;
+  account.loginName = "ann";
+  account.nickName = "Ann";
+  account.email = "none";
+  account.passwordHash = "not-a-real-hash";
+  ASSERT_EQ(storage->CreateAccount(account, false, 1), backend::Storage::CreateResult::Created);
+  const int64_t id = storage->FindByName("ann")->id;
+  constexpr int kThreads = 8;
+  std::atomic<int> failed{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      try {
+        storage->InOneTransaction([&] {
+          storage->AddPlayTime(id, int64_t{1} << i);
+          if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the others queue meanwhile
+          if (i % 3 == 1) throw std::runtime_error("the handler failed");
+        });
+      } catch (const std::runtime_error&) {
+        ++failed;
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  int64_t kept = 0;
+  for (int i = 0; i < kThreads; ++i)
+    if (i % 3 != 1) kept += int64_t{1} << i;
+  EXPECT_EQ(failed, 3);
+  EXPECT_EQ(storage->FindById(id)->playTime, kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, StorageSchema, testing::Values(StorageKind::Sqlite, StorageKind::Postgres),
