@@ -65,8 +65,7 @@ Environment& Shared(bool postgres) {
   config.maxFailedSignInsPerAddress = 1 << 30;
   config.maxRegistrationsPerAddress = 1 << 30;
   environment->server = std::make_unique<backend::Server>(config, backend::Storage::Open(url), environment->log);
-  std::string error;
-  if (!environment->server->Start("127.0.0.1", 0, error)) return *environment;
+  if (!environment->server->Start("127.0.0.1", 0)) return *environment;
   httplib::Client client("127.0.0.1", environment->server->port());
   std::string run = backend::RandomToken(4);
   for (int i = 0; i < kAccounts; ++i) {

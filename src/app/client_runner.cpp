@@ -150,7 +150,10 @@ class ClientRun {
     if (c.options.backend.empty()) {
       if (!backend_) {
         backend_ = std::make_unique<EmbeddedBackend>();
-        if (!backend_->Start(gameVersion, error)) return false;
+        if (auto started = backend_->Start(gameVersion); !started) {
+          error = started.error();
+          return false;
+        }
         if (const vx_LoginProDataBase* settings = vx_LoginProDataBase::Instance()) embeddedSecret_ = settings->SecretKey;
       } else {
         // Every device of the process signs its requests to the embedded backend alike.

@@ -134,7 +134,10 @@ class Runner {
       AccountOptions account = options_.account;
       if (account.backend.empty()) {
         backend_ = std::make_unique<EmbeddedBackend>();
-        if (!On([&] { return backend_->Start(gameVersion_, error); })) return false;
+        if (auto started = On([&] { return backend_->Start(gameVersion_); }); !started) {
+          error = started.error();
+          return false;
+        }
         account.backend = backend_->url();
       }
       const auto nickname = SignInForMatch(Local(), account);

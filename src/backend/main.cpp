@@ -164,9 +164,8 @@ int main(int argc, char** argv) {
 
   const std::string servedVersion = config.gameVersion;
   backend::Server server(std::move(config), std::move(storage), log, {tlsCert, tlsKey}, limits);
-  std::string error;
-  if (!server.Start(bind, port, error)) {
-    std::cerr << "vxfps-backend: " << error << std::endl;
+  if (auto started = server.Start(bind, port); !started) {
+    std::cerr << "vxfps-backend: " << started.error() << std::endl;
     return 1;
   }
   std::cout << "listening on " << server.url() << std::endl;

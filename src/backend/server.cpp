@@ -106,7 +106,7 @@ class Server::Front {
         hashing_(static_cast<size_t>(server.backend_.hashSlots())) {}
   ~Front() { Stop(); }
 
-  bool Start(const std::string& bind, int port, std::string& error);
+  vx::Result<void> Start(const std::string& bind, int port);
   void Stop();
   int port() const { return port_; }
 
@@ -343,7 +343,7 @@ class Server::Front::StreamConnection : public Connection,
   size_t drained_ = 0;
 };
 
-bool Server::Front::Start(const std::string& bind, int port, std::string& error) {
+vx::Result<void> Server::Front::Start(const std::string& bind, int port) {
   const TlsFiles& files = server_.tls_;
   if (!files.certificate.empty()) {
     tls_.emplace(ssl::context::tls_server);
@@ -352,10 +352,8 @@ bool Server::Front::Start(const std::string& bind, int port, std::string& error)
     beast::error_code certificate, key;
     tls_->use_certificate_chain_file(files.certificate, certificate);
     tls_->use_private_key_file(files.key, ssl::context::pem, key);
-    if (certificate || key) {
-      error = "cannot load the TLS certificate '" + files.certificate + "' or key '" + files.key + "'";
-      return false;
-    }
+    if (certificate || key)
+      return vx::Fail("cannot load the TLS certificate '" + files.certificate + "' or key '" + files.key + "'");
   }
   beast::error_code failure;
   tcp::endpoint endpoint;
@@ -371,10 +369,7 @@ bool Server::Front::Start(const std::string& bind, int port, std::string& error)
   if (!failure) acceptor_.set_option(asio::socket_base::reuse_address(true), failure);
   if (!failure) acceptor_.bind(endpoint, failure);
   if (!failure) acceptor_.listen(asio::socket_base::max_listen_connections, failure);
-  if (failure) {
-    error = "cannot listen on " + bind + ":" + std::to_string(port) + ": " + failure.message();
-    return false;
-  }
+  if (failure) return vx::Fail("cannot listen on " + bind + ":" + std::to_string(port) + ": " + failure.message());
   port_ = acceptor_.local_endpoint().port();
   Accept();
   Prune();
@@ -383,7 +378,7 @@ bool Server::Front::Start(const std::string& bind, int port, std::string& error)
       auto work = asio::make_work_guard(*loop);
       loop->run();
     });
-  return true;
+  return {};
 }
 
 std::vector<std::unique_ptr<asio::io_context>> Server::Front::MakeLoops(const HttpLimits& limits) {
@@ -545,20 +540,17 @@ Server::~Server() { Stop(); }
 
 std::string Server::url() const { return (tls_.certificate.empty() ? "http://" : "https://") + bind_ + ":" + std::to_string(port_); }
 
-bool Server::Start(const std::string& bind, int port, std::string& error) {
-  if (tls_.certificate.empty() != tls_.key.empty()) {
-    error = "TLS needs both a certificate and a key";
-    return false;
-  }
+vx::Result<void> Server::Start(const std::string& bind, int port) {
+  if (tls_.certificate.empty() != tls_.key.empty()) return vx::Fail("TLS needs both a certificate and a key");
   front_ = std::make_unique<Front>(*this);
-  if (!front_->Start(bind, port, error)) {
+  if (auto started = front_->Start(bind, port); !started) {
     front_.reset();
-    return false;
+    return started;
   }
   port_ = front_->port();
   bind_ = bind;
   if (backend_.config().publicUrl.empty()) backend_.SetPublicUrl(url() + "/");
-  return true;
+  return {};
 }
 
 void Server::Stop() { front_.reset(); }

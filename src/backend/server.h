@@ -9,6 +9,7 @@
 #include <string>
 
 #include "backend/backend.h"
+#include "platform/result.h"
 
 namespace backend {
 
@@ -38,7 +39,7 @@ class Server {
   Server& operator=(const Server&) = delete;
 
   // Binds to the address and port (0: a free port) and starts serving.
-  bool Start(const std::string& bind, int port, std::string& error);
+  vx::Result<void> Start(const std::string& bind, int port);
   // Stops serving and waits for the requests in progress.
   void Stop();
   int port() const { return port_; }

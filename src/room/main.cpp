@@ -90,10 +90,10 @@ int main(int argc, char** argv) {
                          : logLevel == "debug"   ? room::LogLevel::Debug
                                                  : room::LogLevel::Info;
   room::UdpFront front;
-  std::string error;
-  if (!front.Listen(bind, port, static_cast<size_t>(config.maxPeers), config.limits.maxPacketBytes, config.peerTimeout, error,
-                    socketBuffer)) {
-    std::cerr << "vxfps-room: " << error << std::endl;
+  if (auto listening = front.Listen(bind, port, static_cast<size_t>(config.maxPeers), config.limits.maxPacketBytes,
+                                    config.peerTimeout, socketBuffer);
+      !listening) {
+    std::cerr << "vxfps-room: " << listening.error() << std::endl;
     return 1;
   }
   auto buffers = front.socketBuffers();

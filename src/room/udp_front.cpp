@@ -23,24 +23,17 @@ UdpFront::~UdpFront() {
   enet_host_destroy(host_);
 }
 
-bool UdpFront::Listen(const std::string& bindAddress, uint16_t port, size_t maxPeers, size_t maxPacketBytes,
-                      double peerTimeoutSeconds, std::string& error, size_t socketBufferBytes) {
-  if (!net::EnsureEnetInitialized()) {
-    error = "ENet could not be initialised";
-    return false;
-  }
+vx::Result<void> UdpFront::Listen(const std::string& bindAddress, uint16_t port, size_t maxPeers, size_t maxPacketBytes,
+                                  double peerTimeoutSeconds, size_t socketBufferBytes) {
+  if (!net::EnsureEnetInitialized()) return vx::Fail("ENet could not be initialised");
   ENetAddress address{};
   if (enet_address_set_host_ip(&address, bindAddress.c_str()) != 0 &&
       enet_address_set_host(&address, bindAddress.c_str()) != 0) {
-    error = "cannot resolve bind address '" + bindAddress + "'";
-    return false;
+    return vx::Fail("cannot resolve bind address '" + bindAddress + "'");
   }
   address.port = port;
   host_ = enet_host_create(&address, maxPeers, 2, 0, 0);
-  if (!host_) {
-    error = "cannot bind UDP " + bindAddress + ":" + std::to_string(port);
-    return false;
-  }
+  if (!host_) return vx::Fail("cannot bind UDP " + bindAddress + ":" + std::to_string(port));
   // ENet sets 256 KiB each way on creation; the requested size replaces it.
   int buffer = static_cast<int>(std::min<size_t>(socketBufferBytes, INT32_MAX));
   enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, buffer);
@@ -51,7 +44,7 @@ bool UdpFront::Listen(const std::string& bindAddress, uint16_t port, size_t maxP
   enet_socket_get_address(host_->socket, &bound);
   port_ = bound.port;
   timeoutMs_ = static_cast<uint32_t>(peerTimeoutSeconds * 1000);
-  return true;
+  return {};
 }
 
 UdpFront::SocketBuffers UdpFront::socketBuffers() const {

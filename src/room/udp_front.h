@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/net/transport.h"
+#include "platform/result.h"
 
 struct _ENetHost;
 struct _ENetPeer;
@@ -24,11 +25,10 @@ class UdpFront : public net::ServerLink {
   UdpFront(const UdpFront&) = delete;
   UdpFront& operator=(const UdpFront&) = delete;
 
-  // Binds the host; port 0 lets the system choose. Returns false and sets error on failure.
-  // socketBufferBytes sizes the socket's receive and send buffers (the system may grant less:
-  // see socketBuffers()).
-  bool Listen(const std::string& bindAddress, uint16_t port, size_t maxPeers, size_t maxPacketBytes,
-              double peerTimeoutSeconds, std::string& error, size_t socketBufferBytes = kDefaultSocketBufferBytes);
+  // Binds the host; port 0 lets the system choose. socketBufferBytes sizes the socket's receive
+  // and send buffers (the system may grant less: see socketBuffers()).
+  vx::Result<void> Listen(const std::string& bindAddress, uint16_t port, size_t maxPeers, size_t maxPacketBytes,
+                          double peerTimeoutSeconds, size_t socketBufferBytes = kDefaultSocketBufferBytes);
   uint16_t port() const { return port_; }
   // The buffer sizes the system granted, in bytes it lets the data use (Linux reports twice
   // that, for its own bookkeeping); 0 when unknown.

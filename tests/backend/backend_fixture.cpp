@@ -80,8 +80,8 @@ void BackendTest::SetUp() {
   config.roomTicketKey = kRoomTicketKey;
   log_ = std::make_unique<backend::Log>(logText_, backend::LogLevel::Debug);
   server_ = std::make_unique<backend::Server>(std::move(config), backend::Storage::Open(database_->url()), *log_);
-  std::string error;
-  ASSERT_TRUE(server_->Start("127.0.0.1", 0, error)) << error;
+  auto started = server_->Start("127.0.0.1", 0);
+  ASSERT_TRUE(started) << started.error();
   client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
 }
 

@@ -37,8 +37,8 @@ class Harness {
       server_ = std::make_unique<room::Server>(config, local_, log);
       local_.AttachServer(server_.get());
     } else {
-      std::string error;
-      if (!front_.Listen("127.0.0.1", 0, 64, config.limits.maxPacketBytes, config.peerTimeout, error)) throw std::runtime_error(error);
+      auto listening = front_.Listen("127.0.0.1", 0, 64, config.limits.maxPacketBytes, config.peerTimeout);
+      if (!listening) throw std::runtime_error(listening.error());
       server_ = std::make_unique<room::Server>(config, front_, log);
       front_.Attach(server_.get());
       thread_ = std::thread([this] {

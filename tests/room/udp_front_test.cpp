@@ -7,8 +7,8 @@ TEST(UdpFront, SocketBuffersTakeTheSetting) {
   // Sizes under Linux's stock net.core.rmem_max / wmem_max (212992), so any machine grants them.
   for (size_t bytes : {size_t{96} * 1024, size_t{160} * 1024}) {
     room::UdpFront front;
-    std::string error;
-    ASSERT_TRUE(front.Listen("127.0.0.1", 0, 4, 65536, 5.0, error, bytes)) << error;
+    auto listening = front.Listen("127.0.0.1", 0, 4, 65536, 5.0, bytes);
+    ASSERT_TRUE(listening) << listening.error();
     EXPECT_EQ(front.socketBuffers().receive, bytes);
     EXPECT_EQ(front.socketBuffers().send, bytes);
   }

@@ -73,9 +73,8 @@ struct Session {
     const vx_GameData& game = vx_GameData::LoadedOrDefaults();
     if (backendUrl.empty()) {
       embedded = std::make_unique<EmbeddedBackend>();
-      std::string error;
-      if (!embedded->Start(game.GameVersion(), error)) {
-        std::cerr << "vxfps: " << error << "\n";
+      if (auto started = embedded->Start(game.GameVersion()); !started) {
+        std::cerr << "vxfps: " << started.error() << "\n";
         return false;
       }
       backendUrl = embedded->url();

@@ -34,11 +34,8 @@ EmbeddedBackend::~EmbeddedBackend() {
   if (server_) server_->Stop();
 }
 
-bool EmbeddedBackend::Start(const std::string& gameVersion, std::string& error) {
-  if (!backend::InitSecrets()) {
-    error = "the embedded backend cannot initialise its random source";
-    return false;
-  }
+vx::Result<void> EmbeddedBackend::Start(const std::string& gameVersion) {
+  if (!backend::InitSecrets()) return vx::Fail("the embedded backend cannot initialise its random source");
   const std::filesystem::path folder = ClientDataFolder();
   const std::string secret = EmbeddedSecret(folder);
   backend::BackendConfig config;
@@ -48,14 +45,12 @@ bool EmbeddedBackend::Start(const std::string& gameVersion, std::string& error) 
   try {
     server_ = std::make_unique<backend::Server>(config, backend::Storage::Open((folder / "backend.db").string()), *log_);
   } catch (const std::exception& e) {
-    error = std::string("the embedded backend cannot open its storage: ") + e.what();
-    return false;
+    return vx::Fail(std::string("the embedded backend cannot open its storage: ") + e.what());
   }
-  if (!server_->Start("127.0.0.1", 0, error)) {
-    error = "the embedded backend cannot start: " + error;
+  if (auto started = server_->Start("127.0.0.1", 0); !started) {
     server_.reset();
-    return false;
+    return vx::Fail("the embedded backend cannot start: " + started.error());
   }
   vx_LoginProDataBase::UseSecret(secret);
-  return true;
+  return {};
 }

@@ -17,9 +17,8 @@ std::filesystem::path ClientDataFolder();
 class EmbeddedBackend {
  public:
   ~EmbeddedBackend();
-  // Starts the server and points the current device's backend settings at it; false with
-  // `error` set when it cannot.
-  bool Start(const std::string& gameVersion, std::string& error);
+  // Starts the server and points the current device's backend settings at it.
+  vx::Result<void> Start(const std::string& gameVersion);
   std::string url() const { return server_ ? server_->url() : std::string(); }
   backend::Server& server() { return *server_; }
 
