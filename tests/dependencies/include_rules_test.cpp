@@ -52,13 +52,13 @@ Table ReadTable() {
     const auto files = Quoted(cells[1]);
     if (name.size() != 1 || files.size() != 1) continue;
     Library library;
-    const std::string spec = files[0];
-    if (const auto brace = spec.find("/{"); brace != std::string::npos) {
-      library.folder = spec.substr(0, brace);
-      std::istringstream list(spec.substr(brace + 2, spec.size() - brace - 3));
+    const std::string declared = files[0];
+    if (const auto brace = declared.find("/{"); brace != std::string::npos) {
+      library.folder = declared.substr(0, brace);
+      std::istringstream list(declared.substr(brace + 2, declared.size() - brace - 3));
       for (std::string file; std::getline(list, file, ',');) library.files.insert(Trim(file));
     } else {
-      library.folder = spec;
+      library.folder = declared;
     }
     for (const auto& link : Quoted(cells[2])) library.links.insert(link);
     table[name[0]] = library;

@@ -29,14 +29,14 @@ constexpr float kWalkSpeed = 4.0f;
 constexpr int kDeltaGun = 0;
 constexpr int kReconGun = 1;
 
-struct BotHitBoxSpec {
+struct BotHitBoxShape {
   const char* name;
   engine::Vector3 position;
   engine::Vector3 size;
   bool head;
 };
 
-constexpr BotHitBoxSpec kBotHitBoxes[] = {
+constexpr BotHitBoxShape kBotHitBoxes[] = {
     {"Head", {0, 1.65f, 0}, {0.26f, 0.28f, 0.26f}, true},
     {"Chest", {0, 1.2f, 0}, {0.5f, 0.6f, 0.32f}, false},
     {"Legs", {0, 0.45f, 0}, {0.4f, 0.9f, 0.28f}, false},
@@ -66,7 +66,7 @@ void BuildBot(engine::GameObject& root, int gunID) {
 
   engine::GameObject& boxes = Child(root, "HitBoxes", engine::Vector3::zero());
   health.HitBoxes = &boxes;
-  for (const BotHitBoxSpec& part : kBotHitBoxes) {
+  for (const BotHitBoxShape& part : kBotHitBoxes) {
     engine::GameObject& box = Child(boxes, part.name, part.position);
     box.SetTag(kAITag);
     box.SetLayer(physics::kAILayer);

@@ -17,7 +17,7 @@
 
 namespace {
 
-struct HitBoxSpec {
+struct HitBoxShape {
   const char* name;
   engine::Vector3 position;  // local to the ragdoll root (the player's feet)
   engine::Vector3 size;
@@ -26,7 +26,7 @@ struct HitBoxSpec {
 };
 
 // A standing body about 1.8 m tall.
-constexpr HitBoxSpec kHitBoxes[] = {
+constexpr HitBoxShape kHitBoxes[] = {
     {"Head", {0, 1.65f, 0}, {0.25f, 0.28f, 0.25f}, 20, true},
     {"Spine", {0, 1.2f, 0}, {0.45f, 0.6f, 0.3f}, 4, false},
     {"Pelvis", {0, 0.85f, 0}, {0.4f, 0.2f, 0.28f}, 2, false},
@@ -89,7 +89,7 @@ vx_PlayerDamageManager& AddPlayerCombat(engine::GameObject& playerRoot, PlayerCl
   engine::GameObject& ragdoll = engine::GameObject::Create("Ragdoll");
   ragdoll.transform().SetParent(&playerRoot.transform(), false);
   auto& body = ragdoll.AddComponent<vx_BodyPartManager>();
-  for (const HitBoxSpec& part : kHitBoxes) {
+  for (const HitBoxShape& part : kHitBoxes) {
     engine::GameObject& box = engine::GameObject::Create(part.name);
     box.transform().SetParent(&ragdoll.transform(), false);
     box.transform().SetLocalPosition(part.position);

@@ -98,22 +98,22 @@ enum class ArgKind : uint8_t {
 };
 const char* ArgKindName(ArgKind kind);  // as docs/room-protocol.md writes it
 
-struct ArgSpec {
+struct ArgDeclaration {
   ArgKind kind;
   const char* name;
 };
 
 // One operation's declaration, for the schema check and for tools.
-struct OperationSpec {
+struct OperationDeclaration {
   Op op;
   const char* name;
   Direction direction;
-  const ArgSpec* args;
+  const ArgDeclaration* args;
   uint8_t count;  // arguments, Rest included
 };
 // Every operation, in code order; FindOperation gives null for an unknown code.
-std::span<const OperationSpec> Operations();
-const OperationSpec* FindOperation(uint8_t op);
+std::span<const OperationDeclaration> Operations();
+const OperationDeclaration* FindOperation(uint8_t op);
 const char* OpName(uint8_t op);
 
 // RPC targets of the client API; their numbers travel in Op::Rpc.

@@ -265,16 +265,16 @@ constexpr Mask MaskOf(ArgKind kind) {
   return 0;
 }
 
-#define VX_SPEC_ARG(kind, name) ArgSpec{ArgKind::kind, #name},
-#define VX_SPEC_ARGS(name, code, direction) \
-  constexpr ArgSpec kArgs##name[] = {VX_ARGS_##name(VX_SPEC_ARG) ArgSpec{ArgKind::Rest, nullptr}};
-VX_ROOM_OPERATIONS(VX_SPEC_ARGS)
-#undef VX_SPEC_ARGS
-#define VX_SPEC(name, code, direction) \
-  OperationSpec{Op::name, #name, Direction::direction, kArgs##name, static_cast<uint8_t>(std::size(kArgs##name) - 1)},
-constexpr OperationSpec kOperations[] = {VX_ROOM_OPERATIONS(VX_SPEC)};
-#undef VX_SPEC
-#undef VX_SPEC_ARG
+#define VX_DECLARE_ARG(kind, name) ArgDeclaration{ArgKind::kind, #name},
+#define VX_DECLARE_ARGS(name, code, direction) \
+  constexpr ArgDeclaration kArgs##name[] = {VX_ARGS_##name(VX_DECLARE_ARG) ArgDeclaration{ArgKind::Rest, nullptr}};
+VX_ROOM_OPERATIONS(VX_DECLARE_ARGS)
+#undef VX_DECLARE_ARGS
+#define VX_DECLARE(name, code, direction) \
+  OperationDeclaration{Op::name, #name, Direction::direction, kArgs##name, static_cast<uint8_t>(std::size(kArgs##name) - 1)},
+constexpr OperationDeclaration kOperations[] = {VX_ROOM_OPERATIONS(VX_DECLARE)};
+#undef VX_DECLARE
+#undef VX_DECLARE_ARG
 
 // What CheckSchema compares: the type masks of the fixed arguments, and whether Rest follows.
 struct Schema {
@@ -287,13 +287,13 @@ struct Schema {
 constexpr std::array<Schema, std::size(kOperations)> kSchemas = [] {
   std::array<Schema, std::size(kOperations)> schemas{};
   for (size_t i = 0; i < std::size(kOperations); ++i) {
-    const OperationSpec& spec = kOperations[i];
-    schemas[i].direction = spec.direction;
-    for (size_t a = 0; a < spec.count; ++a) {
-      if (spec.args[a].kind == ArgKind::Rest) {
+    const OperationDeclaration& declared = kOperations[i];
+    schemas[i].direction = declared.direction;
+    for (size_t a = 0; a < declared.count; ++a) {
+      if (declared.args[a].kind == ArgKind::Rest) {
         schemas[i].variadic = true;
       } else {
-        schemas[i].args[schemas[i].count++] = MaskOf(spec.args[a].kind);
+        schemas[i].args[schemas[i].count++] = MaskOf(declared.args[a].kind);
       }
     }
   }
@@ -314,16 +314,16 @@ const Schema* FindSchema(uint8_t op) {
 
 }  // namespace
 
-std::span<const OperationSpec> Operations() { return kOperations; }
+std::span<const OperationDeclaration> Operations() { return kOperations; }
 
-const OperationSpec* FindOperation(uint8_t op) {
+const OperationDeclaration* FindOperation(uint8_t op) {
   uint8_t i = kOperationIndex[op];
   return i ? &kOperations[i - 1] : nullptr;
 }
 
 const char* OpName(uint8_t op) {
-  const OperationSpec* spec = FindOperation(op);
-  return spec ? spec->name : "unknown";
+  const OperationDeclaration* declared = FindOperation(op);
+  return declared ? declared->name : "unknown";
 }
 
 const char* ArgKindName(ArgKind kind) {

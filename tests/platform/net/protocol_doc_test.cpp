@@ -13,17 +13,17 @@ using namespace net;
 
 namespace {
 
-std::string Arguments(const OperationSpec& spec) {
+std::string Arguments(const OperationDeclaration& declared) {
   std::string text;
-  for (size_t i = 0; i < spec.count; ++i) {
+  for (size_t i = 0; i < declared.count; ++i) {
     if (i) text += ", ";
-    text += std::string(spec.args[i].name) + ": " + ArgKindName(spec.args[i].kind);
+    text += std::string(declared.args[i].name) + ": " + ArgKindName(declared.args[i].kind);
   }
   return text;
 }
 
-std::string Row(const OperationSpec& spec) {
-  return "| " + std::to_string(static_cast<int>(spec.op)) + " | " + spec.name + " | " + Arguments(spec) + " |";
+std::string Row(const OperationDeclaration& declared) {
+  return "| " + std::to_string(static_cast<int>(declared.op)) + " | " + declared.name + " | " + Arguments(declared) + " |";
 }
 
 std::vector<std::string> Cells(const std::string& line) {
@@ -68,16 +68,16 @@ std::map<int, DocRow> ReadDoc() {
 TEST(ProtocolDoc, OperationTablesMatchTheDeclarations) {
   std::map<int, DocRow> rows = ReadDoc();
   ASSERT_FALSE(rows.empty()) << "no operation rows under '## Operations' in docs/room-protocol.md";
-  for (const OperationSpec& spec : Operations()) {
-    const int code = static_cast<int>(spec.op);
+  for (const OperationDeclaration& declared : Operations()) {
+    const int code = static_cast<int>(declared.op);
     auto row = rows.find(code);
     if (row == rows.end()) {
-      ADD_FAILURE() << spec.name << " is missing from docs/room-protocol.md; its row: " << Row(spec) << " (meaning) |";
+      ADD_FAILURE() << declared.name << " is missing from docs/room-protocol.md; its row: " << Row(declared) << " (meaning) |";
       continue;
     }
-    EXPECT_EQ(row->second.name, spec.name) << "code " << code;
-    EXPECT_EQ(row->second.direction, spec.direction) << spec.name << " is in the table of the other direction";
-    EXPECT_EQ(row->second.arguments, Arguments(spec)) << spec.name << "'s arguments; its row: " << Row(spec);
+    EXPECT_EQ(row->second.name, declared.name) << "code " << code;
+    EXPECT_EQ(row->second.direction, declared.direction) << declared.name << " is in the table of the other direction";
+    EXPECT_EQ(row->second.arguments, Arguments(declared)) << declared.name << "'s arguments; its row: " << Row(declared);
     rows.erase(row);
   }
   for (const auto& [code, row] : rows) ADD_FAILURE() << "docs/room-protocol.md lists " << row.name << " (" << code << "), which is not declared";
@@ -85,8 +85,8 @@ TEST(ProtocolDoc, OperationTablesMatchTheDeclarations) {
 
 // Rest stands only last: the decoder's schema counts the fixed arguments before it.
 TEST(ProtocolDoc, RestArgumentsComeLast) {
-  for (const OperationSpec& spec : Operations()) {
-    for (size_t i = 0; i + 1 < spec.count; ++i) EXPECT_NE(spec.args[i].kind, ArgKind::Rest) << spec.name;
+  for (const OperationDeclaration& declared : Operations()) {
+    for (size_t i = 0; i + 1 < declared.count; ++i) EXPECT_NE(declared.args[i].kind, ArgKind::Rest) << declared.name;
   }
 }
 
