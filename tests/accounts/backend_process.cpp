@@ -15,6 +15,7 @@
 #include "accounts/login_pro_database.h"
 #include "backend/secrets.h"
 #include "match/game_data.h"
+#include "support/child_process.h"
 
 namespace accounts_test {
 
@@ -52,25 +53,15 @@ void BackendClientTest::SetUp() {
 
 void BackendClientTest::StartBackend() {
   vx_GameData* game = vx_GameData::Instance();
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
   std::string program = std::string(VXFPS_BINARY_DIR) + "/bin/vxfps-backend";
   std::vector<std::string> arguments{program, "--port", "0", "--db", database_->url(), "--secret-file",
                                      (folder_ / "secret").string(), "--game-version", game->GameVersion(),
                                      "--password-cost", "minimum", "--log-level", "warning"};
   arguments.insert(arguments.end(), extraArguments_.begin(), extraArguments_.end());
-  pid_ = fork();
-  if (pid_ == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  FILE* in = fdopen(out[0], "r");
+  const testsupport::Child child = testsupport::StartChild(std::move(arguments));
+  ASSERT_GT(child.pid, 0) << "cannot start " << program;
+  pid_ = child.pid;
+  FILE* in = fdopen(child.output, "r");
   char line[256] = {};
   bool read = fgets(line, sizeof line, in) != nullptr;
   fclose(in);

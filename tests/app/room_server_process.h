@@ -9,23 +9,18 @@
 #include <regex>
 #include <string>
 
+#include "support/child_process.h"
+
 // The room server on a port the system chose; killed (SIGKILL) when the test ends.
 class RoomServer {
  public:
   explicit RoomServer(const char* rate = "1000") {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      const std::string program = std::string(VXFPS_BINARY_DIR) + "/bin/vxfps-room";
-      execl(program.c_str(), program.c_str(), "--port", "0", "--log-level", "warning", "--rate", rate, "--burst", rate,
-            nullptr);
-      _exit(127);
-    }
-    close(out[1]);
-    output_ = fdopen(out[0], "r");
+    const std::string program = std::string(VXFPS_BINARY_DIR) + "/bin/vxfps-room";
+    const testsupport::Child child =
+        testsupport::StartChild({program, "--port", "0", "--log-level", "warning", "--rate", rate, "--burst", rate});
+    if (child.pid < 0) return;
+    pid_ = child.pid;
+    output_ = fdopen(child.output, "r");
     char line[256] = {};
     std::cmatch match;
     if (output_ && std::fgets(line, sizeof line, output_) && std::regex_search(line, match, std::regex(R"(listening on ([0-9.]+:\d+))")))

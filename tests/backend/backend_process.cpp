@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "accounts/protocol/protocol.h"
+#include "support/child_process.h"
 
 namespace backend_test {
 namespace {
@@ -50,22 +51,12 @@ BackendProcess::BackendProcess(const std::filesystem::path& folder, std::vector<
   if (!hasCost) arguments.insert(arguments.begin(), {"--password-cost", "minimum"});
   arguments.insert(arguments.begin(), {"--port", "0"});
 
-  int ends[2];
-  if (pipe(ends) != 0) return;
-  pid_ = fork();
-  if (pid_ == 0) {
-    dup2(ends[1], STDOUT_FILENO);
-    dup2(ends[1], STDERR_FILENO);
-    close(ends[0]);
-    setenv("VXFPS_BACKEND_SECRET", kProcessSecret, 1);
-    std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    execv(kProgram.c_str(), argv.data());
-    _exit(127);
-  }
-  close(ends[1]);
-  int readEnd = ends[0];
+  arguments.insert(arguments.begin(), kProgram);
+  const testsupport::Child child =
+      testsupport::StartChild(std::move(arguments), true, {{"VXFPS_BACKEND_SECRET", kProcessSecret}});
+  if (child.pid < 0) return;
+  pid_ = child.pid;
+  int readEnd = child.output;
   reader_ = std::thread([this, readEnd] {
     char buffer[4096];
     for (ssize_t got; (got = read(readEnd, buffer, sizeof buffer)) > 0;) {

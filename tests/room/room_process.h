@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/child_process.h"
 #include "platform/net/enet_transport.h"
 #include "platform/net/room_client.h"
 #include "room/room_ticket.h"
@@ -36,21 +37,10 @@ class RoomProcess {
     std::string program = std::string(VXFPS_BINARY_DIR) + "/bin/vxfps-room";
     std::vector<std::string> arguments{program, "--port", "0", "--log-level", "info", "--ticket-key-file", keyFile_.string()};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe");
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      dup2(out[1], STDERR_FILENO);
-      close(out[0]);
-      std::vector<char*> argv;
-      for (auto& argument : arguments) argv.push_back(argument.data());
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    reader_ = std::thread([this, fd = out[0]] {
+    const testsupport::Child child = testsupport::StartChild(arguments, true);
+    if (child.pid < 0) throw std::runtime_error("cannot start " + program);
+    pid_ = child.pid;
+    reader_ = std::thread([this, fd = child.output] {
       std::string line;
       char c;
       while (read(fd, &c, 1) == 1) {
