@@ -149,7 +149,7 @@ BackendReply Backend::HandleChecked(Call& call) {
     if (!counter) {
       if (auto id = storage_.SessionAccount(call.sessionHash, Now())) call.sessionAccount = storage_.FindById(*id);
     } else if (auto use = storage_.UseSession(call.sessionHash, *counter, Now())) {
-      call.sessionAccount = storage_.FindById(use->accountId);
+      call.sessionAccount = std::move(use->account);
       call.counterAccepted = use->counterAccepted;
     }
   }

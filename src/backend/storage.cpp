@@ -480,19 +480,35 @@ bool Storage::AcceptCounter(const std::string& tokenHash, int64_t counter) {
 }
 
 std::optional<Storage::SessionUse> Storage::UseSession(const std::string& tokenHash, int64_t counter, int64_t now) {
-  // The usual case, a counter above every one seen, takes one statement.
+  // The usual case, a counter above every one seen, takes one statement on PostgreSQL (the counter
+  // and the account in one round trip) and two on SQLite, which has no UPDATE inside WITH.
   if (counter >= 1) {
-    auto rows = Run("UPDATE sessions SET seen_mask = CASE WHEN $1 - last_counter >= 64 THEN CAST(1 AS BIGINT) "
-                    "ELSE (seen_mask << CAST($1 - last_counter AS INTEGER)) | CAST(1 AS BIGINT) END, "
-                    "last_counter = $1 WHERE token_hash = $2 AND expires_at > $3 AND last_counter < $1 "
-                    "RETURNING account_id",
-                    {counter, tokenHash, now})
-                    .rows;
-    if (!rows.empty()) return SessionUse{Number(rows[0][0]), true};
+    const std::string take =
+        "UPDATE sessions SET seen_mask = CASE WHEN $1 - last_counter >= 64 THEN CAST(1 AS BIGINT) "
+        "ELSE (seen_mask << CAST($1 - last_counter AS INTEGER)) | CAST(1 AS BIGINT) END, "
+        "last_counter = $1 WHERE token_hash = $2 AND expires_at > $3 AND last_counter < $1 "
+        "RETURNING account_id";
+    if (dialect_ == Dialect::Postgres) {
+      auto rows = Run("WITH used AS (" + take + ") SELECT " + kAccountColumns +
+                          " FROM accounts WHERE id = (SELECT account_id FROM used)",
+                      {counter, tokenHash, now})
+                      .rows;
+      if (!rows.empty()) return SessionUse{ReadAccount(rows[0]), true};
+    } else {
+      auto rows = Run(take, {counter, tokenHash, now}).rows;
+      if (!rows.empty()) {
+        auto account = FindById(Number(rows[0][0]));
+        if (!account) return std::nullopt;
+        return SessionUse{std::move(*account), true};
+      }
+    }
   }
-  auto account = SessionAccount(tokenHash, now);
+  auto id = SessionAccount(tokenHash, now);
+  if (!id) return std::nullopt;
+  bool accepted = AcceptCounter(tokenHash, counter);
+  auto account = FindById(*id);
   if (!account) return std::nullopt;
-  return SessionUse{*account, AcceptCounter(tokenHash, counter)};
+  return SessionUse{std::move(*account), accepted};
 }
 
 AttemptCount Storage::Attempts(const std::string& kind, const std::string& subject, int64_t since) {

@@ -95,9 +95,10 @@ class Storage {
   bool AcceptCounter(const std::string& tokenHash, int64_t counter);
   static constexpr int kCounterWindow = 64;
   // A current session's account, taking the request counter (AcceptCounter) in the same step;
-  // `counterAccepted` tells whether it was taken. Nothing for an unknown or expired session.
+  // `counterAccepted` tells whether it was taken. Nothing for an unknown or expired session, or
+  // one whose account is gone.
   struct SessionUse {
-    int64_t accountId = 0;
+    Account account;
     bool counterAccepted = false;
   };
   std::optional<SessionUse> UseSession(const std::string& tokenHash, int64_t counter, int64_t now);
