@@ -1,6 +1,7 @@
 // vx_Gun: the fire button, the fire schedule and every fire routine.
 #include <algorithm>
 
+#include "combat/shot_record.h"
 #include "combat/body_part.h"
 #include "combat/bullet.h"
 #include "combat/gun.h"
@@ -145,6 +146,7 @@ void vx_Gun::FireOneShot() {
   FillBulletSettings();
   const Vector3 aimPoint = GetBulletPosition(firePosition, fireRotation);
   ++ShotsFired;
+  vx_ShotRecord::Current().Fired(GunID);
   if (vx_ObjectPooling* pool = vx_ObjectPooling::Instance())
     if (engine::GameObject* shot = pool->Instantiate(BulletName, firePosition, fireRotation))
       if (vx_Bullet* bullet = shot->GetComponent<vx_Bullet>()) bullet->SetUp(BulletSettings);
