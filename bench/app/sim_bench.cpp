@@ -5,7 +5,6 @@
 // (matches per second per core over the one-job figure), and the peak memory of one match.
 // VXFPS_BENCH_MATCH_SECONDS sets the round time (default 300).
 #include <benchmark/benchmark.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -39,7 +38,8 @@ SimRun RunSim(int matches, int jobs) {
   run.ok = pipe && pclose(pipe) == 0;
   // "N matches in X s on J jobs (R matches/s); peak memory of one match M MiB"
   std::smatch found;
-  static const std::regex line(R"((\d+) matches in ([0-9.e+-]+) s on \d+ jobs \(([0-9.e+-]+) matches/s\); peak memory of one match (\d+) MiB)");
+  static const std::regex line(
+      R"((\d+) matches in ([0-9.e+-]+) s on \d+ jobs \(([0-9.e+-]+) matches/s\); peak memory of one match (\d+) MiB)");
   if (!std::regex_search(output, found, line)) {
     run.ok = false;
     return run;

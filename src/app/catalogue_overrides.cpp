@@ -1,11 +1,10 @@
 #include "app/catalogue_overrides.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "platform/engine/device.h"
@@ -128,8 +127,8 @@ vx::Result<std::map<std::string, std::string>> CatalogueOverrides(const std::vec
                       "\" (fields: " + Keys(record, gun) + ")");
     auto converted = Convert((*target)[key], value);
     if (!converted)
-      return vx::Fail("--set: " + record.value("Name", "") + "." + key + " " + converted.error() + " (got \"" +
-                      value + "\")");
+      return vx::Fail("--set: " + record.value("Name", "") + "." + key + " " + converted.error() + " (got \"" + value +
+                      "\")");
     (*target)[key] = std::move(*converted);
     if (target == &gun) texts[templateName] = gun.dump();
   }

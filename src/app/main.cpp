@@ -1,6 +1,5 @@
 // vxfps: the headless game client. Subcommands drive the game's scenes from a terminal.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 
 #include "app/client_command.h"

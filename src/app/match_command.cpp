@@ -163,9 +163,10 @@ void AddMatchCommand(CLI::App& app) {
   command->add_flag("--stats", options->statistics,
                     "With --json: add each kill's place, distance, time to kill and killer, and the shots and hits "
                     "of every weapon to the summary");
-  command->add_option("--set", options->settings,
-                      "Change a weapon's catalogue or template value for this match only, WEAPON.FIELD=VALUE (e.g. "
-                      "\"AK-47.Damage=30\"); repeatable. The data folder is not touched")
+  command
+      ->add_option("--set", options->settings,
+                   "Change a weapon's catalogue or template value for this match only, WEAPON.FIELD=VALUE (e.g. "
+                   "\"AK-47.Damage=30\"); repeatable. The data folder is not touched")
       ->allow_extra_args(false);
   command->add_option("--log-level", options->logLevel,
                       "Engine log lines shown on standard error: error, warning, info or off")

@@ -142,7 +142,7 @@ class JsonReport : public Report {
             {"text", k.how}});
       return;
     }
-    nlohmann::json line = {{"type", "kill"}, {"time", Tenths(k.time)}, {"killer", k.killer}, {"killed", k.killed},
+    nlohmann::json line = {{"type", "kill"}, {"time", Tenths(k.time)}, {"killer", k.killer},    {"killed", k.killed},
                            {"how", k.how},   {"gun", k.gunId},         {"headshot", k.headshot}};
     if (options_.statistics) {
       const auto optional = [](const std::optional<float>& value) {
@@ -172,7 +172,8 @@ class JsonReport : public Report {
     if (s.team1Score) line["team_scores"] = {{"Delta", *s.team1Score}, {"Recon", *s.team2Score}};
     if (options_.statistics) {
       nlohmann::json weapons = nlohmann::json::array();
-      for (const WeaponShots& w : s.weapons) weapons.push_back({{"gun", w.gunId}, {"shots", w.shots}, {"hits", w.hits}});
+      for (const WeaponShots& w : s.weapons)
+        weapons.push_back({{"gun", w.gunId}, {"shots", w.shots}, {"hits", w.hits}});
       line["weapons"] = weapons;
     }
     if (s.resultShown) {

@@ -8,9 +8,9 @@
 #include <type_traits>
 
 #include "app/autopilot.h"
-#include "app/simulation_clock.h"
 #include "app/commands/embedded_backend.h"
 #include "app/scenes/match_scene.h"
+#include "app/simulation_clock.h"
 #include "bots/ai_mananger.h"
 #include "combat/kill_feed.h"
 #include "combat/shot_record.h"

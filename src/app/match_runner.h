@@ -96,7 +96,7 @@ struct MatchSummary {
   MatchResult result;
   std::string resultPanel[11];  // the panel's texts, markup removed, in screen order
   int suicides = 0;  // kill-feed lines whose killer is the victim, and falls
-  std::vector<WeaponShots> weapons;  // by weapon id
+  std::vector<WeaponShots> weapons;      // by weapon id
   std::optional<AccountReport> account;  // with a backend: the local account before and after the saves
 };
 

@@ -2,13 +2,12 @@
 
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
@@ -114,8 +113,8 @@ int Run(SimCommandOptions& o) {
   }
   const Catalogue catalogue = ReadCatalogue();
   std::vector<std::string> maps = o.maps == "all" ? catalogue.maps : SplitList(o.maps);
-  std::vector<std::string> modes = o.modes == "all" ? std::vector<std::string>{"TDM", "FFA", "CTF", "DM"}
-                                                    : SplitList(o.modes);
+  std::vector<std::string> modes =
+      o.modes == "all" ? std::vector<std::string>{"TDM", "FFA", "CTF", "DM"} : SplitList(o.modes);
   if (maps.empty()) BadArgument("--maps names no map");
   if (modes.empty()) BadArgument("--modes names no mode");
   for (std::string& mode : modes) {
@@ -123,9 +122,8 @@ int Run(SimCommandOptions& o) {
     if (!GameModeFromName(mode)) BadArgument("--modes: \"" + mode + "\" is not one of TDM, FFA, CTF, DM");
   }
   for (const std::string& map : maps) {
-    const bool known = std::any_of(catalogue.maps.begin(), catalogue.maps.end(), [&](const std::string& name) {
-      return Upper(name) == Upper(map);
-    });
+    const bool known = std::any_of(catalogue.maps.begin(), catalogue.maps.end(),
+                                   [&](const std::string& name) { return Upper(name) == Upper(map); });
     if (!known) {
       std::string names;
       for (const std::string& name : catalogue.maps) names += (names.empty() ? "" : ", ") + name;
@@ -139,9 +137,19 @@ int Run(SimCommandOptions& o) {
   if (auto checked = CatalogueOverrides(o.settings); !checked) BadArgument(checked.error());
 
   // Every match's command line: the shared flags, then its own map, mode and seed.
-  std::vector<std::string> shared = {"--json", "--stats", "-q", "--log-level", "off",
-                                     "--time", std::to_string(o.roundSeconds), "--kills", std::to_string(o.maxKills),
-                                     "--players", std::to_string(o.players), "--humans", std::to_string(o.humans)};
+  std::vector<std::string> shared = {"--json",
+                                     "--stats",
+                                     "-q",
+                                     "--log-level",
+                                     "off",
+                                     "--time",
+                                     std::to_string(o.roundSeconds),
+                                     "--kills",
+                                     std::to_string(o.maxKills),
+                                     "--players",
+                                     std::to_string(o.players),
+                                     "--humans",
+                                     std::to_string(o.humans)};
   if (o.noBots) shared.push_back("--no-bots");
   if (o.rounds) shared.insert(shared.end(), {"--rounds", "--round-count", std::to_string(o.roundCount)});
   for (const std::string& setting : o.settings) shared.insert(shared.end(), {"--set", setting});
@@ -180,7 +188,8 @@ int Run(SimCommandOptions& o) {
   }
   const SimFigures figures = Summarize(matches);
   PrintFigures(std::cout, figures);
-  std::cout << "\n" << o.matches << " matches in " << run->wallSeconds << " s on " << jobs << " jobs ("
+  std::cout << "\n"
+            << o.matches << " matches in " << run->wallSeconds << " s on " << jobs << " jobs ("
             << o.matches / std::max(run->wallSeconds, 1e-9) << " matches/s); peak memory of one match "
             << run->peakKilobytes / 1024 << " MiB\n";
   int status = 0;
@@ -222,25 +231,33 @@ void AddSimCommand(CLI::App& app) {
   command->add_option("--modes", o.modes, "Comma-separated modes: TDM, FFA, CTF, DM, or all")->capture_default_str();
   command->add_option("--seed", o.seed, "Seed of the first match")->capture_default_str();
   command->add_option("--jobs", o.jobs, "Matches played at once (default: one per core)")->check(WholeNumber(1, 4096));
-  command->add_option("--time", o.roundSeconds, "Round time in seconds")->check(WholeNumber(10, 3600))->capture_default_str();
+  command->add_option("--time", o.roundSeconds, "Round time in seconds")
+      ->check(WholeNumber(10, 3600))
+      ->capture_default_str();
   command->add_option("--kills", o.maxKills, "Kill limit; 0: none")->check(WholeNumber(0, 1000))->capture_default_str();
   command->add_option("--players", o.players, "Room size")->check(WholeNumber(2, 16))->capture_default_str();
-  command->add_option("--humans", o.humans, "Autopilot humans per match")->check(WholeNumber(1, 16))->capture_default_str();
+  command->add_option("--humans", o.humans, "Autopilot humans per match")
+      ->check(WholeNumber(1, 16))
+      ->capture_default_str();
   command->add_flag("--no-bots", o.noBots, "Play without bots");
   command->add_flag("--rounds", o.rounds, "Play rounds instead of one match");
-  command->add_option("--round-count", o.roundCount, "Rounds with --rounds")->check(WholeNumber(1, 100))->capture_default_str();
-  command->add_option("--set", o.settings,
-                      "Change a weapon's catalogue or template value for the run, WEAPON.FIELD=VALUE (e.g. "
-                      "\"AK-47.Damage=30\"); repeatable. The data folder is not touched")
+  command->add_option("--round-count", o.roundCount, "Rounds with --rounds")
+      ->check(WholeNumber(1, 100))
+      ->capture_default_str();
+  command
+      ->add_option("--set", o.settings,
+                   "Change a weapon's catalogue or template value for the run, WEAPON.FIELD=VALUE (e.g. "
+                   "\"AK-47.Damage=30\"); repeatable. The data folder is not touched")
       ->allow_extra_args(false);
   command->add_option("--json", o.jsonFile, "Write the figures and per-match rows to this JSON file");
   command->add_option("--csv", o.csvDir, "Write matches.csv, kills.csv and weapons.csv into this folder");
   command->add_option("--plot", o.plotDir,
                       "Draw PNG plots into this folder: win rate by map and side, kill distance per weapon, time to "
                       "kill per weapon, and a death heat map per map");
-  command->add_option("--compare", o.compare,
-                      "Compare two --json files (A.json B.json) and print the figures that changed beyond their "
-                      "intervals; plays no match")
+  command
+      ->add_option("--compare", o.compare,
+                   "Compare two --json files (A.json B.json) and print the figures that changed beyond their "
+                   "intervals; plays no match")
       ->expected(2);
   command->footer(kExitCodes);
   command->callback([options] { std::exit(Run(*options)); });

@@ -237,8 +237,8 @@ vx::Result<void> HeatMap(const std::filesystem::path& path, const std::string& m
       cairo_rectangle(cr, 20 + cx * cellW, 50 + cz * cellH, cellW, cellH);
       cairo_fill(cr);
     }
-  canvas.Text(20, planH + 70, "grey: walls and cover; yellow to red: more deaths (most in one cell: " +
-                                 std::to_string(most) + ")", 10);
+  canvas.Text(20, planH + 70,
+              "grey: walls and cover; yellow to red: more deaths (most in one cell: " + std::to_string(most) + ")", 10);
   return canvas.Save(path);
 }
 

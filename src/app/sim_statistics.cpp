@@ -1,13 +1,12 @@
 #include "app/sim_statistics.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iomanip>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -176,9 +175,9 @@ nlohmann::json ToJson(const SideFigures& f) {
           {"score_difference_sd", f.scoreDifferenceDeviation}};
 }
 SideFigures SideFiguresFrom(const nlohmann::json& j) {
-  return {j.at("name").get<std::string>(), j.at("matches").get<int>(), IntervalFrom(j.at("delta_wins")),
-          IntervalFrom(j.at("recon_wins")), IntervalFrom(j.at("score_difference")),
-          j.at("score_difference_sd").get<double>()};
+  return {j.at("name").get<std::string>(),        j.at("matches").get<int>(),
+          IntervalFrom(j.at("delta_wins")),       IntervalFrom(j.at("recon_wins")),
+          IntervalFrom(j.at("score_difference")), j.at("score_difference_sd").get<double>()};
 }
 
 std::string Percent(double share) {
@@ -218,7 +217,8 @@ vx::Result<SimMatch> ReadSimMatch(const std::string& lines, const std::vector<st
   while (std::getline(in, text)) {
     if (text.empty()) continue;
     nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
-    if (line.is_discarded() || !line.is_object()) return vx::Fail("a line of the match is not JSON: " + text.substr(0, 80));
+    if (line.is_discarded() || !line.is_object())
+      return vx::Fail("a line of the match is not JSON: " + text.substr(0, 80));
     const std::string type = line.value("type", "");
     if (type == "room") {
       match.map = line.value("map", "");
@@ -320,8 +320,8 @@ nlohmann::json FiguresJson(const SimFigures& figures, const std::vector<SimMatch
   if (matches) {
     nlohmann::json rows = nlohmann::json::array();
     for (const SimMatch& m : *matches) {
-      nlohmann::json row = {{"index", m.index}, {"seed", m.seed}, {"map", m.map}, {"mode", m.mode},
-                            {"kills", m.kills.size()}};
+      nlohmann::json row = {
+          {"index", m.index}, {"seed", m.seed}, {"map", m.map}, {"mode", m.mode}, {"kills", m.kills.size()}};
       if (m.deltaScore) row["team_scores"] = {{"Delta", *m.deltaScore}, {"Recon", *m.reconScore}};
       rows.push_back(row);
     }
@@ -352,14 +352,15 @@ void PrintFigures(std::ostream& out, const SimFigures& f) {
       << ", autopilot humans " << PercentInterval(f.humanKillShare) << " of them\n\n";
   out << "weapons, by how far their kills per match are from the mean (95% intervals):\n";
   out << "  " << std::left << std::setw(15) << "WEAPON" << std::setw(24) << "KILLS/MATCH" << std::setw(24)
-      << "HEAD SHOTS" << std::setw(24) << "ACCURACY" << std::setw(20) << "TIME TO KILL s" << "DISTANCE m\n";
+      << "HEAD SHOTS" << std::setw(24) << "ACCURACY" << std::setw(20) << "TIME TO KILL s"
+      << "DISTANCE m\n";
   for (const KillFigures& w : f.weapons)
     out << "  " << std::setw(15) << w.name << std::setw(24) << WithInterval(w.killsPerMatch) << std::setw(24)
         << PercentInterval(w.headshotRate) << std::setw(24) << (w.hasAccuracy ? PercentInterval(w.accuracy) : "-")
         << std::setw(20)
-        << (w.timeToKill.count ? Fixed(w.timeToKill.median.value) + " (" + Fixed(w.timeToKill.q1) + "-" +
-                                     Fixed(w.timeToKill.q3) + ")"
-                               : "-")
+        << (w.timeToKill.count
+                ? Fixed(w.timeToKill.median.value) + " (" + Fixed(w.timeToKill.q1) + "-" + Fixed(w.timeToKill.q3) + ")"
+                : "-")
         << (w.distance.count ? Fixed(w.distance.median.value, 1) + " (" + Fixed(w.distance.q1, 1) + "-" +
                                    Fixed(w.distance.q3, 1) + ")"
                              : "-")
@@ -373,9 +374,8 @@ void PrintFigures(std::ostream& out, const SimFigures& f) {
     out << "\n" << title << " (team games): wins by side, and the score difference Delta - Recon\n";
     for (const SideFigures& s : *list)
       out << "  " << std::setw(15) << s.name << std::setw(5) << s.matches << "Delta " << std::setw(24)
-          << PercentInterval(s.deltaWins) << "Recon " << std::setw(24) << PercentInterval(s.reconWins)
-          << "difference " << WithInterval(s.scoreDifference, 1) << ", sd " << Fixed(s.scoreDifferenceDeviation, 1)
-          << "\n";
+          << PercentInterval(s.deltaWins) << "Recon " << std::setw(24) << PercentInterval(s.reconWins) << "difference "
+          << WithInterval(s.scoreDifference, 1) << ", sd " << Fixed(s.scoreDifferenceDeviation, 1) << "\n";
   }
 }
 
@@ -398,16 +398,16 @@ vx::Result<void> WriteCsv(const std::string& dir, const SimFigures& figures, con
       << (match.reconScore ? std::to_string(*match.reconScore) : "") << '\n';
     for (const SimKill& kill : match.kills)
       k << match.index << ',' << Fixed(kill.time, 1) << ',' << CsvField(kill.killer) << ',' << CsvField(kill.killed)
-        << ',' << CsvField(kill.weapon) << ',' << kill.killerClass << ',' << kill.killerTeam << ','
-        << kill.killerBot << ',' << kill.headshot << ',' << CsvNumber(kill.x) << ',' << CsvNumber(kill.z) << ','
+        << ',' << CsvField(kill.weapon) << ',' << kill.killerClass << ',' << kill.killerTeam << ',' << kill.killerBot
+        << ',' << kill.headshot << ',' << CsvNumber(kill.x) << ',' << CsvNumber(kill.z) << ','
         << CsvNumber(kill.distance) << ',' << CsvNumber(kill.timeToKill) << '\n';
   }
   w << "weapon,kills,kills_per_match,kills_per_match_low,kills_per_match_high,headshot_rate,accuracy,"
        "time_to_kill_median,distance_median\n";
   for (const KillFigures& f : figures.weapons)
     w << CsvField(f.name) << ',' << f.kills << ',' << Fixed(f.killsPerMatch.value, 4) << ','
-      << Fixed(f.killsPerMatch.low, 4) << ',' << Fixed(f.killsPerMatch.high, 4) << ','
-      << Fixed(f.headshotRate.value, 4) << ',' << (f.hasAccuracy ? Fixed(f.accuracy.value, 4) : "") << ','
+      << Fixed(f.killsPerMatch.low, 4) << ',' << Fixed(f.killsPerMatch.high, 4) << ',' << Fixed(f.headshotRate.value, 4)
+      << ',' << (f.hasAccuracy ? Fixed(f.accuracy.value, 4) : "") << ','
       << (f.timeToKill.count ? Fixed(f.timeToKill.median.value, 3) : "") << ','
       << (f.distance.count ? Fixed(f.distance.median.value, 2) : "") << '\n';
   if (!m || !k || !w) return vx::Fail("cannot write the CSV files in " + dir);

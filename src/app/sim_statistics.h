@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "platform/result.h"
 
@@ -25,7 +24,7 @@ struct SimMatch {
   int index = 0;
   std::uint64_t seed = 0;
   std::string map, mode;
-  std::vector<SimKill> kills;  // kills of another player or bot only
+  std::vector<SimKill> kills;                        // kills of another player or bot only
   std::map<std::string, std::pair<int, int>> shots;  // weapon name to (shots, hits)
   std::optional<int> deltaScore, reconScore;
 };

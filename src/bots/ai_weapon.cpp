@@ -1,9 +1,9 @@
 #include "bots/ai_weapon.h"
 
-#include "combat/shot_record.h"
 #include "bots/ai_shooter_agent.h"
 #include "combat/bullet.h"
 #include "combat/projectile.h"
+#include "combat/shot_record.h"
 #include "match/game_data.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/random.h"

@@ -1,9 +1,9 @@
 #include "combat/bullet.h"
 
-#include "combat/shot_record.h"
 #include "combat/body_part.h"
 #include "combat/object_pooling.h"
 #include "combat/player_damage_manager.h"
+#include "combat/shot_record.h"
 #include "combat/weapon_links.h"
 #include "match/find_interface.h"
 #include "match/game_data.h"

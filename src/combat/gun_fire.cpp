@@ -1,13 +1,13 @@
 // vx_Gun: the fire button, the fire schedule and every fire routine.
 #include <algorithm>
 
-#include "combat/shot_record.h"
 #include "combat/body_part.h"
 #include "combat/bullet.h"
 #include "combat/gun.h"
 #include "combat/gun_manager.h"
 #include "combat/object_pooling.h"
 #include "combat/recoil.h"
+#include "combat/shot_record.h"
 #include "combat/weapon_links.h"
 #include "foundation/event_handler.h"
 #include "match/find_interface.h"

@@ -2,15 +2,13 @@
 // setting that doubles a weapon's damage shows in its figures beyond their intervals; bad
 // settings are clear errors; a match's lines are read into kills with the right weapon.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "app/sim_statistics.h"
 
@@ -79,12 +77,12 @@ TEST(SimCommand, BadSettingsAreClearErrors) {
     const char* setting;
     const char* message;
   };
-  for (const Case c : {Case{"AK-48.Damage=30", "no weapon named \"AK-48\" (weapons: M4A1, AK-47"},
-                       Case{"AK-47.Dmg=30", "weapon AK-47 has no field \"Dmg\" (fields: Accuracy, Damage"},
-                       Case{"AK-47.Damage=lots", "AK-47.Damage is a whole number (got \"lots\")"},
-                       Case{"AK-47.FireRate=fast", "AK-47.FireRate is a number"},
-                       Case{"AK-47.Name=Gun", "has no field \"Name\""},
-                       Case{"AK-47=30", "is not WEAPON.FIELD=VALUE"}}) {
+  for (const Case c :
+       {Case{"AK-48.Damage=30", "no weapon named \"AK-48\" (weapons: M4A1, AK-47"},
+        Case{"AK-47.Dmg=30", "weapon AK-47 has no field \"Dmg\" (fields: Accuracy, Damage"},
+        Case{"AK-47.Damage=lots", "AK-47.Damage is a whole number (got \"lots\")"},
+        Case{"AK-47.FireRate=fast", "AK-47.FireRate is a number"}, Case{"AK-47.Name=Gun", "has no field \"Name\""},
+        Case{"AK-47=30", "is not WEAPON.FIELD=VALUE"}}) {
     for (const char* command : {"sim --matches 1", "match"}) {
       const auto [status, output] = Vxfps(std::string(command) + " --set '" + c.setting + "'");
       EXPECT_EQ(status, 2) << command << " " << c.setting;
