@@ -1,11 +1,11 @@
 // vxfps: the headless game client. Subcommands drive the game's scenes from a terminal.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 
 #include "app/client_command.h"
 #include "app/commands/account_commands.h"
 #include "app/match_command.h"
+#include "app/sim_command.h"
 #include "app/staff_password_command.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(0, 1);
   AddMatchCommand(app);
   AddClientCommand(app);
+  AddSimCommand(app);
   AddAccountCommands(app);
   AddStaffPasswordCommand(app);
   app.footer("Run 'vxfps SUBCOMMAND --help' for the options of a subcommand.");

@@ -12,7 +12,10 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "app/catalogue_overrides.h"
 #include "app/command_line.h"
 #include "app/commands/embedded_backend.h"
 #include "app/match_report.h"
@@ -28,6 +31,8 @@ struct MatchCommandOptions {
   bool noBots = false;
   bool json = false;
   bool quiet = false;
+  bool statistics = false;
+  std::vector<std::string> settings;  // --set
 };
 
 constexpr const char* kExitCodes =
@@ -74,6 +79,9 @@ void Validate(MatchCommandOptions& o) {
     BadArgument("--server must be HOST:PORT with a port from 1 to 65535 (got \"" + o.match.server + "\")");
   AccountOptions& account = o.match.account;
   if (!account.backend.empty() && account.name.empty()) BadArgument("--backend needs --account NAME");
+  auto changed = CatalogueOverrides(o.settings);
+  if (!changed) BadArgument(changed.error());
+  o.match.assetTexts = std::move(*changed);
 }
 
 int Run(MatchCommandOptions& o) {
@@ -87,6 +95,7 @@ int Run(MatchCommandOptions& o) {
   ReportOptions report;
   report.json = o.json;
   report.quiet = o.quiet;
+  report.statistics = o.statistics;
   // The progress line goes to a terminal only, whatever the output's form.
   if (isatty(fileno(stderr))) report.progress = stderr;
   std::unique_ptr<MatchObserver> observer = MakeMatchReport(std::cout, report);
@@ -151,6 +160,14 @@ void AddMatchCommand(CLI::App& app) {
                     "One JSON object per line: room, join (a player entered the room), team_join, notice (flag "
                     "events), kill, round_end and a final summary");
   command->add_flag("-q,--quiet", options->quiet, "Print only the final summary");
+  command->add_flag("--stats", options->statistics,
+                    "With --json: add each kill's place, distance, time to kill and killer, and the shots and hits "
+                    "of every weapon to the summary");
+  command
+      ->add_option("--set", options->settings,
+                   "Change a weapon's catalogue or template value for this match only, WEAPON.FIELD=VALUE (e.g. "
+                   "\"AK-47.Damage=30\"); repeatable. The data folder is not touched")
+      ->allow_extra_args(false);
   command->add_option("--log-level", options->logLevel,
                       "Engine log lines shown on standard error: error, warning, info or off")
       ->capture_default_str();

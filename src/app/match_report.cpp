@@ -20,6 +20,7 @@ std::string Clock(float seconds) {
 }
 
 double Tenths(float seconds) { return std::round(static_cast<double>(seconds) * 10) / 10; }
+double Hundredths(float value) { return std::round(static_cast<double>(value) * 100) / 100; }
 
 // Feed lines with this weapon id are room notices (team joins, flag events), not kills.
 constexpr int kNoticeGunId = 777;
@@ -141,8 +142,20 @@ class JsonReport : public Report {
             {"text", k.how}});
       return;
     }
-    Emit({{"type", "kill"}, {"time", Tenths(k.time)}, {"killer", k.killer}, {"killed", k.killed},
-          {"how", k.how},   {"gun", k.gunId},         {"headshot", k.headshot}});
+    nlohmann::json line = {{"type", "kill"}, {"time", Tenths(k.time)}, {"killer", k.killer},    {"killed", k.killed},
+                           {"how", k.how},   {"gun", k.gunId},         {"headshot", k.headshot}};
+    if (options_.statistics) {
+      const auto optional = [](const std::optional<float>& value) {
+        return value ? nlohmann::json(Hundredths(*value)) : nlohmann::json(nullptr);
+      };
+      line["x"] = optional(k.deathX);
+      line["z"] = optional(k.deathZ);
+      line["distance"] = optional(k.distance);
+      line["time_to_kill"] = optional(k.timeToKill);
+      line["killer_bot"] = k.killerBot;
+      line["killer_class"] = k.killerClass;
+    }
+    Emit(line);
   }
   void OnRoundEnd(const RoundEnd& e) override {
     nlohmann::json line = {{"type", "round_end"}, {"time", Tenths(e.time)}, {"round", e.round}, {"winner", e.winnerLine}};
@@ -157,6 +170,12 @@ class JsonReport : public Report {
     nlohmann::json line = {{"type", "summary"}, {"time", Tenths(s.time)}, {"players", players},
                            {"suicides", s.suicides}};
     if (s.team1Score) line["team_scores"] = {{"Delta", *s.team1Score}, {"Recon", *s.team2Score}};
+    if (options_.statistics) {
+      nlohmann::json weapons = nlohmann::json::array();
+      for (const WeaponShots& w : s.weapons)
+        weapons.push_back({{"gun", w.gunId}, {"shots", w.shots}, {"hits", w.hits}});
+      line["weapons"] = weapons;
+    }
     if (s.resultShown) {
       const MatchResult& r = s.result;
       line["result"] = {{"kills", r.kills},         {"deaths", r.deaths},       {"score", r.score},

@@ -11,6 +11,9 @@
 struct ReportOptions {
   bool json = false;
   bool quiet = false;  // only the final summary
+  // JSON only: each kill's place, distance, time to kill and killer, and the summary's shots and
+  // hits per weapon (for tuning runs).
+  bool statistics = false;
   // Where the progress line goes (a terminal), or null for none.
   std::FILE* progress = nullptr;
 };

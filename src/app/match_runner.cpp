@@ -8,11 +8,13 @@
 #include <type_traits>
 
 #include "app/autopilot.h"
-#include "app/simulation_clock.h"
 #include "app/commands/embedded_backend.h"
 #include "app/scenes/match_scene.h"
+#include "app/simulation_clock.h"
 #include "bots/ai_mananger.h"
 #include "combat/kill_feed.h"
+#include "combat/shot_record.h"
+#include "economy/class_manager.h"
 #include "match/bot_roster.h"
 #include "match/find_interface.h"
 #include "match/game_data.h"
@@ -26,6 +28,8 @@
 #include "platform/engine/device.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/time.h"
+#include "platform/engine/transform.h"
 #include "platform/map/map_loader.h"
 #include "platform/net/network_client.h"
 #include "room/embedded.h"
@@ -92,6 +96,7 @@ class Runner {
       device.name = "Human" + std::to_string(i + 1);
       device.seed = options_.seed * 1000 + static_cast<std::uint64_t>(i) + 1;
       if (i == 0) device.storageDir = options_.storageDir;
+      device.assetTexts = options_.assetTexts;
       auto human = std::make_unique<Human>();
       human->device = std::make_unique<engine::Device>(device);
       human->device->log().SetEchoLevel(options_.logLevel);
@@ -308,6 +313,7 @@ class Runner {
     }
     summary_.time = static_cast<float>(clock_.now());
     summary_.suicides = suicides_;
+    summary_.weapons = CountShots();
     if (signedIn_) summary_.account = WaitForAccountSaves(Local(), accountBefore_, savesBefore_, kSaveWaitSeconds);
     observer_.OnSummary(summary_);
     if (!summary_.account || summary_.account->saved) return kMatchPlayed;
@@ -357,7 +363,58 @@ class Runner {
                   StripMarkup(line.HowKill), line.GunID, line.HeadShotKill};
     // Suicides and falls are feed lines without a victim of their own.
     if (line.GunID != kNoticeGunId && (kill.killed.empty() || kill.killer == kill.killed)) ++suicides_;
+    if (line.GunID != kNoticeGunId && !kill.killed.empty()) DescribeKill(kill);
     observer_.OnKill(kill);
+  }
+
+  // The kill's place, distance, time to kill and killer, for tuning statistics. Runs with the
+  // local device current; the killer's shot record is on the killer's device (the master
+  // client's for bots).
+  void DescribeKill(KillLine& kill) {
+    const engine::GameObject* victim = FindActor(kill.killed);
+    const engine::GameObject* killer = kill.killer == kill.killed ? nullptr : FindActor(kill.killer);
+    if (victim) {
+      const engine::Vector3 at = victim->transform().position();
+      kill.deathX = at.x;
+      kill.deathZ = at.z;
+      if (killer) kill.distance = engine::Vector3::Distance(at, killer->transform().position());
+    }
+    Human* shooter = nullptr;
+    for (auto& human : humans_)
+      if (human->nickname == kill.killer) shooter = human.get();
+    kill.killerBot = !shooter && !kill.killer.empty() && kill.killer != kill.killed;
+    for (auto& human : humans_) {
+      engine::DeviceScope scope(*human->device);
+      const bool holdsRecord = shooter ? human.get() == shooter : net::IsMasterClient();
+      if (holdsRecord && kill.killer != kill.killed) {
+        if (auto first = vx_ShotRecord::Current().FirstHit(kill.killer, kill.killed))
+          kill.timeToKill = std::max(0.0f, engine::Time::time() - *first);
+        if (shooter) kill.killerClass = ToString(vx_ClassManager::Instance().m_Class);
+      }
+      vx_ShotRecord::Current().Died(kill.killed);
+    }
+  }
+
+  // A player's or bot's object on the current device by its name (a dead bot's is renamed).
+  static const engine::GameObject* FindActor(const std::string& name) {
+    if (const engine::GameObject* found = engine::GameObject::Find(name)) return found;
+    return engine::GameObject::Find(name + " (die)");
+  }
+
+  std::vector<WeaponShots> CountShots() {
+    std::map<int, WeaponShots> total;
+    for (auto& human : humans_) {
+      engine::DeviceScope scope(*human->device);
+      for (const auto& [gunId, count] : vx_ShotRecord::Current().weapons()) {
+        WeaponShots& sum = total[gunId];
+        sum.gunId = gunId;
+        sum.shots += count.shots;
+        sum.hits += count.hits;
+      }
+    }
+    std::vector<WeaponShots> list;
+    for (const auto& [gunId, sum] : total) list.push_back(sum);
+    return list;
   }
 
   void ReportRoundEnd(int round) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ struct MatchOptions {
   std::filesystem::path storageDir;
   // Engine log entries at or above this level go to standard error.
   engine::LogLevel logLevel = engine::LogLevel::Error;
+  // Data assets served in place of their files on every device (a tuning run's changed
+  // catalogue): asset name to JSON text.
+  std::map<std::string, std::string> assetTexts;
   // Simulated seconds after which a match that has not ended is given up.
   float giveUpAfter = 0;  // 0: the round time of every round plus two minutes
 };
@@ -56,6 +60,17 @@ struct KillLine {
   std::string killer, killed, how;
   int gunId = 0;
   bool headshot = false;
+  // Where the victim fell and how far from the killer (when both were found on the local device),
+  // and seconds from the killer's first hit in the victim's life to the death.
+  std::optional<float> deathX, deathZ, distance, timeToKill;
+  bool killerBot = false;
+  std::string killerClass;  // the killer's class name, empty for bots and for kills without a killer
+};
+
+// Bullets fired and bullets that dealt damage with one weapon, over every device of the match.
+struct WeaponShots {
+  int gunId = 0;
+  int shots = 0, hits = 0;
 };
 
 struct ScoreLine {
@@ -81,6 +96,7 @@ struct MatchSummary {
   MatchResult result;
   std::string resultPanel[11];  // the panel's texts, markup removed, in screen order
   int suicides = 0;  // kill-feed lines whose killer is the victim, and falls
+  std::vector<WeaponShots> weapons;      // by weapon id
   std::optional<AccountReport> account;  // with a backend: the local account before and after the saves
 };
 

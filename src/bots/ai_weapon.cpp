@@ -3,6 +3,7 @@
 #include "bots/ai_shooter_agent.h"
 #include "combat/bullet.h"
 #include "combat/projectile.h"
+#include "combat/shot_record.h"
 #include "match/game_data.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/random.h"
@@ -79,6 +80,7 @@ void vx_AIWeapon::Shoot(Vector3 aimPoint, float spread) {
   const Vector3 direction = (forward + side * scatter.x + up * scatter.y).normalized();
   --Bullets;
   ++ShotsFired;
+  vx_ShotRecord::Current().Fired(GunID);
   lastShot_ = engine::Time::time();
   SpawnBullet(origin, direction);
   if (net::NetworkView* view = net::NetworkView::Get(*this))

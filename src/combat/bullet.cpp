@@ -3,6 +3,7 @@
 #include "combat/body_part.h"
 #include "combat/object_pooling.h"
 #include "combat/player_damage_manager.h"
+#include "combat/shot_record.h"
 #include "combat/weapon_links.h"
 #include "match/find_interface.h"
 #include "match/game_data.h"
@@ -13,6 +14,7 @@
 #include "platform/engine/random.h"
 #include "platform/engine/time.h"
 #include "platform/engine/transform.h"
+#include "platform/net/network_view.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
 
@@ -99,6 +101,14 @@ void vx_Bullet::OnUpdate() {
   transform().SetPosition(newPos);
 }
 
+std::string vx_Bullet::VictimName(const physics::RaycastHit& hit) {
+  return hit.root() ? hit.root()->gameObject().name() : std::string();
+}
+
+void vx_Bullet::RecordHit(const std::string& victim) const {
+  vx_ShotRecord::Current().Hit(OwnGunID, AIFrom.empty() ? LocalNickName() : AIFrom, victim, engine::Time::time());
+}
+
 void vx_Bullet::SpawnEffect(const char* pool, const physics::RaycastHit& hit, bool fromWorldUp) const {
   vx_ObjectPooling* pooling = vx_ObjectPooling::Instance();
   if (!pooling) return;
@@ -117,8 +127,11 @@ void vx_Bullet::OnHit(const physics::RaycastHit& hit) {
   const std::string& tag = hit.tag();
   if (tag == "BodyPart") {
     if (!isNetwork)
-      if (vx_BodyPart* part = target->GetComponent<vx_BodyPart>())
+      if (vx_BodyPart* part = target->GetComponent<vx_BodyPart>()) {
+        const std::string victim = VictimName(hit);
         part->GetDamage(damage, LocalNickName(), DamageCause::Player, DirectionFrom, OwnGunID);
+        RecordHit(victim);
+      }
     if (ShowBlood()) SpawnEffect("blood", hit, true);
   } else if (tag == "Player") {
     if (isNetwork || AIFrom.empty()) return;
@@ -132,13 +145,19 @@ void vx_Bullet::OnHit(const physics::RaycastHit& hit) {
     info.From = AIFrom;
     info.Cause = DamageCause::Bot;
     info.GunID = OwnGunID;
+    const std::string victim = VictimName(hit);
     player->GetDamage(info);
+    RecordHit(victim);
   } else if (tag == "AI") {
     if (!AIFrom.empty() && hit.root() && hit.root()->gameObject().name() == AIFrom) return;
     if (!isNetwork)
-      if (vx_BotHitReceiver* bot = GetInterfaceInParent<vx_BotHitReceiver>(*target))
+      if (vx_BotHitReceiver* bot = GetInterfaceInParent<vx_BotHitReceiver>(*target)) {
+        const std::string victim = VictimName(hit);
         bot->DoDamage(static_cast<int>(damage), GunName, DirectionFrom, AIViewID, !AIFrom.empty(),
                       AIFrom.empty() ? LocalTeam() : AITeam);
+        // A bot's bullet flies on every device; its hit on a bot counts where it was fired.
+        if (AIFrom.empty() || net::IsMasterClient()) RecordHit(victim);
+      }
     if (ShowBlood()) SpawnEffect("blood", hit, true);
   } else if (tag == "Vehicle") {
     if (!isNetwork && hit.root())

@@ -49,6 +49,10 @@ class vx_Bullet : public vx_DrivenBehaviour {
   Team AITeam = Team::All;
 
  private:
+  // Counts a hit that dealt damage in the device's shot record; the victim's name is taken
+  // before the damage (a bot that dies is renamed).
+  static std::string VictimName(const physics::RaycastHit& hit);
+  void RecordHit(const std::string& victim) const;
   void SpawnEffect(const char* pool, const physics::RaycastHit& hit, bool fromWorldUp) const;
   void Retire();
 };

@@ -7,6 +7,7 @@
 #include "combat/gun_manager.h"
 #include "combat/object_pooling.h"
 #include "combat/recoil.h"
+#include "combat/shot_record.h"
 #include "combat/weapon_links.h"
 #include "foundation/event_handler.h"
 #include "match/find_interface.h"
@@ -145,6 +146,7 @@ void vx_Gun::FireOneShot() {
   FillBulletSettings();
   const Vector3 aimPoint = GetBulletPosition(firePosition, fireRotation);
   ++ShotsFired;
+  vx_ShotRecord::Current().Fired(GunID);
   if (vx_ObjectPooling* pool = vx_ObjectPooling::Instance())
     if (engine::GameObject* shot = pool->Instantiate(BulletName, firePosition, fireRotation))
       if (vx_Bullet* bullet = shot->GetComponent<vx_Bullet>()) bullet->SetUp(BulletSettings);

@@ -32,7 +32,8 @@ std::filesystem::path ResourceCache::PathOf(std::string_view name) const {
 
 bool ResourceCache::Exists(std::string_view name) const {
   std::error_code ec;
-  return IsSafeName(name) && std::filesystem::is_regular_file(PathOf(name), ec);
+  if (!IsSafeName(name)) return false;
+  return device_.options().assetTexts.count(std::string(name)) || std::filesystem::is_regular_file(PathOf(name), ec);
 }
 
 const nlohmann::json* ResourceCache::LoadJson(std::string_view name) { return Read(name, true); }
@@ -44,16 +45,20 @@ const nlohmann::json* ResourceCache::Read(std::string_view name, bool missingIsE
     device_.log().Write(LogLevel::Error, "Resource name '" + std::string(name) + "' is not a valid asset name.");
     return nullptr;
   }
-  const std::filesystem::path path = PathOf(name);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (missingIsError)
-      device_.log().Write(LogLevel::Error,
-                          "Resource '" + std::string(name) + "' not found: cannot read '" + path.string() + "'.");
-    return nullptr;
-  }
   std::stringstream text;
-  text << in.rdbuf();
+  if (auto given = device_.options().assetTexts.find(std::string(name)); given != device_.options().assetTexts.end()) {
+    text << given->second;
+  } else {
+    const std::filesystem::path path = PathOf(name);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      if (missingIsError)
+        device_.log().Write(LogLevel::Error,
+                            "Resource '" + std::string(name) + "' not found: cannot read '" + path.string() + "'.");
+      return nullptr;
+    }
+    text << in.rdbuf();
+  }
   try {
     auto json = std::make_unique<nlohmann::json>(nlohmann::json::parse(text.str()));
     const nlohmann::json* result = json.get();
