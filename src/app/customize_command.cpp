@@ -28,7 +28,7 @@ constexpr const char* kExitCodes =
     "  0  done\n"
     "  1  the customizer data or the device storage could not be read or written\n"
     "  2  bad options: an unknown weapon, option or camo\n"
-    "  3  the camo is locked (watch its video on the customizer screen of 'vxfps client --interactive')";
+    "  3  the camo is locked (a rewarded video on the weapon customizer screen unlocks it)";
 
 const char* const kSlotNames[] = {"Suppressor", "Sight", "Foregrip", "Magazine"};
 

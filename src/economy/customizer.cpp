@@ -49,16 +49,21 @@ void vx_Customizer::RefreshSlotLabels() {
     engine::GameObject* button = SlotButtons[k].get();
     engine::Text* label = button ? button->GetComponent<engine::Text>() : nullptr;
     if (!label) continue;
-    std::string chosen;
+    std::string chosen, note;
     if (k == kCamoSlot) {
       const CustomizerInfo* info = WeaponInfo();
       const CamoInfo* camo = info ? info->GetCamo(AttachmentsIDs[k]) : nullptr;
       chosen = camo ? camo->Name : "";
     } else if (const CustomizerModelInfo* entry = Chosen(k)) {
       chosen = entry->Info.Name.empty() ? entry->Name : entry->Info.Name;
-      if (ShowHud && !entry->Info.Description.empty()) chosen += " <size=10>" + entry->Info.Description + "</size>";
+      note = entry->Info.Description;
     }
     label->text = std::string(kSlotNames[k]) + ": " + chosen;
+    // The chosen option's note beside its slot button, while separated.
+    engine::Text* noteText = SlotNotes[k].get();
+    if (!noteText) continue;
+    noteText->gameObject().SetActive(ShowHud && customize_ && !note.empty());
+    noteText->text = "<size=10>" + note + "</size>";
   }
 }
 

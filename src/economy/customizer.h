@@ -66,6 +66,8 @@ class vx_Customizer : public engine::Behaviour {
   float AutoRotSpeed = 20;
   // The slot buttons (one per slot type), shown only while separated.
   std::array<engine::Handle<engine::GameObject>, 5> SlotButtons;
+  // The chosen option's description beside each slot button (ShowHud, while separated).
+  std::array<engine::Handle<engine::Text>, 5> SlotNotes;
   engine::Handle<vx_CustomizerManager> Manager;
 
  private:

@@ -18,6 +18,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
 #include "platform/engine/prefs.h"
+#include "platform/net/network_view.h"
 
 namespace scenario {
 namespace {
@@ -121,6 +122,15 @@ TEST_F(WeaponCustomizerInMatch, TheStoredChoiceChangesTheGunAndEveryCopyShowsIt)
   ASSERT_EQ(On(*ann, [&] { return weapons->GetCurrentGunID(); }), kAK);
   EXPECT_EQ(AnnsGun().bulletsPerClip, 40);
   EXPECT_EQ(AnnsGun().bulletsLeft(), 40);
+
+  // An announcement that is not an id array changes nothing on the copies.
+  On(*ann, [&] {
+    net::NetworkView::Get(*Manager(*ann).OurPlayer)->RPC(vx_PlayerSync::kSyncCustomizer, net::RpcTarget::Others, kAK,
+                                                        std::string("0,0,x,0,0"));
+  });
+  Step(5);
+  EXPECT_EQ(Shown(*bob), kShown);
+  EXPECT_TRUE(bob->log().Contains("The attachments of weapon 1 are not readable", engine::LogLevel::Warning));
 
   // A late joiner receives the choice too.
   engine::Device& cat = AddDevice("Cat");

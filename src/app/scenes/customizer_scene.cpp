@@ -66,6 +66,9 @@ vx_Customizer& BuildModel(engine::Transform& manager, const CustomizerInfo& info
   for (int type = 0; type < static_cast<int>(kSlotButtonNames.size()); ++type) {
     engine::Button& button = LabelledButton(object.transform(), kSlotButtonNames[type], kSlotButtonNames[type]);
     button.gameObject().SetActive(false);
+    engine::Text& note = Child(object.transform(), std::string(kSlotButtonNames[type]) + "Note", false).AddComponent<engine::Text>();
+    note.fontSize = 10;
+    model.SlotNotes[type] = &note;
     button.onClick.Subscribe(&screen, [&screen, type] { screen.ChangeAttachWindow(type); });
     model.SlotButtons[type] = &button.gameObject();
   }
