@@ -3,7 +3,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "economy/touch_pad_customizer.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/scene.h"
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
 #include "platform/engine/transform.h"
@@ -73,7 +75,13 @@ void vx_Customizer::Update() {
       if (engine::GameObject* model = entry.Model.get()) model->SetActive(entry.ID == AttachmentsIDs[k]);
   RefreshSlotLabels();
   const float dt = engine::Time::deltaTime();
-  if (AutoRot && !customize_) {
+  if (!AutoRot) {
+    if (const TouchPadCustomizer* pad = engine::FindObjectOfType<TouchPadCustomizer>()) {
+      const engine::Vector2 input = pad->GetInput(sensitivity);
+      rootx += RotateSpeed * input.x;
+      rooty -= RotateSpeed * input.y;
+    }
+  } else if (!customize_) {
     rootx -= AutoRotSpeed * dt;
     rooty += (0 - rooty) * 0.1f;
   }

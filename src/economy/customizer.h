@@ -63,6 +63,7 @@ class vx_Customizer : public engine::Behaviour {
   bool AutoRot = false;
   float DetachDuration = 0.6f;
   float RotateSpeed = 90;
+  float sensitivity = 1;
   float AutoRotSpeed = 20;
   // The slot buttons (one per slot type), shown only while separated.
   std::array<engine::Handle<engine::GameObject>, 5> SlotButtons;

@@ -76,7 +76,6 @@ class vx_CustomizerManager : public engine::Behaviour, public vx_RewardedVideoRe
   std::string ReturnScene = "MainMenu";
   std::string classScene = "ClassCustomizer";
   std::vector<engine::Handle<vx_Customizer>> AllCustom;
-  float sensitivity = 1;
   engine::Handle<engine::GameObject> loading;
   engine::Handle<engine::Image> LoadingRect;
   engine::Handle<engine::GameObject> adButton;

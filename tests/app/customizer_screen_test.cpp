@@ -15,6 +15,7 @@
 #include "platform/engine/analytics.h"
 #include "platform/engine/device.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/input.h"
 #include "platform/engine/prefs.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/ui.h"
@@ -173,6 +174,27 @@ TEST_F(CustomizerScreen, ALockedCamoIsPreviewedPutBackAndUnlockedByARewardedVide
   Run(0.3f);
   EXPECT_EQ(Camo(), 0);
   EXPECT_EQ(screen->SeparateText->text, "SEPARATE");
+}
+
+TEST_F(CustomizerScreen, ADragTurnsTheModelAndTiltsItNoFurtherThanForty) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  vx_Customizer& model = *screen->CurrentCustomizer;
+  const float yaw = model.rootx;
+  engine::Input::AddLookDelta({50, 0});  // sideways: turns, no tilt
+  Run(0.02f);
+  EXPECT_GT(model.rootx, yaw);
+  EXPECT_EQ(model.rooty, 0);
+  for (int i = 0; i < 100; ++i) {
+    engine::Input::AddLookDelta({0, -200});
+    Run(0.02f);
+  }
+  EXPECT_EQ(model.rooty, 40);
+  screen->AutoRotate();
+  EXPECT_EQ(screen->AutoRotateText->text, "AUTOROTATE [ON]");
+  const float turning = model.rootx;
+  Run(1);
+  EXPECT_LT(model.rootx, turning);  // turns by itself
+  EXPECT_LT(model.rooty, 1);        // and levels out
 }
 
 TEST_F(CustomizerScreen, RandomNeverTakesALockedCamo) {

@@ -6,6 +6,7 @@
 #include "accounts/database.h"
 #include "accounts/login_user_info.h"
 #include "economy/customizer_manager.h"
+#include "economy/touch_pad_customizer.h"
 #include "match/game_data.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/audio.h"
@@ -113,6 +114,7 @@ void BuildCustomizerScene(engine::Scene& scene) {
   spinner.color.a = 0;
   screen.LoadingRect = &spinner;
 
+  Child(canvas, "TouchPad").AddComponent<TouchPadCustomizer>();
   engine::GameObject& models = engine::GameObject::Create("Manager");
   screen.m_Manager = &models.transform();
   if (const vx_CustomizerData* data = vx_CustomizerData::Instance())
