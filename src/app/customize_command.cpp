@@ -106,16 +106,17 @@ void PrintWeapon(const CustomizerInfo& info) {
 }
 
 // The device whose storage holds the choices; null (reported) when its folder cannot be made.
-std::unique_ptr<engine::Device> OpenDevice(const CustomizeOptions& options) {
+// Only a change makes the folder: shown without one, every weapon has its defaults.
+std::unique_ptr<engine::Device> OpenDevice(const CustomizeOptions& options, bool forChange) {
   std::error_code error;
-  std::filesystem::create_directories(options.dataDir, error);
+  if (forChange) std::filesystem::create_directories(options.dataDir, error);
   if (error) {
     std::cerr << "vxfps customize: cannot use the storage folder " << options.dataDir << ": " << error.message() << "\n";
     return nullptr;
   }
   engine::DeviceOptions device;
   device.name = "customize";
-  device.storageDir = options.dataDir;
+  if (forChange || std::filesystem::exists(options.dataDir, error)) device.storageDir = options.dataDir;
   return std::make_unique<engine::Device>(device);
 }
 
@@ -135,7 +136,7 @@ const CustomizerInfo* Weapon(const vx_CustomizerData& data, const std::string& n
 }
 
 int Show(const CustomizeOptions& options) {
-  std::unique_ptr<engine::Device> device = OpenDevice(options);
+  std::unique_ptr<engine::Device> device = OpenDevice(options, false);
   if (!device) return kFailed;
   engine::DeviceScope scope(*device);
   device->log().SetEchoLevel(engine::LogLevel::Error);
@@ -159,7 +160,7 @@ int Show(const CustomizeOptions& options) {
 }
 
 int Set(const CustomizeOptions& options) {
-  std::unique_ptr<engine::Device> device = OpenDevice(options);
+  std::unique_ptr<engine::Device> device = OpenDevice(options, true);
   if (!device) return kFailed;
   engine::DeviceScope scope(*device);
   device->log().SetEchoLevel(engine::LogLevel::Error);

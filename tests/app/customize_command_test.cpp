@@ -54,6 +54,14 @@ class CustomizeCommand : public ::testing::Test {
   std::filesystem::path dir;
 };
 
+TEST_F(CustomizeCommand, ShowingMakesNoStorageAndListsTheDefaults) {
+  Outcome show = Customize({"show"});
+  EXPECT_EQ(show.status, 0);
+  EXPECT_NE(show.output.find("M4A1\n  Suppressor: No suppressor"), std::string::npos) << show.output;
+  EXPECT_NE(show.output.find("Desert Eagle"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir));
+}
+
 TEST_F(CustomizeCommand, SetStoresTheChoiceAMatchReads) {
   Outcome set = Customize({"set", "ak-47", "--suppressor", "Suppressor", "--magazine", "1", "--sight", "red DOT"});
   ASSERT_EQ(set.status, 0) << set.output;
