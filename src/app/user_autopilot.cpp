@@ -24,6 +24,7 @@ constexpr float kReadSeconds = 0.5f;
 constexpr float kResultSeconds = 1.0f;
 // Join, then create, then join again: a room made by another player at the same moment.
 constexpr int kRoomTries = 4;
+constexpr const char* kCustomizerScene = "Customizer";
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -56,7 +57,7 @@ std::string LostConnection(net::DisconnectCause cause) {
 }  // namespace
 
 UserAutopilot::UserAutopilot(UserChoices choices, Report report, SignIn signIn)
-    : choices_(std::move(choices)), report_(std::move(report)), signIn_(std::move(signIn)) {
+    : choices_(std::move(choices)), report_(std::move(report)), signIn_(std::move(signIn)), customizer_(report_) {
   client_ = &engine::Device::Current().System<net::NetworkClient>().client();
   client_->AddCallbackTarget(this);
 }
@@ -97,6 +98,8 @@ void UserAutopilot::Update(float dt) {
     Lobby();
   } else if (engine::FindObjectOfType<vx_GameFinish>(true)) {
     Match(dt);
+  } else if (customizer_.active()) {
+    customizer_.Update(dt);
   }
 }
 
@@ -175,6 +178,12 @@ void UserAutopilot::Lobby() {
     return;
   }
   if (state != net::ClientState::ConnectedToMaster && state != net::ClientState::JoinedLobby) return;
+  if (roomStep_ == RoomStep::None && matchesPlayed_ % 2 == 1 && customizedAfter_ != matchesPlayed_) {
+    customizedAfter_ = matchesPlayed_;
+    customizer_.Begin();
+    vx_UtilityHelper::LoadLevel(kCustomizerScene);
+    return;
+  }
   if (roomStep_ == RoomStep::None) {
     roomStep_ = RoomStep::Joining;
     roomTries_ = 1;
