@@ -17,6 +17,8 @@
 #include "match/find_interface.h"
 #include "match/game_data.h"
 #include "match/game_manager.h"
+#include "match/kick_votation.h"
+#include "match/kick_votation_ui.h"
 #include "match/level_manager.h"
 #include "match/player_properties.h"
 #include "match/properties_keys.h"
@@ -25,6 +27,7 @@
 #include "match/ui_references.h"
 #include "platform/engine/device.h"
 #include "platform/engine/log.h"
+#include "platform/engine/prefs.h"
 #include "platform/engine/scene.h"
 #include "platform/map/map_loader.h"
 #include "platform/net/network_client.h"
@@ -249,6 +252,11 @@ class Runner {
         return kMatchFailed;
       }
       Observe();
+      if (LocalVotedOut()) {
+        summary_ = lastScoreboard_;
+        summary_.votedOut = true;
+        return Finish(error);
+      }
       const bool finished = On([] { return vx_RoundTime::RoundIsOver(); });
       // Rounds save the account's results when the countdown after a round ends, the last one too.
       if (lastRoundRead && !finished) return Finish(error);
@@ -293,7 +301,7 @@ class Runner {
   }
 
   int Finish(std::string& error) {
-    if (!options_.rounds) {
+    if (!options_.rounds && !summary_.votedOut) {
       On([&] {
         if (const vx_GameFinish* finish = engine::FindObjectOfType<vx_GameFinish>()) {
           summary_.resultShown = finish->Collected;
@@ -345,8 +353,10 @@ class Runner {
       if (const vx_KillFeed* feed = vx_KillFeed::Instance()) {
         for (; feedSeen_ < feed->History.size(); ++feedSeen_) ReportKill(feed->History[feedSeen_]);
       }
+      ReportVote();
       if (clock_.now() >= nextProgress_) {
         nextProgress_ = clock_.now() + 1.0;
+        if (Client(Local()).inRoom()) lastScoreboard_ = ReadScoreboard();
         observer_.OnProgress(static_cast<float>(clock_.now()), ScoresText());
       }
     });
@@ -358,6 +368,26 @@ class Runner {
     // Suicides and falls are feed lines without a victim of their own.
     if (line.GunID != kNoticeGunId && (kill.killed.empty() || kill.killer == kill.killed)) ++suicides_;
     observer_.OnKill(kill);
+  }
+
+  // Whether the local player has left the room because a vote removed him.
+  bool LocalVotedOut() {
+    return On([&] {
+      const vx_KickVotation* vote = vx_KickVotation::Instance();
+      return vote && vote->isAgainMy && !Client(Local()).inRoom() &&
+             engine::PlayerPrefs::GetInt(PropertiesKeys::KickKey) == 1;
+    });
+  }
+
+  // The vote window's texts when a vote opens and when it closes.
+  void ReportVote() {
+    const vx_KickVotation* vote = vx_KickVotation::Instance();
+    const vx_KickVotationUI* window = vx_KickVotationUI::Instance();
+    if (!vote || !window || vote->IsOpen == voteOpen_) return;
+    voteOpen_ = vote->IsOpen;
+    const std::string question = StripMarkup(window->VotingText->text);
+    observer_.OnVote(static_cast<float>(clock_.now()),
+                     voteOpen_ ? StripMarkup(window->TitleText->text) + " " + question : question);
   }
 
   void ReportRoundEnd(int round) {
@@ -451,6 +481,8 @@ class Runner {
   std::string roomName_;
   std::vector<std::int32_t> joined_;
   std::size_t feedSeen_ = 0;
+  bool voteOpen_ = false;
+  MatchSummary lastScoreboard_;
   int suicides_ = 0;
   double nextProgress_ = 0;
   MatchSummary summary_;
