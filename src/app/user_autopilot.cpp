@@ -160,8 +160,10 @@ void UserAutopilot::Lobby() {
     ++matchesPlayed_;
     roomStep_ = RoomStep::None;
   }
-  // Back in the lobby from a match without its result screen: the room removed this player.
-  if (!choices_.lobbyOnly && roomStep_ == RoomStep::InRoom && !client_->inRoom()) {
+  // Back in the lobby from a match without its result screen, still connected: the room
+  // removed this player.
+  if (!choices_.lobbyOnly && roomStep_ == RoomStep::InRoom && !client_->inRoom() &&
+      client_->state() != net::ClientState::Disconnected) {
     ++matchesPlayed_;
     roomStep_ = RoomStep::None;
     const bool kicked = engine::PlayerPrefs::GetInt(PropertiesKeys::KickKey) == 1;
