@@ -17,6 +17,7 @@
 #include "match/find_interface.h"
 #include "match/game_data.h"
 #include "match/game_manager.h"
+#include "match/game_texts.h"
 #include "match/kick_votation.h"
 #include "match/kick_votation_ui.h"
 #include "match/level_manager.h"
@@ -253,6 +254,8 @@ class Runner {
       }
       Observe();
       if (LocalVotedOut()) {
+        // The removal can overtake the master's announcement on the way here.
+        if (voteOpen_) ReportVoteOutcome();
         summary_ = lastScoreboard_;
         summary_.votedOut = true;
         return Finish(error);
@@ -388,6 +391,16 @@ class Runner {
     const std::string question = StripMarkup(window->VotingText->text);
     observer_.OnVote(static_cast<float>(clock_.now()),
                      voteOpen_ ? StripMarkup(window->TitleText->text) + " " + question : question);
+  }
+
+  // The outcome of the vote that removed the local player, as the other players' windows show it.
+  void ReportVoteOutcome() {
+    On([&] {
+      voteOpen_ = false;
+      if (const vx_KickVotationUI* window = vx_KickVotationUI::Instance())
+        observer_.OnVote(static_cast<float>(clock_.now()),
+                         FormatText(vx_GameTexts::KickConfirmation, {window->CacheTargetName}));
+    });
   }
 
   void ReportRoundEnd(int round) {
