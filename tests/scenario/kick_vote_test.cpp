@@ -2,6 +2,7 @@
 // counts on every client, the master client's decision and the removal by event 101.
 #include <gtest/gtest.h>
 
+#include "match/game_data.h"
 #include "match/kick_votation.h"
 #include "match/kick_votation_ui.h"
 #include "match_fixture.h"
@@ -59,6 +60,7 @@ class KickVote : public MatchFixture {
 TEST_F(KickVote, PassesAndRemovesTheTargetOnEveryDevice) {
   Room({"Mia", "Ann", "Bob", "Tom"});
   engine::Device &m = *devices[0], &a = *devices[1], &b = *devices[2], &t = *devices[3];
+  On(t, [&] { t.scenes().RegisterScene(vx_GameData::LoadedOrDefaults().MainMenuScene, [](engine::Scene&) {}); });
   Request(a, t);
   for (engine::Device* d : devices) {
     EXPECT_TRUE(Window(*d).WindowVisible()) << d->name();
@@ -91,6 +93,8 @@ TEST_F(KickVote, PassesAndRemovesTheTargetOnEveryDevice) {
   EXPECT_EQ(On(a, [] { return engine::PlayerPrefs::GetInt(PropertiesKeys::KickKey); }), 0);
   Seconds(vx_KickVotationUI::kHideDelay + 0.2f);
   EXPECT_FALSE(Window(b).WindowVisible());
+  // The removed player's device has faded back to the lobby.
+  EXPECT_EQ(On(t, [] { return engine::ActiveScene().name(); }), On(t, [] { return vx_GameData::LoadedOrDefaults().MainMenuScene; }));
 }
 
 TEST_F(KickVote, ThreePlayersNeedBothAyesAndATieKeepsTheTarget) {
