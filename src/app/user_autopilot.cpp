@@ -10,7 +10,9 @@
 #include "app/terminal_presenter.h"
 #include "match/game_data.h"
 #include "match/game_finish.h"
+#include "match/properties_keys.h"
 #include "platform/engine/device.h"
+#include "platform/engine/prefs.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/ui.h"
 #include "platform/net/network_client.h"
@@ -160,6 +162,17 @@ void UserAutopilot::Lobby() {
   if (choices_.lobbyOnly && roomStep_ == RoomStep::InRoom && !client_->inRoom()) {
     ++matchesPlayed_;
     roomStep_ = RoomStep::None;
+  }
+  // Back in the lobby from a match without its result screen, still connected: the room
+  // removed this player.
+  if (!choices_.lobbyOnly && roomStep_ == RoomStep::InRoom && !client_->inRoom() &&
+      client_->state() != net::ClientState::Disconnected) {
+    ++matchesPlayed_;
+    roomStep_ = RoomStep::None;
+    const bool kicked = engine::PlayerPrefs::GetInt(PropertiesKeys::KickKey) == 1;
+    report_("removed", std::string(kicked ? "voted out of the room" : "removed from the room") + " during match " +
+                           std::to_string(matchesPlayed_),
+            {{"match", matchesPlayed_}, {"kicked", kicked}});
   }
   if (matchesPlayed_ >= choices_.matches) {
     if (!done_) report_("done", std::to_string(matchesPlayed_) + (matchesPlayed_ == 1 ? " match played" : " matches played"), {{"matches", matchesPlayed_}});
