@@ -79,6 +79,7 @@ void Autopilot::Update(float dt) {
   vx_UIReferences* hud = vx_UIReferences::Instance();
   vx_GameManager* manager = vx_GameManager::Instance();
   if (!hud || !manager) return;
+  kickVote_.Update(dt);
   if (vx_RoundTime::RoundIsOver()) {
     ReleaseTrigger();
     Input::SetStick(Vector2::zero());

@@ -5,6 +5,7 @@
 // turns toward the nearest enemy it can see and fires when its aim is close. In capture the
 // flag it plays for the flags as the bots do: it takes the enemy flag and carries it home,
 // escorts the team's carrier and chases the enemy who carries its own, shooting on the way.
+// It takes part in kick votes (kick_vote_autopilot.h).
 //
 // The look drag is fed in degrees (x: turn right, y: look up). All choices draw from the
 // device's seeded generator, so the same seed gives the same play.
@@ -13,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/kick_vote_autopilot.h"
 #include "match/flag_objective.h"
 #include "match/match_types.h"
 #include "platform/engine/math.h"
@@ -71,4 +73,5 @@ class Autopilot {
   engine::Vector3 flagPathGoal_;
   float flagRepathIn_ = 0;
   std::optional<engine::Vector3> flankWay_;
+  KickVoteAutopilot kickVote_;
 };

@@ -4,6 +4,7 @@
 
 #include "app/client_command.h"
 #include "app/commands/account_commands.h"
+#include "app/customize_command.h"
 #include "app/match_command.h"
 #include "app/sim_command.h"
 #include "app/staff_password_command.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   AddSimCommand(app);
   AddAccountCommands(app);
   AddStaffPasswordCommand(app);
+  AddCustomizeCommand(app);
   app.footer("Run 'vxfps SUBCOMMAND --help' for the options of a subcommand.");
   try {
     app.parse(argc, argv);

@@ -158,7 +158,7 @@ void AddMatchCommand(CLI::App& app) {
                       "E-mail address for registering --account when the backend requires a verified address");
   command->add_flag("--json", options->json,
                     "One JSON object per line: room, join (a player entered the room), team_join, notice (flag "
-                    "events), kill, round_end and a final summary");
+                    "events), kill, vote (a kick vote opens or ends), round_end and a final summary");
   command->add_flag("-q,--quiet", options->quiet, "Print only the final summary");
   command->add_flag("--stats", options->statistics,
                     "With --json: add each kill's place, distance, time to kill and killer, and the shots and hits "

@@ -85,6 +85,9 @@ class TextReport : public Report {
     if (k.headshot) text += " (head shot)";
     Line(text);
   }
+  void OnVote(float time, const std::string& announcement) override {
+    if (!options_.quiet) Line("[" + Clock(time) + "] " + announcement);
+  }
   void OnRoundEnd(const RoundEnd& e) override {
     if (options_.quiet) return;
     std::string text = "[" + Clock(e.time) + "] round " + std::to_string(e.round) + " over: " + e.winnerLine;
@@ -100,7 +103,9 @@ class TextReport : public Report {
       table << "  " << std::left << std::setw(20) << (p.bot && !p.name.starts_with("BOT ") ? p.name + " (bot)" : p.name) << std::setw(7) << p.team
             << std::right << std::setw(6) << p.kills << std::setw(7) << p.deaths << std::setw(7) << p.score << "  " << (p.level.empty() ? "-" : p.level) << "\n";
     if (s.team1Score) table << "teams: Delta " << *s.team1Score << " : Recon " << *s.team2Score << "\n";
-    if (s.resultShown) {
+    if (s.votedOut) {
+      table << "result screen: not shown (the local player was voted out of the room)";
+    } else if (s.resultShown) {
       table << "result screen:";
       for (const std::string& text : s.resultPanel) {
         std::string flat = text;
@@ -157,6 +162,9 @@ class JsonReport : public Report {
     }
     Emit(line);
   }
+  void OnVote(float time, const std::string& announcement) override {
+    Emit({{"type", "vote"}, {"time", Tenths(time)}, {"text", announcement}});
+  }
   void OnRoundEnd(const RoundEnd& e) override {
     nlohmann::json line = {{"type", "round_end"}, {"time", Tenths(e.time)}, {"round", e.round}, {"winner", e.winnerLine}};
     if (e.team1Score) line["team_scores"] = {{"Delta", *e.team1Score}, {"Recon", *e.team2Score}};
@@ -169,6 +177,7 @@ class JsonReport : public Report {
                          {"score", p.score}, {"bot", p.bot}, {"level", p.level}});
     nlohmann::json line = {{"type", "summary"}, {"time", Tenths(s.time)}, {"players", players},
                            {"suicides", s.suicides}};
+    if (s.votedOut) line["voted_out"] = true;
     if (s.team1Score) line["team_scores"] = {{"Delta", *s.team1Score}, {"Recon", *s.team2Score}};
     if (options_.statistics) {
       nlohmann::json weapons = nlohmann::json::array();

@@ -19,6 +19,9 @@
 #include "match/find_interface.h"
 #include "match/game_data.h"
 #include "match/game_manager.h"
+#include "match/game_texts.h"
+#include "match/kick_votation.h"
+#include "match/kick_votation_ui.h"
 #include "match/level_manager.h"
 #include "match/player_properties.h"
 #include "match/properties_keys.h"
@@ -27,6 +30,7 @@
 #include "match/ui_references.h"
 #include "platform/engine/device.h"
 #include "platform/engine/log.h"
+#include "platform/engine/prefs.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/time.h"
 #include "platform/engine/transform.h"
@@ -254,6 +258,13 @@ class Runner {
         return kMatchFailed;
       }
       Observe();
+      if (LocalVotedOut()) {
+        // The removal can overtake the master's announcement on the way here.
+        if (voteOpen_) ReportVoteOutcome();
+        summary_ = lastScoreboard_;
+        summary_.votedOut = true;
+        return Finish(error);
+      }
       const bool finished = On([] { return vx_RoundTime::RoundIsOver(); });
       // Rounds save the account's results when the countdown after a round ends, the last one too.
       if (lastRoundRead && !finished) return Finish(error);
@@ -298,7 +309,7 @@ class Runner {
   }
 
   int Finish(std::string& error) {
-    if (!options_.rounds) {
+    if (!options_.rounds && !summary_.votedOut) {
       On([&] {
         if (const vx_GameFinish* finish = engine::FindObjectOfType<vx_GameFinish>()) {
           summary_.resultShown = finish->Collected;
@@ -351,8 +362,10 @@ class Runner {
       if (const vx_KillFeed* feed = vx_KillFeed::Instance()) {
         for (; feedSeen_ < feed->History.size(); ++feedSeen_) ReportKill(feed->History[feedSeen_]);
       }
+      ReportVote();
       if (clock_.now() >= nextProgress_) {
         nextProgress_ = clock_.now() + 1.0;
+        if (Client(Local()).inRoom()) lastScoreboard_ = ReadScoreboard();
         observer_.OnProgress(static_cast<float>(clock_.now()), ScoresText());
       }
     });
@@ -415,6 +428,36 @@ class Runner {
     std::vector<WeaponShots> list;
     for (const auto& [gunId, sum] : total) list.push_back(sum);
     return list;
+  }
+
+  // Whether the local player has left the room because a vote removed him.
+  bool LocalVotedOut() {
+    return On([&] {
+      const vx_KickVotation* vote = vx_KickVotation::Instance();
+      return vote && vote->isAgainMy && !Client(Local()).inRoom() &&
+             engine::PlayerPrefs::GetInt(PropertiesKeys::KickKey) == 1;
+    });
+  }
+
+  // The vote window's texts when a vote opens and when it closes.
+  void ReportVote() {
+    const vx_KickVotation* vote = vx_KickVotation::Instance();
+    const vx_KickVotationUI* window = vx_KickVotationUI::Instance();
+    if (!vote || !window || vote->IsOpen == voteOpen_) return;
+    voteOpen_ = vote->IsOpen;
+    const std::string question = StripMarkup(window->VotingText->text);
+    observer_.OnVote(static_cast<float>(clock_.now()),
+                     voteOpen_ ? StripMarkup(window->TitleText->text) + " " + question : question);
+  }
+
+  // The outcome of the vote that removed the local player, as the other players' windows show it.
+  void ReportVoteOutcome() {
+    On([&] {
+      voteOpen_ = false;
+      if (const vx_KickVotationUI* window = vx_KickVotationUI::Instance())
+        observer_.OnVote(static_cast<float>(clock_.now()),
+                         FormatText(vx_GameTexts::KickConfirmation, {window->CacheTargetName}));
+    });
   }
 
   void ReportRoundEnd(int round) {
@@ -508,6 +551,8 @@ class Runner {
   std::string roomName_;
   std::vector<std::int32_t> joined_;
   std::size_t feedSeen_ = 0;
+  bool voteOpen_ = false;
+  MatchSummary lastScoreboard_;
   int suicides_ = 0;
   double nextProgress_ = 0;
   MatchSummary summary_;

@@ -98,6 +98,8 @@ struct MatchSummary {
   int suicides = 0;  // kill-feed lines whose killer is the victim, and falls
   std::vector<WeaponShots> weapons;      // by weapon id
   std::optional<AccountReport> account;  // with a backend: the local account before and after the saves
+  // The local player was voted out of the room: the scoreboard is the last one he saw.
+  bool votedOut = false;
 };
 
 class MatchObserver {
@@ -108,6 +110,9 @@ class MatchObserver {
   virtual void OnKill(const KillLine& line) = 0;
   virtual void OnRoundEnd(const RoundEnd& end) = 0;
   virtual void OnSummary(const MatchSummary& summary) = 0;
+  // A kick vote's announcement on the local device: its start ("VOTE BY: ... KICK '...'?") and
+  // its outcome ("... HAS BEEN KICKED!" or "... HAS NOT BEEN KICKED!").
+  virtual void OnVote(float time, const std::string& announcement) { (void)time, (void)announcement; }
   // While running: simulated seconds and the current team scores (or the leader's kills).
   virtual void OnProgress(float time, const std::string& scores) = 0;
 };

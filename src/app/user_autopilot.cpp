@@ -10,7 +10,9 @@
 #include "app/terminal_presenter.h"
 #include "match/game_data.h"
 #include "match/game_finish.h"
+#include "match/properties_keys.h"
 #include "platform/engine/device.h"
+#include "platform/engine/prefs.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/ui.h"
 #include "platform/net/network_client.h"
@@ -24,6 +26,7 @@ constexpr float kReadSeconds = 0.5f;
 constexpr float kResultSeconds = 1.0f;
 // Join, then create, then join again: a room made by another player at the same moment.
 constexpr int kRoomTries = 4;
+constexpr const char* kCustomizerScene = "Customizer";
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -56,7 +59,7 @@ std::string LostConnection(net::DisconnectCause cause) {
 }  // namespace
 
 UserAutopilot::UserAutopilot(UserChoices choices, Report report, SignIn signIn)
-    : choices_(std::move(choices)), report_(std::move(report)), signIn_(std::move(signIn)) {
+    : choices_(std::move(choices)), report_(std::move(report)), signIn_(std::move(signIn)), customizer_(report_) {
   client_ = &engine::Device::Current().System<net::NetworkClient>().client();
   client_->AddCallbackTarget(this);
 }
@@ -97,6 +100,8 @@ void UserAutopilot::Update(float dt) {
     Lobby();
   } else if (engine::FindObjectOfType<vx_GameFinish>(true)) {
     Match(dt);
+  } else if (customizer_.active()) {
+    customizer_.Update(dt);
   }
 }
 
@@ -158,6 +163,17 @@ void UserAutopilot::Lobby() {
     ++matchesPlayed_;
     roomStep_ = RoomStep::None;
   }
+  // Back in the lobby from a match without its result screen, still connected: the room
+  // removed this player.
+  if (!choices_.lobbyOnly && roomStep_ == RoomStep::InRoom && !client_->inRoom() &&
+      client_->state() != net::ClientState::Disconnected) {
+    ++matchesPlayed_;
+    roomStep_ = RoomStep::None;
+    const bool kicked = engine::PlayerPrefs::GetInt(PropertiesKeys::KickKey) == 1;
+    report_("removed", std::string(kicked ? "voted out of the room" : "removed from the room") + " during match " +
+                           std::to_string(matchesPlayed_),
+            {{"match", matchesPlayed_}, {"kicked", kicked}});
+  }
   if (matchesPlayed_ >= choices_.matches) {
     if (!done_) report_("done", std::to_string(matchesPlayed_) + (matchesPlayed_ == 1 ? " match played" : " matches played"), {{"matches", matchesPlayed_}});
     done_ = true;
@@ -175,6 +191,12 @@ void UserAutopilot::Lobby() {
     return;
   }
   if (state != net::ClientState::ConnectedToMaster && state != net::ClientState::JoinedLobby) return;
+  if (roomStep_ == RoomStep::None && matchesPlayed_ % 2 == 1 && customizedAfter_ != matchesPlayed_) {
+    customizedAfter_ = matchesPlayed_;
+    customizer_.Begin();
+    vx_UtilityHelper::LoadLevel(kCustomizerScene);
+    return;
+  }
   if (roomStep_ == RoomStep::None) {
     roomStep_ = RoomStep::Joining;
     roomTries_ = 1;

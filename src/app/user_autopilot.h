@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/autopilot.h"
+#include "app/customizer_autopilot.h"
 #include "app/match_account.h"
 #include "platform/net/room_client.h"
 #include <nlohmann/json.hpp>
@@ -89,6 +90,9 @@ class UserAutopilot : public net::RoomCallbacks {
   bool resultRead_ = false;
   float lobbyIn_ = -1;  // seconds until the result screen's lobby button is pressed
   int matchesPlayed_ = 0;
+  // After every odd-numbered match the person fits an attachment at the weapon customizer.
+  CustomizerAutopilot customizer_;
+  int customizedAfter_ = 0;
   bool done_ = false;
   std::string failure_;
 };

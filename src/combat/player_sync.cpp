@@ -1,6 +1,7 @@
 #include "combat/player_sync.h"
 
 #include "combat/body_part.h"
+#include "combat/customizer_weapon.h"
 #include "combat/gun_manager.h"
 #include "combat/first_person_controller.h"
 #include "combat/network_gun.h"
@@ -283,10 +284,16 @@ void vx_PlayerSync::RPCSetWBlocked(bool blocked) {
 void vx_PlayerSync::SyncCustomizer(int weaponId, const std::string& attachments, const net::MessageInfo& info) {
   if (!view() || info.viewId != view()->viewId()) return;
   for (const auto& gun : NetworkGuns) {
-    if (gun && gun->GetWeaponID() == weaponId) {
-      gun->Attachments = attachments;
+    if (!gun || gun->GetWeaponID() != weaponId) continue;
+    vx_CustomizerWeapon* customizer = gun->GetComponent<vx_CustomizerWeapon>();
+    if (!customizer) break;
+    if (!customizer->ApplyAttachments(attachments)) {
+      engine::Debug::LogWarning("The attachments of weapon " + std::to_string(weaponId) + " are not readable: \"" +
+                                attachments + "\"");
       return;
     }
+    gun->Attachments = attachments;
+    return;
   }
   engine::Debug::LogWarning("You have not setup the attachments in the TPWeapon: " + std::to_string(weaponId));
 }

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fstream>
 #include <iostream>
+#include <vector>
 
 #include "room/server.h"
 #include "room/udp_front.h"
@@ -61,6 +62,10 @@ int main(int argc, char** argv) {
   app.add_option("--shared-room-keys", config.sharedRoomKeys,
                  "Room properties any player may write with expected values (the master writes all others)")
       ->capture_default_str()->delimiter(',');
+  std::vector<int> masterOnlyEvents(config.masterOnlyEventCodes.begin(), config.masterOnlyEventCodes.end());
+  app.add_option("--master-only-events", masterOnlyEvents,
+                 "Custom event codes only the master client may raise (101 removes a player from the room)")
+      ->capture_default_str()->delimiter(',')->check(CLI::Range(0, 255));
   size_t socketBuffer = room::kDefaultSocketBufferBytes;
   app.add_option("--socket-buffer", socketBuffer,
                  "Bytes of the UDP socket's receive and send buffers; datagrams beyond a full receive buffer are lost "
@@ -74,6 +79,7 @@ int main(int argc, char** argv) {
   app.add_option("--log-level", logLevel, "error, warning, info or debug")
       ->capture_default_str()->check(CLI::IsMember({"error", "warning", "info", "debug"}));
   CLI11_PARSE(app, argc, argv);
+  config.masterOnlyEventCodes.assign(masterOnlyEvents.begin(), masterOnlyEvents.end());
   if (!ticketKeyFile.empty()) {
     std::ifstream in(ticketKeyFile);
     std::getline(in, config.ticketKey);

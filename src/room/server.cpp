@@ -855,6 +855,10 @@ void Server::HandleRpc(Peer& peer, Room& room, const msg::Rpc& m) {
 }
 
 void Server::HandleRaiseEvent(Peer& peer, Room& room, const msg::RaiseEvent& m) {
+  const auto& masterOnly = config_.masterOnlyEventCodes;
+  if (peer.actor != room.master && std::find(masterOnly.begin(), masterOnly.end(), m.code) != masterOnly.end()) {
+    return Fail(peer, m.kOp, ErrorCode::NotAllowed, "only the master client raises event " + std::to_string(m.code));
+  }
   const msg::EventRaised event{peer.actor, m.code, m.content};
   if (m.targets.empty()) return SendToActors(room, peer.actor, Channel::Reliable, event);
   for (int32_t number : std::set<int32_t>(m.targets.begin(), m.targets.end())) {

@@ -47,6 +47,8 @@ struct ServerConfig {
   // Room properties that any player may write, only with expected values (compare-and-set);
   // the master client writes all others.
   std::vector<std::string> sharedRoomKeys = {"Team1Score", "Team2Score"};
+  // Custom event codes that only the master client may raise (101 removes its target from the room).
+  std::vector<std::uint8_t> masterOnlyEventCodes = {101};
   // Key of the backend's sign-in tickets; empty: every client is a guest with a fresh id.
   std::string ticketKey;
   double roomListInterval = 0.2;    // seconds between room-list updates to the lobby

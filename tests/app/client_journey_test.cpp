@@ -66,10 +66,13 @@ TEST_F(ClientJourney, TwoDevicesPlayTwoSharedMatchesAndEveryChangeGoesThroughLoa
   for (const auto& [device, own] : events) {
     SCOPED_TRACE(device);
     const std::vector<std::string> scenes = Scenes(own);
+    // Between the matches the person fits an attachment at the weapon customizer.
     const std::vector<std::string> expected = {"Init",     kLoading, "Login",      kLoading, "MainMenu",
                                                kLoading,   "Warehouses", kLoading, "MainMenu", kLoading,
+                                               "Customizer", kLoading, "MainMenu", kLoading,
                                                "Warehouses", kLoading, "MainMenu"};
     EXPECT_EQ(scenes, expected);
+    EXPECT_EQ(Of(own, "customize").size(), 1u);
     ASSERT_EQ(Of(own, "consent").size(), 1u);
     EXPECT_EQ(Of(own, "consent")[0]->fields["accepted"], true);
     ASSERT_EQ(Of(own, "sign_in").size(), 1u);

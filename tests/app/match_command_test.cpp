@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -429,3 +430,38 @@ TEST(ServerPrograms, TellTheirVersion) {
 }
 
 }  // namespace
+
+// Autopilot humans ask for kick votes and vote: every vote the local window opens is printed
+// as it announces it and ends in one outcome. This seed's third vote removes the local player,
+// which ends his match with the scoreboard he saw last and no result screen.
+TEST(MatchReport, PrintsEachKickVoteAndItsOutcome) {
+  MatchOptions options;
+  options.mode = GameMode::FFA;
+  options.humans = 4;
+  options.bots = false;
+  options.roundSeconds = 90;
+  options.seed = 2;
+  std::istringstream lines(JsonLines(options));
+  std::string line;
+  std::vector<std::string> votes;
+  nlohmann::json summary;
+  while (std::getline(lines, line)) {
+    const auto object = nlohmann::json::parse(line);
+    if (object["type"] == "vote") votes.push_back(object["text"]);
+    if (object["type"] == "summary") summary = object;
+  }
+  ASSERT_GE(votes.size(), 2u);
+  ASSERT_EQ(votes.size() % 2, 0u);
+  static const std::regex opened("VOTE BY: (Human[0-9]) KICK '(Human[0-9])'\\?");
+  for (std::size_t i = 0; i < votes.size(); i += 2) {
+    std::smatch names;
+    ASSERT_TRUE(std::regex_match(votes[i], names, opened)) << votes[i];
+    EXPECT_NE(names[1], names[2]);
+    EXPECT_TRUE(votes[i + 1] == names[2].str() + " HAS BEEN KICKED!" || votes[i + 1] == names[2].str() + " HAS NOT BEEN KICKED!")
+        << votes[i + 1];
+  }
+  EXPECT_EQ(votes.back(), "Human1 HAS BEEN KICKED!");
+  EXPECT_EQ(summary.value("voted_out", false), true);
+  EXPECT_EQ(summary["players"].size(), 4u);
+  EXPECT_FALSE(summary.contains("result"));
+}

@@ -387,6 +387,24 @@ TEST_P(RoomScenario, CustomEventReachesOnlyTheChosenActor) {
   EXPECT_EQ(rc.events[0].sender, 1);
 }
 
+// Event 101 removes its target from the room: only the master client's counts; others may
+// raise their own events freely.
+TEST_P(RoomScenario, OnlyTheMasterClientRaisesTheRemovalEvent) {
+  Harness h(GetParam(), Config());
+  RoomClient& a = h.Connected("a");
+  RoomClient& b = h.Connected("b");
+  RoomClient& c = h.Connected("c");
+  Gather(h, {&a, &b, &c});
+  Recorder rb(b), rc(c);
+  b.RaiseEvent(101, Value(), {3});
+  b.RaiseEvent(7, Value(), {3});
+  h.Until([&] { return !rc.events.empty() && !rb.failures.empty(); });
+  h.Settle();
+  ASSERT_EQ(rc.events.size(), 1u);
+  EXPECT_EQ(rc.events[0].code, 7);
+  EXPECT_EQ(rb.failures[0], std::make_pair(net::Op::RaiseEvent, net::ErrorCode::NotAllowed));
+}
+
 TEST_P(RoomScenario, ClientsAgreeOnServerTimeWithinOneRoundTrip) {
   Harness h(GetParam(), Config());
   RoomClient& a = h.Connected("a");

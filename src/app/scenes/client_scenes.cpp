@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "accounts/sign_in_screen.h"
+#include "app/scenes/customizer_scene.h"
 #include "app/scenes/match_scene.h"
 #include "match/game_data.h"
 #include "match/game_finish.h"
@@ -117,7 +118,8 @@ bool RegisterClientScenes(engine::SceneManager& scenes) {
   scenes.RegisterScene("Init", &BuildStartScene);
   scenes.RegisterScene("Login", &BuildLoginScene);
   scenes.RegisterScene("LoadingScene", &BuildLoadingScene);
-  for (const char* placeholder : {"Ranking", "Customizer", "ClassCustomizer", "MainMenu"})
+  scenes.RegisterScene("Customizer", &BuildCustomizerScene);
+  for (const char* placeholder : {"Ranking", "ClassCustomizer", "MainMenu"})
     scenes.RegisterScene(placeholder, &BuildPlaceholderScene);
 
   std::vector<std::string> maps;

@@ -1,7 +1,7 @@
 // The client's build scenes: the start screen ("Init", consent panel and logo), the sign-in
-// scene ("Login"), the loading scene ("LoadingScene"), a placeholder each for the scenes later
-// screens fill ("Ranking", "Customizer", "ClassCustomizer", "MainMenu"), and every map scene of
-// the catalogue; and the build list: the fixed scenes, then the catalogue's maps in its order.
+// scene ("Login"), the loading scene ("LoadingScene"), the weapon customizer ("Customizer"), a
+// placeholder each for the scenes later screens fill ("Ranking", "ClassCustomizer", "MainMenu"),
+// and every map scene of the catalogue; and the build list: the fixed scenes, then the catalogue's maps in its order.
 #pragma once
 
 #include "platform/engine/scene.h"

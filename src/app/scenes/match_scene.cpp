@@ -15,6 +15,8 @@
 #include "match/game_data.h"
 #include "match/game_finish.h"
 #include "match/game_manager.h"
+#include "match/kick_votation.h"
+#include "match/kick_votation_ui.h"
 #include "match/match_types.h"
 #include "match/network_game.h"
 #include "match/ping_check.h"
@@ -103,6 +105,7 @@ bool BuildMatchScene(engine::Scene& scene, const map::MapData& map) {
   hud.AddComponent<vx_ClassSelector>();
   hud.AddComponent<vx_HitMarker>();
   hud.AddComponent<vx_KillNotifierManager>();
+  hud.AddComponent<vx_KickVotationUI>();
 
   scene.CreateGameObject("KillFeed").AddComponent<vx_KillFeed>();
   scene.CreateGameObject("GameFinish").AddComponent<vx_GameFinish>();
@@ -122,6 +125,7 @@ bool BuildMatchScene(engine::Scene& scene, const map::MapData& map) {
   match.AddComponent<vx_RoomSettings>();
   match.AddComponent<vx_RoomMenu>();
   match.AddComponent<vx_RoundTime>();
+  match.AddComponent<vx_KickVotation>();
   AddBotComponents(scene, match, map);
 
   for (const map::SpawnPoint& point : map.neutralSpawns) AddSpawnPoint(scene, point, Team::All);

@@ -1,9 +1,10 @@
 // Builds a match scene from a map: the map's static world (colliders and navigation mesh), the
 // update dispatcher, the match object (a scene view with a fixed id carrying the room callbacks
-// relay, the match manager, the room settings, the room menu, the round clock and the in-room
-// chat), the HUD model, the kill feed, the room camera, the spawn points, the flags and capture
-// zones of the map's placements (in capture the flag only), and the combat objects (weapon pool,
-// kits, weapon pick-ups, kit call-in, ladders, jump pads, death zones, damage areas).
+// relay, the match manager, the room settings, the room menu, the round clock, the in-room chat
+// and the kick vote), the HUD model with the kick-vote window, the kill feed, the room camera,
+// the spawn points, the flags and capture zones of the map's placements (in capture the flag
+// only), and the combat objects (weapon pool, kits, weapon pick-ups, kit call-in, ladders, jump
+// pads, death zones, damage areas).
 #pragma once
 
 #include <string>

@@ -1,5 +1,7 @@
 #include "app/templates/player_movement.h"
 
+#include "app/templates/weapon_attachments.h"
+
 #include <string>
 
 #include "app/templates/combat_items.h"
@@ -104,6 +106,7 @@ engine::GameObject& AddRemoteBody(engine::GameObject& root, vx_PlayerSync& sync,
     gun.Source = &model.AddComponent<engine::AudioSource>();
     if (const vx_Gun* mirrored = FirstPersonGun(weapons, id))
       gun.LocalGun = vx_MirroredGun{mirrored->BulletName, mirrored->bulletSpeed, mirrored->maxSpread, mirrored->FireSound};
+    AddWeaponCustomizer(model, id, nullptr, &gun);
     sync.NetworkGuns.emplace_back(&gun);
   }
   engine::GameObject& head = Child(body.transform(), "HeadTarget", {0, kHeadHeight, 0});

@@ -1,5 +1,7 @@
 #include "app/templates/weapon_models.h"
 
+#include "app/templates/weapon_attachments.h"
+
 #include "combat/bullet.h"
 #include "combat/death_icon.h"
 #include "combat/gun.h"
@@ -75,6 +77,7 @@ void BuildWeapon(engine::GameObject& root, const nlohmann::json& data, int gunID
     Override(data, "bulletSpeed", gun.bulletSpeed);
     Override(data, "ThrowByAnimation", gun.ThrowByAnimation);
   }
+  AddWeaponCustomizer(root, gunID, &gun, nullptr);
 }
 
 void BuildBullet(engine::GameObject& root) { root.AddComponent<vx_Bullet>(); }

@@ -37,12 +37,12 @@ struct DeviceOptions {
   std::uint64_t seed = 1;
   // Where data assets are read from (the repository's data/ folder by default).
   std::filesystem::path dataDir;
-  // Data assets given as JSON text, served in place of their files (a tuning run's changed
-  // catalogue, say): asset name to text.
-  std::map<std::string, std::string> assetTexts;
   // Where this device keeps its files (preferences, credential store); empty: keep nothing on
   // disk.
   std::filesystem::path storageDir;
+  // Data assets given as JSON text, served in place of their files (a tuning run's changed
+  // catalogue, say): asset name to text.
+  std::map<std::string, std::string> assetTexts;
 };
 
 class Device {
