@@ -178,6 +178,53 @@ TEST_F(Vehicles, APassengerOnAnotherDeviceSeesTheDriversMovementWithinTheInterpo
   EXPECT_NE(On(cid, [&] { return vx_VehicleUI::Instance()->SpeedometerText->text; }), "0<size=14>\nK/H</size>");
 }
 
+TEST_F(Vehicles, APlayerChangesPlacesAndEveryDeviceFollows) {
+  engine::Device& ann = AddCarDevice("Ann");
+  engine::Device& bob = AddCarDevice("Bob");
+  engine::Device& cid = AddCarDevice("Cid");
+  Start({{&ann, 1}, {&bob, 2}, {&cid, 1}});
+  struct Step {
+    int place;                       // HUD button Cid taps: 0 the driver, k + 1 seat k
+    std::vector<std::string> entries;  // the Heavy's row afterwards, on every device
+  };
+  const Step steps[] = {
+      {1, {"", "Cid", "", ""}},
+      {3, {"", "", "", "Cid"}},  // seat 0 to seat 2
+      {0, {"Cid", "", "", ""}},  // seat 2 to the driver seat
+      {2, {"", "", "Cid", ""}},  // driver seat to seat 1
+  };
+  for (const Step& step : steps) {
+    On(cid, [&] {
+      vx_VehicleUI* ui = vx_VehicleUI::Instance();
+      ui->vehicle = &Car(cid, "Heavy");
+      ui->ps = Car(cid, "Heavy").passenger();
+      ui->OnEnterClick(step.place);
+    });
+    Seconds(0.5f);
+    for (engine::Device* d : {&ann, &bob, &cid})
+      for (int entry = 0; entry < 4; ++entry)
+        EXPECT_EQ(Entry(*d, "Heavy", entry), step.entries[static_cast<size_t>(entry)])
+            << Client(*d).nickName() << " after place " << step.place << ", entry " << entry;
+    for (int seat = 0; seat < 3; ++seat)
+      EXPECT_EQ(Car(ann, "Heavy").passenger()->isSeatOcuped(seat), step.place == seat + 1) << "seat " << seat;
+    EXPECT_EQ(Car(ann, "Heavy").RemoteInVehicle, step.place == 0);
+  }
+  // Cid sits in seat 1, where the Heavy's seat puts him, on his device and on Ann's.
+  const Vector3 seatLocal = Car(cid, "Heavy").passenger()->Seats[1].Position;
+  EXPECT_LT(Vector3::Distance(On(cid, [&] { return Manager(cid).OurPlayer->transform().localPosition(); }), seatLocal), 0.01f);
+  On(ann, [&] {
+    for (vx_PlayerCar* car : engine::FindObjectsOfType<vx_PlayerCar>())
+      if (car->name() == "Cid") EXPECT_LT(Vector3::Distance(car->transform().localPosition(), seatLocal), 0.01f);
+  });
+  // The exit button leaves the seat; he stands at its exit point, upright.
+  On(cid, [&] { vx_VehicleUI::Instance()->OnExitClick(); });
+  Seconds(0.5f);
+  EXPECT_EQ(Entry(ann, "Heavy", 2), "");
+  const engine::Transform& body = On(cid, [&]() -> engine::Transform& { return Manager(cid).OurPlayer->transform(); });
+  EXPECT_EQ(body.parent(), nullptr);
+  EXPECT_LT(Vector3::Angle(body.up(), Vector3::up()), 1.0f);
+}
+
 TEST_F(Vehicles, AnExplosionKillsDriverAndPassengerOnceAndTheVehicleComesBackEmpty) {
   engine::Device& ann = AddCarDevice("Ann");
   engine::Device& bob = AddCarDevice("Bob");
