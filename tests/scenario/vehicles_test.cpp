@@ -115,6 +115,36 @@ TEST_F(Vehicles, TwoPlayersRaceForTheDriverSeatAndTheMasterGivesItToOne) {
   EXPECT_TRUE(On(winner, [&] { return Car(winner, "Light").view()->isMine(); })) << "the driver owns the vehicle";
 }
 
+TEST_F(Vehicles, WalkingIntoTheEnterZoneShowsTheFreePlacesAndLeavingItHidesThem) {
+  engine::Device& ann = AddCarDevice("Ann");
+  engine::Device& bob = AddCarDevice("Bob");
+  Start({{&ann, 1}, {&bob, 2}});
+  const auto place = [&](engine::Device& d, Vector3 at) {
+    On(d, [&] { Manager(d).OurPlayer->transform().SetPosition(at); });
+    Seconds(0.3f);
+  };
+  const auto hud = [&](engine::Device& d) { return On(d, [] { return vx_VehicleUI::Instance(); }); };
+  const Vector3 light = On(ann, [&] { return Car(ann, "Light").transform().position(); });
+  place(ann, light + Vector3{-2.0f, -0.5f, 0});
+  EXPECT_TRUE(On(ann, [&] { return hud(ann)->enterButtonShown(0) && hud(ann)->enterButtonShown(1); }));
+  EXPECT_FALSE(On(ann, [&] { return hud(ann)->enterButtonShown(2); }));
+  EXPECT_FALSE(On(bob, [&] { return hud(bob)->enterPanelShown(); })) << "another player's body is not Bob's";
+  // Ann's tap takes the driver seat; Bob, of the other team, then finds no place.
+  On(ann, [&] { hud(ann)->OnEnterClick(0); });
+  Seconds(0.5f);
+  ASSERT_EQ(Entry(bob, "Light", 0), "Ann");
+  place(bob, light + Vector3{2.0f, -0.5f, 0});
+  EXPECT_FALSE(On(bob, [&] { return hud(bob)->enterPanelShown(); }));
+  On(ann, [&] { hud(ann)->OnExitClick(); });
+  Seconds(0.5f);
+  place(bob, light + Vector3{2.5f, -0.5f, 0.5f});  // moving inside the zone: no new entry
+  place(bob, light + Vector3{10, 0, 0});
+  place(bob, light + Vector3{2.0f, -0.5f, 0});
+  EXPECT_TRUE(On(bob, [&] { return hud(bob)->enterButtonShown(0); })) << "free again";
+  place(bob, light + Vector3{10, 0, 0});
+  EXPECT_FALSE(On(bob, [&] { return hud(bob)->enterPanelShown(); }));
+}
+
 TEST_F(Vehicles, ARequestAnsweredForSomeoneElseOrNotByTheMasterIsIgnored) {
   engine::Device& ann = AddCarDevice("Ann");
   engine::Device& bob = AddCarDevice("Bob");

@@ -212,3 +212,19 @@ TEST_F(VehicleParts, ExtraRearWheelsTurnLikeTheRearLeftWheel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VehicleParts, AStreamFromAnotherThanTheControllerIsIgnored) {
+  net::Stream stream(true);
+  heavy->GetComponent<NetworkCar>()->OnSerializeView(stream, net::MessageInfo{});
+  NetworkCar& copy = *light->GetComponent<NetworkCar>();
+  net::Stream forged(stream.values());
+  net::MessageInfo stranger;
+  stranger.senderActor = 7;  // not the vehicle's controller
+  copy.OnSerializeView(forged, stranger);
+  EXPECT_FALSE(copy.receivedAny());
+  EXPECT_EQ(copy.networkPos, Vector3::zero());
+}
+
+}  // namespace
