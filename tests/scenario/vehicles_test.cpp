@@ -271,7 +271,16 @@ TEST_F(Vehicles, AnExplosionKillsDriverAndPassengerOnceAndTheVehicleComesBackEmp
   ASSERT_EQ(Entry(bob, "Light", 0), "Cid");
   ASSERT_EQ(Entry(bob, "Light", 1), "Ann");
 
+  On(cid, [&] { Car(cid, "Light").carController()->SetInput(1, 0, 0); });
+  Seconds(1.5f);
+  const Vector3 exitPoint = On(cid, [&] { return Car(cid, "Light").ExitPoint->position(); });
+  ASSERT_GT(Vector3::Distance(exitPoint, On(cid, [&] { return Car(cid, "Light").InitialPosition; })), 3.0f);
+
   On(bob, [&] { Car(bob, "Light").CarDamage(1000); });  // Bob shoots it up
+  Step();
+  if (engine::GameObject* body = On(cid, [&] { return Manager(cid).OurPlayer.get(); }))
+    EXPECT_GT(Vector3::Distance(On(cid, [&] { return body->transform().position(); }), exitPoint), 0.5f)
+        << "a driver killed by the explosion is not put at the exit point";
   Seconds(0.5f);
   for (engine::Device* d : {&ann, &bob, &cid}) {
     const std::string who = Client(*d).nickName();
@@ -320,9 +329,14 @@ TEST_F(Vehicles, ALateJoinerSeesTheOccupiedSeats) {
   ASSERT_EQ(Entry(bob, "Light", 0), "Ann");
   ASSERT_EQ(Entry(ann, "Heavy", 3), "Bob");
 
+  On(bob, [&] { Car(bob, "Heavy").CarDamage(100); });  // floor(0.35 × 100) = 35
+  Seconds(0.5f);
   engine::Device& cid = AddCarDevice("Cid");
   Enter(cid);
   Seconds(1);
+  EXPECT_EQ(Car(cid, "Heavy").Health, Car(ann, "Heavy").Health);
+  EXPECT_EQ(Car(cid, "Heavy").Health, Car(cid, "Heavy").InitialHealth - 35);
+  EXPECT_EQ(Car(cid, "Light").InitialPosition, Car(ann, "Light").InitialPosition);
   EXPECT_EQ(Entry(cid, "Light", 0), "Ann");
   EXPECT_EQ(Entry(cid, "Heavy", 3), "Bob");
   EXPECT_TRUE(Car(cid, "Light").RemoteInVehicle);
