@@ -30,6 +30,8 @@ void vx_VehicleManager::Awake() {
   rigidbody_ = GetComponent<physics::Rigidbody>();
   car_ = GetComponent<vehicle::CarController>();
   RegisterRpcs();
+  // Also while the vehicle is a hidden wreck: a joiner must learn that it is one.
+  vx_RoomCallbacks::PlayerEnteredRoom->Subscribe(this, [this](const net::Player& p) { OnPlayerJoinedRoom(p); });
   if (VehicleStatusCheck* table = VehicleStatusCheck::Instance()) table->AddVehicle(*this);
   if (net::InRoom() && net::IsMasterClient()) {
     InitialPosition = transform().position();
@@ -63,7 +65,6 @@ void vx_VehicleManager::OnEnable() {
   vx_NetworkHelper::OnEnable();
   if (!isConnected()) return;
   vx_EventHandler::OnLocalPlayerSpawn->Subscribe(this, [this] { OnLocalPlayerSpawn(); });
-  vx_RoomCallbacks::PlayerEnteredRoom->Subscribe(this, [this](const net::Player& p) { OnPlayerJoinedRoom(p); });
   subscribed_ = true;
   // A player who spawned while the vehicle was hidden is picked up now.
   if (!Player) OnLocalPlayerSpawn();
@@ -73,8 +74,12 @@ void vx_VehicleManager::OnDisable() {
   vx_NetworkHelper::OnDisable();
   if (!subscribed_) return;
   vx_EventHandler::OnLocalPlayerSpawn->Unsubscribe(this);
-  vx_RoomCallbacks::PlayerEnteredRoom->Unsubscribe(this);
   subscribed_ = false;
+}
+
+void vx_VehicleManager::OnDestroy() {
+  vx_NetworkHelper::OnDestroy();
+  vx_RoomCallbacks::PlayerEnteredRoom->Unsubscribe(this);
 }
 
 void vx_VehicleManager::OnLocalPlayerSpawn() {

@@ -96,6 +96,7 @@ class vx_VehicleManager final : public vx_NetworkHelper, public vx_VehicleHitRec
   void Start() override;
   void OnEnable() override;
   void OnDisable() override;
+  void OnDestroy() override;
   void OnUpdate() override;
 
   void OnEnterDetector();

@@ -354,6 +354,23 @@ TEST_F(Vehicles, ALateJoinerSeesTheOccupiedSeats) {
   });
 }
 
+TEST_F(Vehicles, ALateJoinerSeesAWreckAsAWreckUntilItComesBack) {
+  engine::Device& ann = AddCarDevice("Ann");
+  engine::Device& bob = AddCarDevice("Bob");
+  Start({{&ann, 1}, {&bob, 2}});
+  On(bob, [&] { Car(bob, "Light").CarDamage(1000); });
+  Seconds(0.5f);
+  ASSERT_TRUE(Car(ann, "Light").isDestroyed());
+  engine::Device& cid = AddCarDevice("Cid");
+  Enter(cid);
+  Seconds(0.5f);
+  EXPECT_TRUE(Car(cid, "Light").isDestroyed());
+  EXPECT_FALSE(Car(cid, "Light").gameObject().activeSelf());
+  Seconds(static_cast<float>(Car(ann, "Light").RespawnIn));
+  EXPECT_FALSE(Car(cid, "Light").isDestroyed());
+  EXPECT_EQ(Car(cid, "Light").Health, Car(cid, "Light").InitialHealth);
+}
+
 TEST_F(Vehicles, TheDriversDeviceLeavesWhileDrivingAndTheVehicleIsFreedEverywhere) {
   engine::Device& ann = AddCarDevice("Ann");
   engine::Device& bob = AddCarDevice("Bob");
