@@ -27,7 +27,7 @@ void vx_PlayerCar::Awake() {
 }
 
 void vx_PlayerCar::SetAnimatorVehicle(int value) {
-  if (auto* animator = GetComponentInChildren<engine::Animator>(true)) animator->SetInteger(kVehicleParameter, value);
+  if (engine::Animator* animator = CharacterAnimator.get()) animator->SetInteger(kVehicleParameter, value);
 }
 
 void vx_PlayerCar::SetObjectsActive(const std::vector<engine::Handle<engine::GameObject>>& objects, bool active) {

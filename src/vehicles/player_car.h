@@ -15,6 +15,9 @@
 #include "vehicles/passenger.h"
 
 class vx_VehicleManager;
+namespace engine {
+class Animator;
+}
 
 class vx_PlayerCar final : public vx_NetworkHelper, public vx_VehicleOccupant {
  public:
@@ -28,6 +31,8 @@ class vx_PlayerCar final : public vx_NetworkHelper, public vx_VehicleOccupant {
   std::vector<engine::Handle<engine::GameObject>> LocalObjects;
   std::vector<engine::Handle<engine::GameObject>> RemoteObjects;
   std::vector<engine::Handle<engine::Behaviour>> PlayerScripts;
+  // The character's animator (of the body others see), with its "Vehicle" parameter.
+  engine::Handle<engine::Animator> CharacterAnimator;
 
   // ---- state
   bool isInVehicle = false;

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <deque>
+#include <tuple>
 
 #include "combat/kill_feed.h"
 #include "combat/player_damage_manager.h"
 #include "match/player_properties.h"
+#include "platform/engine/animator.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/vehicle/car_controller.h"
 #include "vehicles/passenger.h"
@@ -186,6 +188,31 @@ TEST_F(Vehicles, APassengerOnAnotherDeviceSeesTheDriversMovementWithinTheInterpo
   EXPECT_TRUE(On(ann, [&] { return vx_VehicleUI::Instance()->exitShown(); }));
   EXPECT_TRUE(On(cid, [&] { return vx_VehicleUI::Instance()->drivingShown(); }));
 
+  // What each player shows of himself: the driver his body (the vehicle shows him inside) and
+  // not his first-person view, the passenger keeps his view and looks around; both copies sit
+  // with their animation's "Vehicle" at 2 and 1.
+  const auto parts = [&](engine::Device& d, const std::string& nick) {
+    return On(d, [&] {
+      for (vx_PlayerCar* car : engine::FindObjectsOfType<vx_PlayerCar>(true))
+        if (car->name() == nick) {
+          engine::Transform& root = car->transform();
+          const auto* animator = root.Find("RemoteBody")->gameObject().GetComponent<engine::Animator>();
+          return std::tuple{root.Find("CameraHolder")->gameObject().activeSelf(),
+                            root.Find("RemoteBody")->gameObject().activeSelf(), animator->GetInteger("Vehicle"),
+                            car->PlayerScripts[0]->enabled(), car->PlayerScripts[1]->enabled()};
+        }
+      throw std::runtime_error("no player " + nick);
+    });
+  };
+  EXPECT_EQ(std::get<0>(parts(cid, "Cid")), false) << "the driver's first-person view is hidden";
+  EXPECT_EQ(std::get<1>(parts(cid, "Cid")), true) << "his body shows inside";
+  EXPECT_EQ(std::get<3>(parts(cid, "Cid")), false) << "his movement is off";
+  EXPECT_EQ(std::get<2>(parts(bob, "Cid")), 2);
+  EXPECT_EQ(std::get<0>(parts(ann, "Ann")), true) << "the passenger keeps his view";
+  EXPECT_EQ(std::get<3>(parts(ann, "Ann")), false) << "his movement is off";
+  EXPECT_EQ(std::get<4>(parts(ann, "Ann")), true) << "he looks around";
+  EXPECT_EQ(std::get<2>(parts(bob, "Ann")), 1);
+
   On(cid, [&] { Car(cid, "Light").carController()->SetInput(1, 0, 0); });
   std::deque<Vector3> driven;  // the driver's positions of the last half second, newest last
   for (int frame = 0; frame < 100; ++frame) {
@@ -206,6 +233,17 @@ TEST_F(Vehicles, APassengerOnAnotherDeviceSeesTheDriversMovementWithinTheInterpo
   EXPECT_LT(Vector3::Distance(annSeat, copy), 1.5f);
   // Speedometer on the driver's HUD.
   EXPECT_NE(On(cid, [&] { return vx_VehicleUI::Instance()->SpeedometerText->text; }), "0<size=14>\nK/H</size>");
+
+  // Both get out: everything as it was on foot.
+  On(cid, [&] { vx_VehicleUI::Instance()->OnExitClick(); });
+  On(ann, [&] { vx_VehicleUI::Instance()->OnExitClick(); });
+  Seconds(1.5f);
+  EXPECT_EQ(parts(cid, "Cid"), std::tuple(true, false, 0, true, true));
+  EXPECT_EQ(parts(ann, "Ann"), std::tuple(true, false, 0, true, true));
+  EXPECT_EQ(std::get<2>(parts(bob, "Cid")), 0);
+  EXPECT_EQ(std::get<2>(parts(bob, "Ann")), 0);
+  EXPECT_FALSE(On(cid, [&] { return vx_VehicleUI::Instance()->drivingShown(); }));
+  EXPECT_TRUE(On(cid, [&] { return Car(cid, "Light").view()->isMine(); })) << "the vehicle stays with its last driver";
 }
 
 TEST_F(Vehicles, APlayerChangesPlacesAndEveryDeviceFollows) {
