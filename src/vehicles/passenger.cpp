@@ -58,6 +58,13 @@ void vx_Passenger::OnLocalPlayerSpawn() {
   PlayerCar = player->GetComponent<vx_PlayerCar>();
 }
 
+void vx_Passenger::OnLocalPassengerGone() {
+  Player = nullptr;
+  PlayerCar = nullptr;
+  LocalPlayerView = nullptr;
+  ExitSeat(true);
+}
+
 void vx_Passenger::EnterInSeat() {
   vx_VehicleManager* vm = VehicleManager.get();
   const VehicleStatusCheck* table = VehicleStatusCheck::Instance();

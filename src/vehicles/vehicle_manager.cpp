@@ -90,6 +90,12 @@ void vx_VehicleManager::OnLocalPlayerSpawn() {
   LocalPlayerView = net::NetworkView::Get(*player);
 }
 
+void vx_VehicleManager::OnLocalDriverGone() {
+  Player = nullptr;
+  LocalPlayerView = nullptr;
+  OnExit(true);
+}
+
 // ---------------------------------------------------------------- helpers
 
 Team vx_VehicleManager::OtherTeam(Team team) {
@@ -304,7 +310,7 @@ void vx_VehicleManager::OnExit(bool byDeath) {
   }
   if (vx_VehicleUI* ui = vx_VehicleUI::Instance()) ui->OnExit();
   net::NetworkView* v = view();
-  if (!v) return;
+  if (!v || !v->isBound()) return;  // the scene is going: nobody to tell
   if (net::NetworkView* playerView = LocalPlayerView.get())
     playerView->RPC(vx_PlayerCar::kNetworkCarEvent, net::RpcTarget::OthersBuffered, false, v->viewId(), PlayerVisibleInside);
   v->RPC(kInAndOutEvent, net::RpcTarget::OthersBuffered, false, std::string(), Team::None);

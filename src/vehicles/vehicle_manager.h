@@ -117,6 +117,8 @@ class vx_VehicleManager final : public vx_NetworkHelper, public vx_VehicleHitRec
   engine::Vector3 SteeringHandLeft() const;
   void RemovePlayer() { RemoteInVehicle = false; }
   void OnLocalPlayerSpawn();
+  // The local driver's player object is going: the seat is left without touching it.
+  void OnLocalDriverGone();
   void OnPlayerJoinedRoom(const net::Player& player);
 
   // RPC handlers.

@@ -409,6 +409,35 @@ TEST_F(Vehicles, ALateJoinerSeesAWreckAsAWreckUntilItComesBack) {
   EXPECT_EQ(Car(cid, "Light").Health, Car(cid, "Light").InitialHealth);
 }
 
+TEST_F(Vehicles, APlayerObjectThatGoesWhileInsideFreesItsPlaceEverywhere) {
+  engine::Device& ann = AddCarDevice("Ann");
+  engine::Device& bob = AddCarDevice("Bob");
+  engine::Device& cid = AddCarDevice("Cid");
+  Start({{&ann, 1}, {&bob, 2}, {&cid, 1}});
+  AskToDrive(cid, "Light");
+  Seconds(0.5f);
+  On(ann, [&] {
+    Car(ann, "Light").passenger()->SeatTriggerID = 0;
+    Car(ann, "Light").passenger()->EnterInSeat();
+  });
+  Seconds(0.5f);
+  ASSERT_EQ(Entry(bob, "Light", 0), "Cid");
+  ASSERT_EQ(Entry(bob, "Light", 1), "Ann");
+  // A new round takes both player objects away (the players stay in the room).
+  On(cid, [&] { Manager(cid).DestroyPlayer(true); });
+  On(ann, [&] { Manager(ann).DestroyPlayer(true); });
+  Seconds(0.5f);
+  for (engine::Device* d : {&ann, &bob, &cid}) {
+    const std::string who = Client(*d).nickName();
+    EXPECT_EQ(Entry(*d, "Light", 0), "") << who;
+    EXPECT_EQ(Entry(*d, "Light", 1), "") << who;
+    EXPECT_FALSE(Car(*d, "Light").passenger()->isSeatOcuped(0)) << who;
+    EXPECT_FALSE(Car(*d, "Light").LocalInVehicle) << who;
+    EXPECT_FALSE(Car(*d, "Light").RemoteInVehicle) << who;
+  }
+  EXPECT_FALSE(On(cid, [&] { return Manager(cid).carCamera->activeSelf(); })) << "the vehicle camera is off again";
+}
+
 TEST_F(Vehicles, TheDriversDeviceLeavesWhileDrivingAndTheVehicleIsFreedEverywhere) {
   engine::Device& ann = AddCarDevice("Ann");
   engine::Device& bob = AddCarDevice("Bob");
