@@ -211,9 +211,12 @@ void vx_VehicleManager::MasterCheckCar(const std::string& nickName, Team team, c
   for (const net::Player* p : net::PlayerList())
     if (p->nickName == nickName) asking = p;
   if (!asking) return;
+  // The team rule goes by the team the room holds for him, whatever the request says.
+  const Team actual = GetTeamEnum(asking);
+  if (actual != team) engine::Debug::LogWarning("MasterCheckCar: " + nickName + " is not of the team he named");
   VehicleStatusCheck* table = VehicleStatusCheck::Instance();
-  const bool success = table && !destroyed_ && table->MayGrant(*this, VehicleStatusCheck::DriverIndex, nickName, team);
-  if (success) table->Reserve(*this, VehicleStatusCheck::DriverIndex, nickName, team);
+  const bool success = table && !destroyed_ && table->MayGrant(*this, VehicleStatusCheck::DriverIndex, nickName, actual);
+  if (success) table->Reserve(*this, VehicleStatusCheck::DriverIndex, nickName, actual);
   if (net::NetworkView* v = view()) v->RPC(kGetInCar, *asking, nickName, success);
 }
 

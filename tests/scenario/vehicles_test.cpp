@@ -162,6 +162,17 @@ TEST_F(Vehicles, ARequestAnsweredForSomeoneElseOrNotByTheMasterIsIgnored) {
         std::string("Ann"), Team::Delta);
   });
   Seconds(1);
+  // Ann drives; Bob of the other team asks for her passenger seat naming her team.
+  AskToDrive(ann, "Light");
+  On(bob, [&] {
+    Car(bob, "Light").passenger()->SeatTriggerID = 0;
+    Car(bob, "Light").view()->RPC(vx_Passenger::kMasterCheckSeat, net::RpcTarget::MasterClient, 0, std::string("Bob"),
+                                  Team::Delta);
+  });
+  Seconds(1);
+  EXPECT_FALSE(On(bob, [&] { return Car(bob, "Light").passenger()->IsLocalIn; })) << "the room says he is Recon";
+  On(ann, [&] { Car(ann, "Light").OnExit(); });
+  Seconds(0.5f);
   for (engine::Device* d : {&ann, &bob}) {
     EXPECT_EQ(Entry(*d, "Light", 0), "") << Client(*d).nickName();
     EXPECT_EQ(Entry(*d, "Light", 1), "") << Client(*d).nickName();
