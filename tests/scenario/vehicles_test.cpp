@@ -293,7 +293,9 @@ TEST_F(Vehicles, APlayerChangesPlacesAndEveryDeviceFollows) {
   EXPECT_LT(Vector3::Distance(On(cid, [&] { return Manager(cid).OurPlayer->transform().localPosition(); }), seatLocal), 0.01f);
   On(ann, [&] {
     for (vx_PlayerCar* car : engine::FindObjectsOfType<vx_PlayerCar>())
-      if (car->name() == "Cid") EXPECT_LT(Vector3::Distance(car->transform().localPosition(), seatLocal), 0.01f);
+      if (car->name() == "Cid") {
+        EXPECT_LT(Vector3::Distance(car->transform().localPosition(), seatLocal), 0.01f);
+      }
   });
   // The exit button leaves the seat; he stands at its exit point, upright.
   On(cid, [&] { vx_VehicleUI::Instance()->OnExitClick(); });
@@ -327,9 +329,10 @@ TEST_F(Vehicles, AnExplosionKillsDriverAndPassengerOnceAndTheVehicleComesBackEmp
 
   On(bob, [&] { Car(bob, "Light").CarDamage(1000); });  // Bob shoots it up
   Step();
-  if (engine::GameObject* body = On(cid, [&] { return Manager(cid).OurPlayer.get(); }))
+  if (engine::GameObject* body = On(cid, [&] { return Manager(cid).OurPlayer.get(); })) {
     EXPECT_GT(Vector3::Distance(On(cid, [&] { return body->transform().position(); }), exitPoint), 0.5f)
         << "a driver killed by the explosion is not put at the exit point";
+  }
   Seconds(0.5f);
   for (engine::Device* d : {&ann, &bob, &cid}) {
     const std::string who = Client(*d).nickName();
@@ -361,7 +364,9 @@ TEST_F(Vehicles, AnExplosionKillsDriverAndPassengerOnceAndTheVehicleComesBackEmp
   }
   for (const char* nick : {"Ann", "Bob", "Cid"}) {
     for (const net::Player* p : On(ann, [] { return net::PlayerList(); }))
-      if (p->nickName == nick) EXPECT_EQ(PlayerProperties::GetKills(*p), 0) << "nobody is credited a vehicle kill";
+      if (p->nickName == nick) {
+        EXPECT_EQ(PlayerProperties::GetKills(*p), 0) << "nobody is credited a vehicle kill";
+      }
   }
 }
 
@@ -397,8 +402,12 @@ TEST_F(Vehicles, ALateJoinerSeesTheOccupiedSeats) {
   // Their copies sit in the vehicles on Cid's device.
   On(cid, [&] {
     for (vx_PlayerCar* car : engine::FindObjectsOfType<vx_PlayerCar>()) {
-      if (car->name() == "Ann") EXPECT_TRUE(car->isInVehicle && car->transform().IsChildOf(Car(cid, "Light").transform()));
-      if (car->name() == "Bob") EXPECT_TRUE(car->isPassenger && car->transform().IsChildOf(Car(cid, "Heavy").transform()));
+      if (car->name() == "Ann") {
+        EXPECT_TRUE(car->isInVehicle && car->transform().IsChildOf(Car(cid, "Light").transform()));
+      }
+      if (car->name() == "Bob") {
+        EXPECT_TRUE(car->isPassenger && car->transform().IsChildOf(Car(cid, "Heavy").transform()));
+      }
     }
   });
 }
