@@ -291,12 +291,15 @@ TEST_F(Vehicles, APlayerChangesPlacesAndEveryDeviceFollows) {
   // Cid sits in seat 1, where the Heavy's seat puts him, on his device and on Ann's.
   const Vector3 seatLocal = Car(cid, "Heavy").passenger()->Seats[1].Position;
   EXPECT_LT(Vector3::Distance(On(cid, [&] { return Manager(cid).OurPlayer->transform().localPosition(); }), seatLocal), 0.01f);
+  int seen = 0;
   On(ann, [&] {
     for (vx_PlayerCar* car : engine::FindObjectsOfType<vx_PlayerCar>())
       if (car->name() == "Cid") {
+        ++seen;
         EXPECT_LT(Vector3::Distance(car->transform().localPosition(), seatLocal), 0.01f);
       }
   });
+  EXPECT_EQ(seen, 1);
   // The exit button leaves the seat; he stands at its exit point, upright.
   On(cid, [&] { vx_VehicleUI::Instance()->OnExitClick(); });
   Seconds(0.5f);
@@ -400,8 +403,10 @@ TEST_F(Vehicles, ALateJoinerSeesTheOccupiedSeats) {
   EXPECT_EQ(On(cid, [&] { return Table(cid).GetEmpty(Car(cid, "Heavy"), vx_VehicleManager::OtherTeam(Team::Delta)); }),
             std::vector<int>{});
   // Their copies sit in the vehicles on Cid's device.
+  int seen = 0;
   On(cid, [&] {
     for (vx_PlayerCar* car : engine::FindObjectsOfType<vx_PlayerCar>()) {
+      seen += car->name() == "Ann" || car->name() == "Bob";
       if (car->name() == "Ann") {
         EXPECT_TRUE(car->isInVehicle && car->transform().IsChildOf(Car(cid, "Light").transform()));
       }
@@ -410,6 +415,7 @@ TEST_F(Vehicles, ALateJoinerSeesTheOccupiedSeats) {
       }
     }
   });
+  EXPECT_EQ(seen, 2);
 }
 
 TEST_F(Vehicles, ALateJoinerSeesAWreckAsAWreckUntilItComesBack) {
