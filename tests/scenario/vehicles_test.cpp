@@ -373,6 +373,40 @@ TEST_F(Vehicles, AnExplosionKillsDriverAndPassengerOnceAndTheVehicleComesBackEmp
   }
 }
 
+TEST_F(Vehicles, ADriverShotDeadLeavesTheVehicleAndTheShooterIsCredited) {
+  engine::Device& ann = AddCarDevice("Ann");
+  engine::Device& bob = AddCarDevice("Bob");
+  Start({{&ann, 1}, {&bob, 2}});
+  AskToDrive(ann, "Light");
+  Seconds(0.5f);
+  ASSERT_EQ(Entry(bob, "Light", 0), "Ann");
+  On(bob, [&] {
+    for (vx_PlayerDamageManager* copy : engine::FindObjectsOfType<vx_PlayerDamageManager>())
+      if (!copy->isMine()) {
+        DamageData shot;
+        shot.Damage = 500;
+        shot.From = "Bob";
+        copy->GetDamage(shot);
+      }
+  });
+  Seconds(0.5f);
+  for (engine::Device* d : {&ann, &bob}) {
+    EXPECT_EQ(Entry(*d, "Light", 0), "") << Client(*d).nickName();
+    EXPECT_FALSE(Car(*d, "Light").RemoteInVehicle) << Client(*d).nickName();
+    EXPECT_EQ(DeathsOf(*d, "Ann"), 1) << Client(*d).nickName();
+  }
+  EXPECT_FALSE(Car(ann, "Light").LocalInVehicle);
+  EXPECT_FALSE(On(ann, [&] { return vx_VehicleUI::Instance()->drivingShown(); }));
+  for (const net::Player* p : On(ann, [] { return net::PlayerList(); }))
+    if (p->nickName == "Bob") {
+      EXPECT_EQ(PlayerProperties::GetKills(*p), 1);
+    }
+  // The vehicle is whole and free for the next driver.
+  AskToDrive(bob, "Light");
+  Seconds(0.5f);
+  EXPECT_EQ(Entry(ann, "Light", 0), "Bob");
+}
+
 TEST_F(Vehicles, ALateJoinerSeesTheOccupiedSeats) {
   engine::Device& ann = AddCarDevice("Ann");
   engine::Device& bob = AddCarDevice("Bob");
