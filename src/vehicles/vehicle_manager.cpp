@@ -139,6 +139,11 @@ vx_PlayerSettings* vx_VehicleManager::LocalDriver() const {
   return player ? player->GetComponent<vx_PlayerSettings>() : nullptr;
 }
 
+engine::GameObject* vx_VehicleManager::LocalDriverObject() const {
+  vx_PlayerSettings* driver = LocalDriver();
+  return driver ? &driver->gameObject() : nullptr;
+}
+
 engine::Vector3 vx_VehicleManager::SteeringHandRight() const {
   const engine::Transform* wheel = SteeringWheelPoint.get();
   return wheel ? wheel->position() + wheel->right() * SteeringHandSpace : transform().position();

@@ -35,6 +35,7 @@
 #include "combat/weapon_links.h"
 #include "match/match_types.h"
 #include "match/network_helper.h"
+#include "match/player_links.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/engine/transform.h"
@@ -54,7 +55,10 @@ class vx_PlayerSettings;
 class vx_VehicleUI;
 class VehicleStatusCheck;
 
-class vx_VehicleManager final : public vx_NetworkHelper, public vx_VehicleHitReceiver, public vx_VehicleDamageReceiver {
+class vx_VehicleManager final : public vx_NetworkHelper,
+                                public vx_VehicleHitReceiver,
+                                public vx_VehicleDamageReceiver,
+                                public vx_VehicleDriverLink {
  public:
   static constexpr const char* VehicleTag = "Vehicle";
 
@@ -113,6 +117,7 @@ class vx_VehicleManager final : public vx_NetworkHelper, public vx_VehicleHitRec
   bool inMyControl() const;
   bool isPlayerIn() const { return inMyControl() && LocalInVehicle; }
   vx_PlayerSettings* LocalDriver() const;
+  engine::GameObject* LocalDriverObject() const override;
   engine::Vector3 SteeringHandRight() const;
   engine::Vector3 SteeringHandLeft() const;
   void RemovePlayer() { RemoteInVehicle = false; }

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "combat/kill_feed.h"
+#include "match/flag_info.h"
 #include "combat/player_damage_manager.h"
 #include "match/player_properties.h"
 #include "platform/engine/animator.h"
@@ -44,9 +45,9 @@ class Vehicles : public MatchFixture {
     return device;
   }
   // Players in the room, in their teams (1 Delta, 2 Recon), playing and spawned.
-  void Start(const std::vector<std::pair<engine::Device*, int>>& players) {
+  void Start(const std::vector<std::pair<engine::Device*, int>>& players, const char* mode = "TDM") {
     for (auto& [device, team] : players) {
-      Enter(*device, players.front().first == device ? TeamRoom("TDM", 600, 0) : net::Table{});
+      Enter(*device, players.front().first == device ? TeamRoom(mode, 600, 0) : net::Table{});
       Step(5);
     }
     Step(10);
@@ -405,6 +406,31 @@ TEST_F(Vehicles, ADriverShotDeadLeavesTheVehicleAndTheShooterIsCredited) {
   AskToDrive(bob, "Light");
   Seconds(0.5f);
   EXPECT_EQ(Entry(ann, "Light", 0), "Bob");
+}
+
+TEST_F(Vehicles, ADriverTakesTheEnemyFlagByDrivingIntoIt) {
+  engine::Device& ann = AddCarDevice("Ann");
+  engine::Device& bob = AddCarDevice("Bob");
+  Start({{&ann, 1}, {&bob, 2}}, "CTF");
+  const auto carrier = [&](engine::Device& d) {
+    return On(d, [&]() -> std::string {
+      const auto* body = dynamic_cast<const engine::Component*>(vx_FlagInfo::BlueFlag->get()->CarryingPlayer());
+      return body ? body->gameObject().name() : "";
+    });
+  };
+  const Vector3 reconFlag = On(ann, [] { return vx_FlagInfo::BlueFlag->get()->transform().position(); });
+  // An empty vehicle pushed into the flag takes nothing.
+  On(ann, [&] { Car(ann, "Light").transform().SetPosition(reconFlag + Vector3{0, 0.8f, 0}); });
+  Step(5);
+  EXPECT_EQ(carrier(bob), "");
+  On(ann, [&] { Car(ann, "Light").transform().SetPosition({11, 1, 10}); });
+  Step(5);
+  AskToDrive(ann, "Light");
+  Seconds(0.5f);
+  On(ann, [&] { Car(ann, "Light").transform().SetPosition(reconFlag + Vector3{0, 0.8f, 0}); });
+  Seconds(0.5f);
+  EXPECT_EQ(carrier(ann), "Ann");
+  EXPECT_EQ(carrier(bob), "Ann");
 }
 
 TEST_F(Vehicles, ALateJoinerSeesTheOccupiedSeats) {
