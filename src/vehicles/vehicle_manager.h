@@ -4,7 +4,8 @@
 // API in short (for map spawns, bots and the autopilot):
 //  - SpawnVehicle(scene, kind, pose, viewId) (vehicle_kind.h) builds a vehicle of a kind from
 //    data/templates/Vehicle_<kind>.json in a match scene and adds its row to the occupancy table.
-//    Kinds: "Light" (driver + 1 passenger seat), "Heavy" (driver + 3).
+//    Kinds: "Light" (driver + 1 passenger seat), "Heavy" (driver + 3). Vehicles stay at the
+//    scene's root: bullets and blasts find the vehicle on the root of the collider they hit.
 //  - Places are numbered as occupancy entries: 0 the driver, k + 1 passenger seat k.
 //  - Ask for a place as the local player: vx_VehicleUI::Instance()->vehicle/ps point at the
 //    vehicle whose enter zone he stands in (OnEnterDetector sets them); OnEnterClick(place)
