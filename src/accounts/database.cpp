@@ -307,3 +307,12 @@ void vx_DataBase::FireUpdateData() {
 }
 
 BackendAuth vx_DataBase::Auth() { return LocalUser ? SessionAuth(*LocalUser) : BackendAuth{}; }
+
+BackendAuth vx_DataBase::StaffAuth() {
+  BackendAuth auth = Auth();
+  if (LocalUser) {
+    auth.staff = LocalUser->LoginName;
+    auth.staffPassword = cacheAccessToken_;
+  }
+  return auth;
+}

@@ -1,4 +1,5 @@
 #include "app/commands/account_commands.h"
+#include "app/commands/account_screen_commands.h"
 #include "app/commands/command_session.h"
 
 #include <sodium.h>
@@ -119,4 +120,6 @@ void AddAccountCommands(CLI::App& app) {
     }
     std::cout << "Playing as a guest.\n";
   });
+
+  AddAccountScreenCommands(app);
 }

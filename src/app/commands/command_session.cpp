@@ -52,7 +52,7 @@ bool Session::Step(const std::function<bool()>& done, int seconds) {
   return true;
 }
 
-bool Session::Open() {
+bool Session::Open(bool passDeviceBan) {
   engine::DeviceOptions options;
   options.name = "vxfps";
   options.storageDir = ClientDataFolder() / "device";
@@ -89,8 +89,9 @@ bool Session::Open() {
     return false;
   }
   if (screen.ban->BannedUI->activeInHierarchy()) {
-    std::cerr << "vxfps: " << screen.ban->BannedText->text << "\n";
-    return false;
+    std::cerr << "vxfps: " << PlainText(screen.ban->BannedText->text) << "\n";
+    if (!passDeviceBan) return false;
+    std::cerr << "vxfps: this device's address is on the ban list; going on to the staff sign-in\n";
   }
   return true;
 }
@@ -154,4 +155,19 @@ bool SignIn(Session& session, const std::string& name, bool remember) {
   form.RememberToggle->SetIsOn(remember || remembered);
   form.SignIn();
   return session.Finish("Sign In success!");
+}
+
+std::string PlainText(const std::string& text) {
+  std::string plain;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text[at] == '<' ? text.find('>', at) : std::string::npos;
+    const bool tag = end != std::string::npos && (text.compare(at, 2, "<b") == 0 || text.compare(at, 3, "</b") == 0 ||
+                                                  text.compare(at, 6, "<color") == 0 || text.compare(at, 7, "</color") == 0);
+    if (tag) {
+      at = end + 1;
+    } else {
+      plain += text[at++];
+    }
+  }
+  return plain;
 }

@@ -29,8 +29,10 @@ struct Session {
 
   // Steps the device until `done` holds; false after `seconds` of real time.
   bool Step(const std::function<bool()>& done, int seconds = 60);
-  // Starts the device (and the embedded backend) and runs the screen's start-up checks.
-  bool Open();
+  // Starts the device (and the embedded backend) and runs the screen's start-up checks. A
+  // device whose address is on the ban list stops here, unless `passDeviceBan` (a staff tool:
+  // the account's own ban is still checked at sign-in) lets it go on with a warning.
+  bool Open(bool passDeviceBan = false);
   // Waits for the screen's request and prints its message; true when it contains `success`.
   bool Finish(const std::string& success);
   // With the embedded backend the user is the mailbox, so its mail (activation links, reset keys)
@@ -42,6 +44,9 @@ struct Session {
 };
 
 void AddBackendOption(CLI::App& command, std::string& url);
+
+// A screen text for a terminal: rich-text tags (<b>, </b>, <color=...>) removed.
+std::string PlainText(const std::string& text);
 
 // Signs in with the name and password remembered on this device when there are some (and no
 // other name is asked for); prompts for what is missing otherwise. Remembered credentials stay

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/account_screens.h"
 #include "accounts/sign_in_screen.h"
 #include "app/scenes/match_scene.h"
 #include "match/game_data.h"
@@ -106,6 +107,16 @@ void BuildLoginScene(engine::Scene& scene) {
   BuildSignInScreen();
 }
 
+void BuildRankingScene(engine::Scene& scene) {
+  engine::BuildScope build(scene);
+  BuildRankingScreen();
+}
+
+void BuildAdminPanelScene(engine::Scene& scene) {
+  engine::BuildScope build(scene);
+  BuildAdminScreen();
+}
+
 void BuildPlaceholderScene(engine::Scene& scene) {
   engine::BuildScope build(scene);
   engine::GameObject& root = engine::GameObject::Create(scene.name() + "Placeholder");
@@ -117,7 +128,9 @@ bool RegisterClientScenes(engine::SceneManager& scenes) {
   scenes.RegisterScene("Init", &BuildStartScene);
   scenes.RegisterScene("Login", &BuildLoginScene);
   scenes.RegisterScene("LoadingScene", &BuildLoadingScene);
-  for (const char* placeholder : {"Ranking", "Customizer", "ClassCustomizer", "MainMenu"})
+  scenes.RegisterScene("Ranking", &BuildRankingScene);
+  scenes.RegisterScene("AdminPanel", &BuildAdminPanelScene);
+  for (const char* placeholder : {"Customizer", "ClassCustomizer", "MainMenu"})
     scenes.RegisterScene(placeholder, &BuildPlaceholderScene);
 
   std::vector<std::string> maps;
