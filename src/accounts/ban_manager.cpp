@@ -29,7 +29,7 @@ std::string vx_BanManagerPro::StatusName(Status status) {
   }
 }
 
-void vx_BanManagerPro::Start() {
+void vx_BanManagerPro::Awake() {
   if (!DataBase) DataBase = vx_LoginProDataBase::Instance();
 }
 

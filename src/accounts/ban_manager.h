@@ -39,7 +39,7 @@ class vx_BanManagerPro : public engine::Behaviour {
 
   static std::string StatusName(LoginUserInfo::Status status);
 
-  void Start() override;
+  void Awake() override;
   void Search();
   void Ban();
   void UnBan();
