@@ -3,6 +3,7 @@
 #include "accounts/backend_request.h"
 #include "accounts/database_utils.h"
 #include "accounts/protocol/protocol.h"
+#include "accounts/protocol/replies.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
@@ -117,7 +118,10 @@ engine::Routine vx_RankingPro::GetRanking() {
   } else {
     Records = ParseRecords(request->text());
     InstanceUI(Records);
-    LastOutcome = "ok";
+    // A refusal is a bare number, which no ranking line is.
+    const bool refused = Records.empty() && account_protocol::ParseDecimal(request->text()).has_value();
+    if (refused) Debug::Log(request->text());
+    LastOutcome = refused ? request->text() : "ok";
   }
   Requesting = false;
 }
