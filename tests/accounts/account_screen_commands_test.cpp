@@ -6,6 +6,7 @@
 #include "accounts/backend_process.h"
 #include "accounts/sign_in_screen.h"
 #include "backend/secrets.h"
+#include "room/room_process.h"
 
 namespace accounts_test {
 namespace {
@@ -102,6 +103,14 @@ TEST_P(ScreenCommands, RankingTicketFriendsAndAdminFromATerminal) {
   EXPECT_RUN(Vxfps("admin unban pat --name boss"), 0, "User UnBanned.");
   EXPECT_EQ(storage_->FindByName("pat")->status, 0);
   EXPECT_RUN(Vxfps("admin --help", ""), 0, "staff sign-in");
+}
+
+TEST_P(ScreenCommands, AGuestsFriendsWithTheirStateOnARoomService) {
+  roomtest::RoomProcess rooms;
+  const std::string room = " --room 127.0.0.1:" + std::to_string(rooms.port());
+  EXPECT_RUN(Vxfps("friends add Zed --guest --nick Gus" + room, ""), 0, "Zed  [OFFLINE]");
+  EXPECT_RUN(Vxfps("friends list --guest --nick Hal" + room, ""), 0, "No friends on the list.");
+  EXPECT_RUN(Vxfps("friends list --guest --nick Gus --room 127.0.0.1:x", ""), 1, "--room must be HOST:PORT");
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, ScreenCommands, testing::Values(StorageKind::Sqlite, StorageKind::Postgres),

@@ -8,6 +8,8 @@
 #include "accounts/database.h"
 #include "accounts/database_utils.h"
 #include "app/commands/command_session.h"
+#include "match/game_data.h"
+#include "platform/net/network_client.h"
 #include "platform/net/network_view.h"
 
 namespace {
@@ -89,20 +91,42 @@ void RunTicket(const TicketOptions& options) {
 // ---------------------------------------------------------------- friends
 
 struct FriendsOptions {
-  std::string backendUrl, name, nick, action, friendName;
+  std::string backendUrl, name, nick, action, friendName, room;
   bool guest = false;
 };
+
+// Connects the device's room client to HOST:PORT and joins the lobby; false (said) when it can't.
+bool JoinLobby(Session& session, const std::string& hostPort) {
+  const auto colon = hostPort.rfind(':');
+  const int port = colon == std::string::npos ? 0 : std::atoi(hostPort.c_str() + colon + 1);
+  if (port < 1 || port > 65535) {
+    std::cerr << "vxfps: --room must be HOST:PORT (got \"" << hostPort << "\")\n";
+    return false;
+  }
+  session.device->System<net::NetworkClient>().UseServer(hostPort.substr(0, colon), static_cast<uint16_t>(port));
+  net::RoomClient& client = net::Client();
+  client.ConnectToRegion("eu", vx_GameData::LoadedOrDefaults().GameVersion(), "");
+  if (!session.Step([&] { return client.state() == net::ClientState::ConnectedToMaster; }, 10)) {
+    std::cerr << "vxfps: cannot reach the room service at " << hostPort << "\n";
+    return false;
+  }
+  client.JoinLobby();
+  return session.Step([&] { return client.inLobby(); }, 10);
+}
 
 void RunFriends(const FriendsOptions& options) {
   Session session(options.backendUrl);
   if (options.guest) {
     if (!session.Open()) throw CLI::RuntimeError(1);
-    if (!session.screen.login->GuestButton->Click()) Fail("guest play is not available now");
+    // The guest button's rule, without its move on to the lobby scene.
+    if (!session.screen.login->isGuestAllowed()) Fail("guest play is not available now");
+    vx_DataBase::Instance()->SetGuest(true);
     net::Client().SetNickName(options.nick);
   } else {
     OpenSignedIn(session, options.name);
     net::Client().SetNickName(vx_DataBase::Instance()->LocalUser->NickName);
   }
+  if (!options.room.empty() && !JoinLobby(session, options.room)) throw CLI::RuntimeError(1);
   vx_FriendsPanel panel = BuildFriendsPanel();
   session.device->Step(0.05f);
   vx_FriendList& list = *panel.list;
@@ -123,10 +147,16 @@ void RunFriends(const FriendsOptions& options) {
   session.Step([&] { return list.SavesInFlight == 0; });
   if (!list.LastSaveOutcome.empty() && list.LastSaveOutcome != "saved")
     Fail("the friends list was not saved: " + list.LastSaveOutcome);
+  // On the room service the panel's entries say who is online and where, after the next lookup.
+  if (!options.room.empty()) session.Step([&] { return !list.FriendList.empty() || list.Friends.empty(); }, 5);
   int shown = 0;
   for (const std::string& name : list.Friends) {
     if (name == vx_FriendList::kPlaceholder) continue;
-    std::cout << name << "\n";
+    std::cout << name;
+    for (const auto& entry : panel.ui->cacheFriendsInfo)
+      if (entry && entry->NameText->text == name)
+        std::cout << "  " << entry->StatusText->text << (entry->roomName.empty() ? "" : "  in room " + entry->roomName);
+    std::cout << "\n";
     ++shown;
   }
   if (shown == 0) std::cout << "No friends on the list.\n";
@@ -222,6 +252,8 @@ void AddAccountScreenCommands(CLI::App& app) {
   friendsCommand->add_option("--name", friends->name, "Sign-in name (prompted when absent)");
   friendsCommand->add_flag("--guest", friends->guest, "As a guest: the list kept on this device under --nick");
   friendsCommand->add_option("--nick", friends->nick, "The guest's nickname (with --guest)");
+  friendsCommand->add_option("--room", friends->room,
+                             "HOST:PORT of a room service (vxfps-room): show who is online and in which room");
   friendsCommand->callback([=] {
     if (friends->action.empty()) friends->action = "list";
     if (friends->action != "list" && friends->friendName.empty())
