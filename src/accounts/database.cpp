@@ -12,6 +12,7 @@
 #include "platform/engine/prefs.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/time.h"
+#include "platform/net/network_view.h"
 #include "services/utility_helper.h"
 
 engine::DeviceLocal<engine::Event<const LoginUserInfo&>> vx_DataBase::OnUpdateData;
@@ -272,6 +273,8 @@ engine::Routine vx_DataBase::CheckBan() {
     CancelInvoke("BanComprobation");  // polling ends for as long as the game runs
   } else if (IsBackendSuccess(11, request->text())) {
     Debug::Log("You're banned");
+    // Out of the match for everyone, not only on this screen: the room is left as well.
+    if (net::Client().inRoom()) net::Client().LeaveRoom();
     vx_UtilityHelper::LoadLevel(0);  // through the loading scene, as every scene change
   }
 }
@@ -307,3 +310,12 @@ void vx_DataBase::FireUpdateData() {
 }
 
 BackendAuth vx_DataBase::Auth() { return LocalUser ? SessionAuth(*LocalUser) : BackendAuth{}; }
+
+BackendAuth vx_DataBase::StaffAuth() {
+  BackendAuth auth = Auth();
+  if (LocalUser) {
+    auth.staff = LocalUser->LoginName;
+    auth.staffPassword = cacheAccessToken_;
+  }
+  return auth;
+}

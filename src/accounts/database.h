@@ -93,6 +93,9 @@ class vx_DataBase : public engine::Behaviour, public vx_AccountStoreLink {
   void FireUpdateData();
   // The credentials of the account's own requests (each call takes the next request counter).
   BackendAuth Auth();
+  // The credentials of a staff request: the session and its counter, and the staff account's
+  // sign-in name and password (CacheAccessToken).
+  BackendAuth StaffAuth();
 
   // vx_AccountStoreLink
   std::int32_t TotalScore() const override { return LocalUser ? LocalUser->Score : 0; }

@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
   app.footer("Run 'vxfps SUBCOMMAND --help' for the options of a subcommand.");
   try {
     app.parse(argc, argv);
+  } catch (const CLI::RuntimeError& e) {
+    return e.get_exit_code();  // a subcommand that ran and failed exits with its own code
   } catch (const CLI::ParseError& e) {
     // Help and version print and succeed; every other argument error exits with status 2.
     const int printed = app.exit(e);

@@ -91,6 +91,7 @@ class Backend {
     std::optional<Account> sessionAccount;
     std::string sessionHash;
     std::optional<bool> counterAccepted;  // with a session: whether its "counter" was taken
+    std::optional<Account> staffAccount;  // a staff request's staff account, once checked
     const std::string& Field(const std::string& name) const;
     int64_t Number(const std::string& name) const;  // a field already checked as a number
   };
@@ -100,7 +101,8 @@ class Backend {
   std::optional<Refusal> CheckFields(const Call& call) const;
   // After the field checks: the session and its counter, bans, staff rights, then the handler.
   BackendReply HandleChecked(Call& call);
-  std::optional<Refusal> CheckStaff(const Call& call);
+  // Checks the staff credentials (or staff session) and keeps the staff account in the call.
+  std::optional<Refusal> CheckStaff(Call& call);
   BackendReply Refuse(int requestNumber, const std::string& remoteAddress, const Refusal& refusal);
   BackendReply Refuse(const Call& call, account_protocol::RefusalCode code, const std::string& reason);
   BackendReply Dispatch(const Call& call);

@@ -11,6 +11,7 @@
 #include <pthread.h>
 
 #include "backend/outbox_command.h"
+#include "backend/tickets_command.h"
 #include "backend/server.h"
 #include "backend/settings.h"
 
@@ -93,12 +94,19 @@ int main(int argc, char** argv) {
   outbox->add_flag("--send", sendOutbox, "Send every queued mail and mark it sent (its body is then dropped)");
   outbox->add_option("--smtp-relay", smtpRelay, "Relay URL (smtp://HOST:PORT or smtps://HOST:PORT) instead of the settings file's");
   outbox->fallthrough();
+  bool allTickets = false;
+  CLI::App* tickets = app.add_subcommand(
+      "tickets", "List the support tickets of --db: number, time, author, state, title, message and reply. By default "
+                 "the open ones (awaiting a reply or answered); exit 0 when listed, 1 when the storage failed");
+  tickets->add_flag("--all", allTickets, "Also list closed tickets");
+  tickets->fallthrough();
   CLI11_PARSE(app, argc, argv);
 
   backend::LogLevel level = backend::LogLevel::Info;
   backend::ParseLogLevel(logLevelText, level);
   backend::Log log(std::cerr, level);
 
+  if (*tickets) return backend::RunTicketsCommand(db, allTickets, std::cout, std::cerr);
   if (*outbox) {
     backend::BackendConfig config;
     if (const vx::Result<void> loaded = backend::LoadSettings(settingsPath, config); !loaded) {

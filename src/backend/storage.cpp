@@ -92,6 +92,9 @@ const std::vector<std::string>& Migrations() {
          ALTER TABLE outbox ADD COLUMN sent_at BIGINT NOT NULL DEFAULT 0;
          ALTER TABLE outbox ADD COLUMN claimed_until BIGINT NOT NULL DEFAULT 0;
          UPDATE outbox SET sent_at = created_at;)",
+      // The ranking reads active accounts by score, then id, straight off this index.
+      R"(CREATE INDEX accounts_ranking ON accounts (active, score DESC, id);
+         DROP INDEX accounts_score;)",
   };
   return steps;
 }
@@ -614,6 +617,15 @@ std::vector<TicketRecord> Storage::UnansweredTickets() {
   for (auto& row :
        Run("SELECT title, message, reply, id, author FROM tickets WHERE closed = 0 AND reply = '' ORDER BY id").rows)
     tickets.push_back({row[0], row[1], row[2], Clamped(Number(row[3])), row[4]});
+  return tickets;
+}
+
+std::vector<TicketListing> Storage::Tickets(bool includeClosed) {
+  std::vector<TicketListing> tickets;
+  for (auto& row : Run(std::string("SELECT id, created_at, author, title, message, reply, closed FROM tickets") +
+                       (includeClosed ? "" : " WHERE closed = 0") + " ORDER BY id")
+                       .rows)
+    tickets.push_back({Number(row[0]), Number(row[1]), row[2], row[3], row[4], row[5], Number(row[6]) != 0});
   return tickets;
 }
 

@@ -52,6 +52,13 @@ struct StoredTicket {
   std::string message, reply;
 };
 
+// A ticket as the operator's listing shows it.
+struct TicketListing {
+  int64_t id = 0, createdAt = 0;
+  std::string author, title, message, reply;
+  bool closed = false;
+};
+
 class Storage {
  public:
   // A postgresql:// URL selects PostgreSQL, anything else is a SQLite file path. Throws SqlError.
@@ -132,6 +139,8 @@ class Storage {
   bool CloseTicket(int64_t accountId, int64_t ticketId);
   std::vector<account_protocol::TicketRecord> UnansweredTickets();
   bool ReplyTicket(int64_t ticketId, const std::string& reply);
+  // Every ticket, oldest first; closed ones only when asked for.
+  std::vector<TicketListing> Tickets(bool includeClosed);
 
   int64_t QueueMail(const OutboxMail& mail, int64_t now);
   // Every mail, queued and sent, oldest first.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/account_screens.h"
 #include "accounts/sign_in_screen.h"
 #include "app/scenes/customizer_scene.h"
 #include "app/scenes/match_scene.h"
@@ -107,6 +108,16 @@ void BuildLoginScene(engine::Scene& scene) {
   BuildSignInScreen();
 }
 
+void BuildRankingScene(engine::Scene& scene) {
+  engine::BuildScope build(scene);
+  BuildRankingScreen();
+}
+
+void BuildAdminPanelScene(engine::Scene& scene) {
+  engine::BuildScope build(scene);
+  BuildAdminScreen();
+}
+
 void BuildPlaceholderScene(engine::Scene& scene) {
   engine::BuildScope build(scene);
   engine::GameObject& root = engine::GameObject::Create(scene.name() + "Placeholder");
@@ -119,7 +130,9 @@ bool RegisterClientScenes(engine::SceneManager& scenes) {
   scenes.RegisterScene("Login", &BuildLoginScene);
   scenes.RegisterScene("LoadingScene", &BuildLoadingScene);
   scenes.RegisterScene("Customizer", &BuildCustomizerScene);
-  for (const char* placeholder : {"Ranking", "ClassCustomizer", "MainMenu"})
+  scenes.RegisterScene("Ranking", &BuildRankingScene);
+  scenes.RegisterScene("AdminPanel", &BuildAdminPanelScene);
+  for (const char* placeholder : {"ClassCustomizer", "MainMenu"})
     scenes.RegisterScene(placeholder, &BuildPlaceholderScene);
 
   std::vector<std::string> maps;
