@@ -7,6 +7,7 @@ find_package(CLI11 REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(PostgreSQL REQUIRED)
 find_package(Boost 1.74 REQUIRED)
+find_package(ZLIB REQUIRED)
 
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
@@ -24,6 +25,7 @@ add_library(vx::json ALIAS nlohmann_json::nlohmann_json)
 add_library(vx::cli ALIAS CLI11::CLI11)
 add_library(vx::crypto ALIAS OpenSSL::Crypto)
 add_library(vx::ssl ALIAS OpenSSL::SSL)
+add_library(vx::zlib ALIAS ZLIB::ZLIB)
 
 # cpp-httplib (header-only) is the tests' and benchmarks' HTTP client; it needs OpenSSL for TLS.
 add_library(vx_httplib INTERFACE)

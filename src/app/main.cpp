@@ -6,6 +6,7 @@
 #include "app/client_command.h"
 #include "app/commands/account_commands.h"
 #include "app/match_command.h"
+#include "app/replay_command.h"
 #include "app/staff_password_command.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(0, 1);
   AddMatchCommand(app);
   AddClientCommand(app);
+  AddReplayCommand(app);
   AddAccountCommands(app);
   AddStaffPasswordCommand(app);
   app.footer("Run 'vxfps SUBCOMMAND --help' for the options of a subcommand.");
