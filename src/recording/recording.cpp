@@ -40,6 +40,11 @@ void PutString(std::vector<uint8_t>& out, const std::string& s) {
   PutVarint(out, s.size());
   out.insert(out.end(), s.begin(), s.end());
 }
+// Zigzag, so that a negative number stays short.
+uint64_t Zigzag(int32_t v) { return (static_cast<uint64_t>(static_cast<uint32_t>(v)) << 1) ^ static_cast<uint64_t>(static_cast<int64_t>(v) >> 63); }
+int32_t Unzigzag(uint32_t z) { return static_cast<int32_t>((z >> 1) ^ (~(z & 1) + 1)); }
+constexpr uint8_t kTargeted = 2;  // flag beside the channel: a target actor follows
+
 uint64_t Micros(double seconds) { return seconds <= 0 ? 0 : static_cast<uint64_t>(std::llround(seconds * 1e6)); }
 
 // Reads the records of one chunk's raw bytes; every read is bounds-checked.
@@ -126,16 +131,16 @@ Writer::~Writer() {
   if (file_) Finish(lastTime_);
 }
 
-void Writer::Add(double time, int32_t sender, net::Channel channel, std::span<const uint8_t> message) {
+void Writer::Add(double time, int32_t sender, net::Channel channel, std::span<const uint8_t> message, int32_t target) {
   if (!file_) return;
   if (time < lastTime_) time = lastTime_;
   if (chunkStart_ < 0) chunkStart_ = time;
   pending_.push_back(kMessage);
   PutVarint(pending_, Micros(time - lastTime_));
   lastTime_ = time;
-  // Zigzag, so that a negative number stays short.
-  PutVarint(pending_, (static_cast<uint64_t>(sender) << 1) ^ static_cast<uint64_t>(sender >> 31));
-  pending_.push_back(static_cast<uint8_t>(channel));
+  PutVarint(pending_, Zigzag(sender));
+  pending_.push_back(static_cast<uint8_t>(static_cast<uint8_t>(channel) | (target != 0 ? kTargeted : 0)));
+  if (target != 0) PutVarint(pending_, Zigzag(target));
   PutVarint(pending_, message.size());
   pending_.insert(pending_.end(), message.begin(), message.end());
   if (pending_.size() >= options_.chunkBytes) Flush();
@@ -275,20 +280,20 @@ vx::Result<Recording> Read(std::span<const uint8_t> bytes, const net::WireLimits
         recording.complete = true;
         break;
       }
-      uint64_t zigzag = 0, length = 0;
-      uint8_t channel = 0;
+      uint64_t zigzag = 0, targetZigzag = 0, length = 0;
+      uint8_t flags = 0;
       std::span<const uint8_t> message;
-      if (kind != kMessage || !cursor.Varint(zigzag) || zigzag > 0xffffffffu || !cursor.Byte(channel) || channel > 1 ||
+      if (kind != kMessage || !cursor.Varint(zigzag) || zigzag > 0xffffffffu || !cursor.Byte(flags) || flags > 3 ||
+          ((flags & kTargeted) && (!cursor.Varint(targetZigzag) || targetZigzag == 0 || targetZigzag > 0xffffffffu)) ||
           !cursor.Varint(length) || length > rawSize || !cursor.Bytes(static_cast<size_t>(length), message) ||
           !ValidMessage(message, limits, scratch)) {
         damaged = true;
         break;
       }
       time = next;
-      const uint32_t z = static_cast<uint32_t>(zigzag);
-      const int32_t sender = static_cast<int32_t>((z >> 1) ^ (~(z & 1) + 1));
-      recording.records.push_back(
-          {time, sender, static_cast<net::Channel>(channel), std::vector<uint8_t>(message.begin(), message.end())});
+      recording.records.push_back({time, Unzigzag(static_cast<uint32_t>(zigzag)), static_cast<net::Channel>(flags & 1),
+                                   std::vector<uint8_t>(message.begin(), message.end()),
+                                   Unzigzag(static_cast<uint32_t>(targetZigzag))});
     }
     if (!haveHeader) return vx::Fail("the recording's header is damaged");
     if (damaged) {

@@ -40,6 +40,7 @@ struct Record {
   int32_t sender = 0;  // actor number; 0 for the service itself
   net::Channel channel = net::Channel::Reliable;
   std::vector<uint8_t> message;  // one whole encoded server-to-client message
+  int32_t target = 0;  // the one actor it was sent to; 0 for the room (everyone but the sender)
 };
 
 struct WriterOptions {
@@ -58,7 +59,8 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
-  void Add(double time, int32_t sender, net::Channel channel, std::span<const uint8_t> message);
+  // `target`: the one actor the message went to, 0 when it went to the room.
+  void Add(double time, int32_t sender, net::Channel channel, std::span<const uint8_t> message, int32_t target = 0);
   // Closes the chunk if its time has come (the owner calls this now and then, e.g. each service pass).
   void Tick(double time);
   // Writes what is pending and the end mark, and closes the file.

@@ -67,11 +67,16 @@ void ReplayTransport::Poll(std::vector<net::TransportEvent>& events) {
   if (!joined_ || !connected_) return;
   const double now = ServerTime();
   const auto& records = recording_.records;
-  // Runs of one channel, in recorded order, one packet each.
+  // Runs of one channel, in recorded order, one packet each. What went to one player alone
+  // is his (a call to the master, a newcomer's welcome), not the room's: a spectator skips it.
   while (next_ < records.size() && records[next_].time <= now) {
+    if (records[next_].target != 0) {
+      ++next_;
+      continue;
+    }
     net::TransportEvent event{net::TransportEventType::Data, records[next_].channel, {}};
     while (next_ < records.size() && records[next_].time <= now && records[next_].channel == event.channel &&
-           event.bytes.size() + records[next_].message.size() <= kPacketBytes) {
+           records[next_].target == 0 && event.bytes.size() + records[next_].message.size() <= kPacketBytes) {
       event.bytes.insert(event.bytes.end(), records[next_].message.begin(), records[next_].message.end());
       ++next_;
     }

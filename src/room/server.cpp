@@ -327,9 +327,9 @@ void Server::SendEncodedToActors(Room& room, int32_t exceptActor, Channel channe
   }
 }
 
-void Server::Record(Room& room, Channel channel, std::span<const uint8_t> message) {
+void Server::Record(Room& room, Channel channel, std::span<const uint8_t> message, int32_t target) {
   if (!room.recorder) return;
-  room.recorder->Add(Now(), handling_ ? handling_->actor : 0, channel, message);
+  room.recorder->Add(Now(), handling_ ? handling_->actor : 0, channel, message, target);
 }
 
 void Server::StartRecording(Peer& creator, Room& room) {
@@ -876,7 +876,7 @@ void Server::HandleRpc(Peer& peer, Room& room, const msg::Rpc& m) {
     case net::RpcTarget::MasterClient:
       if (room.master != peer.actor) {
         SendEncoded(*room.actors[room.master].peer, Channel::Reliable, encode());
-        Record(room, Channel::Reliable, fanout_.bytes());
+        Record(room, Channel::Reliable, fanout_.bytes(), room.master);
       }
       break;
     case net::RpcTarget::Player: {
@@ -886,7 +886,7 @@ void Server::HandleRpc(Peer& peer, Room& room, const msg::Rpc& m) {
       }
       if (it->first != peer.actor) {
         SendEncoded(*it->second.peer, Channel::Reliable, encode());
-        Record(room, Channel::Reliable, fanout_.bytes());
+        Record(room, Channel::Reliable, fanout_.bytes(), it->first);
       }
       break;
     }
@@ -899,9 +899,10 @@ void Server::HandleRaiseEvent(Peer& peer, Room& room, const msg::RaiseEvent& m) 
   if (m.targets.empty()) return SendToActors(room, peer.actor, Channel::Reliable, event);
   for (int32_t number : std::set<int32_t>(m.targets.begin(), m.targets.end())) {
     auto it = room.actors.find(number);
-    if (it != room.actors.end()) Send(*it->second.peer, Channel::Reliable, event);
+    if (it == room.actors.end()) continue;
+    Send(*it->second.peer, Channel::Reliable, event);
+    if (room.recorder) Record(room, Channel::Reliable, net::Encode(event), number);
   }
-  if (room.recorder) Record(room, Channel::Reliable, net::Encode(event));
 }
 
 // The stream's arguments (view id and values) are StreamData's last ones, in the same order.

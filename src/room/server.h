@@ -142,7 +142,8 @@ class Server : public net::ServerHandler {
   void Drop(Peer& peer, net::ErrorCode code, const std::string& reason);
   void FlushPeer(Peer& peer);
   // Adds a message relayed within the room to its recording, if it has one.
-  void Record(Room& room, net::Channel channel, std::span<const uint8_t> message);
+  // `target`: the one actor it went to, 0 when it went to the room.
+  void Record(Room& room, net::Channel channel, std::span<const uint8_t> message, int32_t target = 0);
   void StartRecording(Peer& creator, Room& room);
   void FlushRoomLists();
 

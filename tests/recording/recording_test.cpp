@@ -56,6 +56,7 @@ TEST(Recording, ReadsBackTheHeaderAndEveryMessageInOrder) {
     auto writer = recording::Writer::Create(path, SomeHeader());
     ASSERT_TRUE(writer) << writer.error();
     WriteMatch(**writer, 12.5, 3);
+    (*writer)->Add(16, 2, net::Channel::Reliable, net::Encode(net::msg::MasterChanged{1}), 1);
     (*writer)->Finish(20);
     EXPECT_EQ((*writer)->error(), "");
   }
@@ -69,7 +70,10 @@ TEST(Recording, ReadsBackTheHeaderAndEveryMessageInOrder) {
   EXPECT_EQ(read->header.startedAt, 1766620000);
   EXPECT_DOUBLE_EQ(read->header.serverTime, 12.5);
   EXPECT_EQ(read->header.settings.Get("maxPlayers").AsInt(), 8);
-  ASSERT_EQ(read->records.size(), 3u * 20 * 2 + 3);
+  ASSERT_EQ(read->records.size(), 3u * 20 * 2 + 3 + 1);
+  EXPECT_EQ(read->records.back().target, 1);
+  EXPECT_EQ(read->records.back().sender, 2);
+  read->records.pop_back();
   EXPECT_NEAR(read->endTime, 20, 1e-6);
   EXPECT_NEAR(read->Elapsed(read->records.back().time), 2.95, 1e-6);
   EXPECT_EQ(read->records[0].sender, 1);
@@ -166,6 +170,8 @@ TEST(ReplayTransport, AnswersTheJoinAndDeliversMessagesOnTime) {
   recording::Recording recording;
   recording.header = SomeHeader();
   recording.records.push_back({13.0, 1, net::Channel::Reliable, net::Encode(net::msg::MasterChanged{1})});
+  // A call to one player alone is his, not the room's: the spectator does not get it.
+  recording.records.push_back({13.5, 2, net::Channel::Reliable, net::Encode(net::msg::MasterChanged{2}), 1});
   recording.records.push_back({14.0, 1, net::Channel::Unreliable, StreamMessage(1, 14, 1001)});
   recording.endTime = 15;
   double now = 100;
@@ -192,6 +198,7 @@ TEST(ReplayTransport, AnswersTheJoinAndDeliversMessagesOnTime) {
   now = 101.6;
   transport.Poll(events);
   ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].bytes, recording.records[0].message);
   EXPECT_EQ(events[1].channel, net::Channel::Unreliable);
   EXPECT_FALSE(transport.Finished());
   now = 102.6;
