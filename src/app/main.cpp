@@ -6,6 +6,7 @@
 #include "app/client_command.h"
 #include "app/commands/account_commands.h"
 #include "app/match_command.h"
+#include "app/render_command.h"
 #include "app/replay_command.h"
 #include "app/staff_password_command.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   AddMatchCommand(app);
   AddClientCommand(app);
   AddReplayCommand(app);
+  AddRenderCommand(app);
   AddAccountCommands(app);
   AddStaffPasswordCommand(app);
   app.footer("Run 'vxfps SUBCOMMAND --help' for the options of a subcommand.");

@@ -90,6 +90,7 @@ class Replayer {
       return false;
     }
     mode_ = GameModeFromName(StringProperty(props_, PropertiesKeys::RoomGameMode)).value_or(GameMode::TDM);
+    observer_.OnMap(*mapData);
     RegisterMatchScene(device_->scenes(), scene_.RealSceneName, std::move(*mapData));
     if (!data->OnDisconnectScene.empty() && !device_->scenes().HasScene(data->OnDisconnectScene))
       device_->scenes().RegisterScene(data->OnDisconnectScene, [](engine::Scene&) {});
@@ -153,6 +154,11 @@ class Replayer {
       const float now = Elapsed();
       Observe(now);
       StandInForMaster(now);
+      if (options_.sampleEvery > 0 && (now >= nextSample_ || killSeen_)) {
+        observer_.OnSample(ReadMoment(now));
+        if (now >= nextSample_) nextSample_ = now + static_cast<float>(options_.sampleEvery);
+        killSeen_ = false;
+      }
       const bool finished = On([] { return vx_RoundTime::RoundIsOver(); });
       if (finished && !wasFinished) {
         ++rounds;
@@ -199,6 +205,7 @@ class Replayer {
           const KillLine kill = ToKillLine(feed->History[feedSeen_], now);
           if (IsSuicide(kill)) ++suicides_;
           observer_.OnKill(kill);
+          killSeen_ = true;
         }
       }
       if (now >= nextProgress_) {
@@ -345,6 +352,8 @@ class Replayer {
   std::size_t feedSeen_ = 0;
   int suicides_ = 0;
   float nextProgress_ = 0;
+  float nextSample_ = 0;
+  bool killSeen_ = false;
   MatchSummary summary_;
 };
 

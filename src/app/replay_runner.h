@@ -11,11 +11,13 @@
 
 #include "app/match_runner.h"
 #include "platform/engine/math.h"
+#include "platform/map/map_data.h"
 
 struct ReplayOptions {
   std::filesystem::path file;
   std::optional<double> at;  // seconds into the room: stop there and read the moment
   double speed = 0;          // times real time; 0: as fast as possible
+  double sampleEvery = 0;    // seconds between OnSample moments (and one after each kill); 0: none
   engine::LogLevel logLevel = engine::LogLevel::Error;
 };
 
@@ -40,6 +42,10 @@ class ReplayObserver : public MatchObserver {
   virtual void OnNotice(const std::string& notice) = 0;
   // With --at: the moment asked for.
   virtual void OnMoment(const ReplayMoment& moment) = 0;
+  // The map the spectator loaded, before the match starts.
+  virtual void OnMap(const map::MapData& map) { (void)map; }
+  // With sampleEvery: the moment now and then, and in the frame of each kill-feed line.
+  virtual void OnSample(const ReplayMoment& moment) { (void)moment; }
 };
 
 // 0 when played to its end (or to --at); 1 with `error` set when the file is no recording or
