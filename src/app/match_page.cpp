@@ -10,15 +10,16 @@
 namespace {
 
 constexpr int kCanvasPixels = 800;  // the longer side of the map
+constexpr double kGoneAfter = 1.0;  // seconds without a sample after which a player has left
 
 // The player, the controls and the drawing; the match's data comes in as `DATA` before it.
 constexpr const char* kPage = R"PAGE(<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>TITLE</title>
 <style>
-body{font:13px monospace;margin:12px;background:#f4f4f0;color:#111;display:flex;gap:16px}
+body{font:13px monospace;margin:0;background:#f4f4f0;color:#111;display:flex;gap:16px}
 #side{width:340px} #feed{height:300px;overflow-y:auto;border:1px solid #bbb;padding:4px;background:#fff}
 table{border-collapse:collapse;width:100%} td,th{padding:1px 4px;text-align:right} td:first-child,th:first-child{text-align:left}
-canvas{background:#e0e0d9;border:1px solid #999} .controls{margin:6px 0;display:flex;gap:6px;align-items:center}
+canvas{background:#e0e0d9;display:block} #side{padding-top:8px} .controls{margin:6px 0;display:flex;gap:6px;align-items:center}
 #slider{width:520px}
 </style></head><body>
 <div><canvas id="map"></canvas>
@@ -38,8 +39,9 @@ document.getElementById('title').textContent = D.title;
 let time = 0, playing = false, last = null;
 const mmss = t => { t = Math.max(0, Math.floor(t)); return String(Math.floor(t / 60)).padStart(2, '0') + ':' + String(t % 60).padStart(2, '0'); };
 function colour(team) { return D.colours[team] || D.colours.All; }
-// The sample of a path at t: the last at or before it.
-function at(points, t) { let lo = 0, hi = points.length - 1, found = -1;
+// The sample of a path at t: the last at or before it, unless the player was gone by then.
+function at(points, t) { const q = last_(points, t); return q && t - q[0] <= D.gone ? q : null; }
+function last_(points, t) { let lo = 0, hi = points.length - 1, found = -1;
   while (lo <= hi) { const mid = (lo + hi) >> 1; if (points[mid][0] <= t + 1e-3) { found = mid; lo = mid + 1; } else hi = mid - 1; }
   return found < 0 ? null : points[found]; }
 function drawMap() {
@@ -106,6 +108,7 @@ vx::Result<PageLayout> WriteMatchPage(const MatchTrack& track, const std::filesy
   json data;
   data["title"] = track.room.name + ": " + track.room.map + ", " + track.room.mode;
   data["duration"] = Round2(track.duration);
+  data["gone"] = kGoneAfter;
   data["layout"] = {{"width", layout.width}, {"height", layout.height}, {"scale", layout.scale}, {"minX", layout.minX},
                     {"maxZ", layout.maxZ}};
   data["colours"] = {{"Delta", Hex(TeamColour("Delta"))}, {"Recon", Hex(TeamColour("Recon"))}, {"All", Hex(TeamColour("All"))}};

@@ -30,14 +30,14 @@ Corners Footprint(const map::Pose& pose, engine::Vector3 size) {
 
 void SetColour(cairo_t* cr, Rgb c, double alpha = 1) { cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, alpha); }
 
-// The point of a path at `time` (its last sample at or before it).
+// The point of a path at `time`: its last sample at or before it, unless the player had left.
 const TrackPoint* At(const TrackedPlayer& player, double time) {
   const TrackPoint* found = nullptr;
   for (const TrackPoint& p : player.points) {
     if (p.time > time + 1e-3) break;
     found = &p;
   }
-  return found;
+  return found && time - found->time <= 1.0 ? found : nullptr;
 }
 
 void Text(cairo_t* cr, double x, double y, const std::string& text, double size = 13, bool bold = false) {
