@@ -104,7 +104,8 @@ void AddReplayCommand(CLI::App& app) {
   command->footer(
       "Exit status:\n"
       "  0  played to its end (a cut-off recording to where it ends, with a notice)\n"
-      "  1  not a recording, another format version, a damaged header, or a map this build lacks\n"
+      "  1  the file cannot be read, is not a recording, has another format version or a damaged header,\n"
+      "     or names a map this build lacks\n"
       "  2  bad options");
   command->callback([options] { std::exit(Run(*options)); });
 }
