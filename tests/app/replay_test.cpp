@@ -12,6 +12,7 @@
 #include <iterator>
 #include <regex>
 #include <sstream>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,6 +99,45 @@ TEST(Replay, RecordingsOfARoomServerReplayToTheLinesTheMatchesPrinted) {
   }
 }
 
+// A room server killed mid-match (kill -9) leaves a recording of all but its last second.
+TEST(Replay, ARecordingOutlivesAKilledRoomServerUpToItsLastSecond) {
+  const std::filesystem::path folder = TempPath("killed");
+  std::filesystem::remove_all(folder);
+  RoomServer server("1000", {"--record", folder.string()});
+  ASSERT_FALSE(server.address().empty());
+  const std::string command = std::string(VXFPS_BINARY_DIR) + "/bin/vxfps match --server " + server.address() +
+                              " --time 60 --humans 2 --seed 21 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<std::string> kills;
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe)) {
+    const std::string text = std::regex_replace(std::string(line), std::regex(R"(^\[\d\d:\d\d\.\d\] |\n$)"), "");
+    if (text.find(" [") == std::string::npos || text.find("[Join in") != std::string::npos) continue;
+    kills.push_back(text);
+    if (kills.size() == 2) {
+      // Well over a chunk's second after the second kill, the server dies without a word.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+      server.Kill();
+    }
+  }
+  pclose(pipe);
+  ASSERT_GE(kills.size(), 2u);
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  const ProgramRun replay = Vxfps("replay " + files[0].string());
+  EXPECT_EQ(replay.status, 0) << replay.errors;
+  EXPECT_NE(replay.errors.find("notice: the recording is cut off after"), std::string::npos) << replay.errors;
+  EXPECT_NE(replay.errors.find("no end mark"), std::string::npos) << replay.errors;
+  std::vector<std::string> replayed;
+  for (const std::string& l : SharedLines(replay.out))
+    if (l.find(" [") != std::string::npos && l.find("[Join in") == std::string::npos) replayed.push_back(l);
+  ASSERT_GE(replayed.size(), 2u) << replay.out;
+  EXPECT_EQ(replayed[0], kills[0]);
+  EXPECT_EQ(replayed[1], kills[1]);
+}
+
 // The room service inside the process records the local player's room the same way.
 TEST(Replay, AnEmbeddedRecordingReplaysOnSeveralSeeds) {
   for (const int seed : {2, 3, 4}) {
@@ -110,6 +150,21 @@ TEST(Replay, AnEmbeddedRecordingReplaysOnSeveralSeeds) {
     EXPECT_GT(KillLines(expected), 2u);
     EXPECT_EQ(SharedLines(replay.out), expected) << "seed " << seed << "\nmatch:\n" << match.out << "\nreplay:\n" << replay.out;
   }
+}
+
+// vxfps client records the room its user autopilot makes in the lobby.
+TEST(Replay, AClientsRecordingReplaysItsRoom) {
+  const auto file = TempPath("client.vxrec");
+  const ProgramRun client = Vxfps("client --time 20 --seed 3 --record " + file.string());
+  ASSERT_EQ(client.status, 0) << client.errors;
+  ASSERT_NE(client.out.find("room: created Match 3 1"), std::string::npos) << client.out;
+  const ProgramRun replay = Vxfps("replay " + file.string());
+  ASSERT_EQ(replay.status, 0) << replay.errors;
+  EXPECT_EQ(replay.errors, "");
+  EXPECT_TRUE(replay.out.starts_with("room \"Match 3 1\": map Warehouses, mode TDM, round time 20 s")) << replay.out;
+  EXPECT_NE(replay.out.find("] Client1 joined\n"), std::string::npos);
+  EXPECT_NE(replay.out.find("] round 1 over: "), std::string::npos);
+  EXPECT_NE(replay.out.find("final scoreboard at"), std::string::npos);
 }
 
 TEST(Replay, ACutOffRecordingReplaysToItsEndWithANotice) {
