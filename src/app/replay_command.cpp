@@ -8,6 +8,8 @@
 #include <memory>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "app/command_line.h"
 #include "app/match_report.h"
 #include "app/replay_runner.h"
@@ -26,7 +28,8 @@ struct ReplayCommandOptions {
 // The match's printed lines, plus the notice of an incomplete recording and the --at moment.
 class ReplayReport : public ReplayObserver {
  public:
-  ReplayReport(std::ostream& out, const ReportOptions& options) : out_(out), match_(MakeMatchReport(out, options)) {}
+  ReplayReport(std::ostream& out, const ReportOptions& options)
+      : out_(out), json_(options.json), match_(MakeMatchReport(out, options)) {}
 
   void OnRoom(const RoomSummary& room) override { match_->OnRoom(room); }
   void OnJoin(float time, const std::string& name) override { match_->OnJoin(time, name); }
@@ -37,6 +40,14 @@ class ReplayReport : public ReplayObserver {
   void OnNotice(const std::string& notice) override { std::cerr << "vxfps replay: notice: " << notice << std::endl; }
   void OnMoment(const ReplayMoment& m) override {
     match_->OnSummary(m.scoreboard);
+    if (json_) {
+      nlohmann::json players = nlohmann::json::array();
+      for (const PlayerMoment& p : m.players)
+        players.push_back({{"name", p.name}, {"team", p.team}, {"x", p.position.x}, {"y", p.position.y}, {"z", p.position.z},
+                           {"health", p.health}, {"alive", p.alive}, {"weapon", p.weapon}});
+      out_ << nlohmann::json{{"type", "moment"}, {"time", m.time}, {"players", players}}.dump() << std::endl;
+      return;
+    }
     std::ostringstream table;
     table << "players at " << recording::FormatTime(m.time) << "\n";
     table << "  " << std::left << std::setw(20) << "NAME" << std::setw(7) << "TEAM" << std::right << std::setw(9) << "X"
@@ -53,6 +64,7 @@ class ReplayReport : public ReplayObserver {
 
  private:
   std::ostream& out_;
+  bool json_;
   std::unique_ptr<MatchObserver> match_;
 };
 

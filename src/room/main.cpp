@@ -107,6 +107,13 @@ int main(int argc, char** argv) {
                 << (failed ? failed.message() : "not a folder") << std::endl;
       return 2;
     }
+    // Found out now rather than at the first room: the folder takes files.
+    const std::filesystem::path probe = std::filesystem::path(recordDir) / ".vxfps-room-probe";
+    if (!std::ofstream(probe)) {
+      std::cerr << "vxfps-room: cannot write into the recording folder '" << recordDir << "'" << std::endl;
+      return 2;
+    }
+    std::filesystem::remove(probe, failed);
     config.recordRoom = [recordDir, serial = 0](const recording::Header& header) mutable -> std::unique_ptr<recording::Writer> {
       const std::filesystem::path path = std::filesystem::path(recordDir) /
           (FileStem(header.roomName) + "-" + std::to_string(header.startedAt) + "-" + std::to_string(++serial) + ".vxrec");

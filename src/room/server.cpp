@@ -120,6 +120,7 @@ struct Server::Room {
   CacheShare cacheTotal;
   std::map<int32_t, CacheShare> cacheBySender;
   std::unique_ptr<recording::Writer> recorder;  // null: not recorded
+  bool recordingFailed = false;                 // its write error has been logged
 };
 
 struct Server::Peer {
@@ -264,7 +265,13 @@ void Server::Service() {
     nextRoomListTime_ = now + config_.roomListInterval;
   }
   for (Room* room : roomOrder_) {
-    if (room->recorder) room->recorder->Tick(now);
+    if (!room->recorder) continue;
+    room->recorder->Tick(now);
+    // A failing recording (a full disk) is told once; the room plays on.
+    if (!room->recordingFailed && !room->recorder->error().empty()) {
+      room->recordingFailed = true;
+      Log(LogLevel::Error, "room '" + room->name + "': " + room->recorder->error());
+    }
   }
   // Only when something was queued or a peer is closing since the last pass.
   if (!outputPending_) return;
@@ -689,7 +696,7 @@ void Server::CloseRoom(Room& room) {
   Log(LogLevel::Info, "room '" + room.name + "' closed (empty)");
   if (room.recorder) {
     room.recorder->Finish(Now());
-    if (!room.recorder->error().empty()) Log(LogLevel::Error, room.recorder->error());
+    if (!room.recordingFailed && !room.recorder->error().empty()) Log(LogLevel::Error, room.recorder->error());
   }
   pendingListings_.insert(room.key);
   std::erase(roomOrder_, &room);
