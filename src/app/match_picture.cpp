@@ -1,6 +1,7 @@
 #include "app/match_picture.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +54,11 @@ Rgb TeamColour(const std::string& team) {
   if (team == "Delta") return {40, 110, 230};
   if (team == "Recon") return {225, 50, 40};
   return {40, 170, 70};  // free for all
+}
+
+void ReleaseDrawingCaches() {
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 WorldBounds MatchBounds(const MatchTrack& track) {

@@ -33,5 +33,9 @@ struct WorldBounds {
 };
 WorldBounds MatchBounds(const MatchTrack& track);
 
+// Frees what cairo and the font library keep for the process's lifetime; drawing after it is
+// not allowed. Called once at the end, so that nothing is left behind at exit.
+void ReleaseDrawingCaches();
+
 vx::Result<PictureLayout> DrawMatchPicture(const MatchTrack& track, std::optional<double> at,
                                            const std::filesystem::path& out);

@@ -43,6 +43,7 @@ int Run(const RenderCommandOptions& o) {
   if (!track.notice.empty()) std::cerr << "vxfps render: notice: " << track.notice << "\n";
   if (!o.png.empty()) {
     auto layout = DrawMatchPicture(track, at, o.png);
+    ReleaseDrawingCaches();
     if (!layout) {
       std::cerr << "vxfps render: " << layout.error() << "\n";
       return 1;

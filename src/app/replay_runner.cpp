@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "app/scenes/match_scene.h"
@@ -236,7 +237,9 @@ class Replayer {
       }
       if (vx_AIMananger* roster = vx_AIMananger::Instance()) {
         for (vx_AIShooterAgent* bot : engine::FindObjectsOfType<vx_AIShooterAgent>()) {
-          if (bot->AIName().empty() || roster->FindStat(bot->AIName())) continue;
+          // Once per name: a line the master removed (a bot that gave its seat to a newcomer)
+          // stays removed while the body lingers.
+          if (bot->AIName().empty() || !botLines_.insert(bot->AIName()).second || roster->FindStat(bot->AIName())) continue;
           BotsStats line;
           line.Name = bot->AIName();
           line.Team = bot->AITeam;
@@ -347,6 +350,7 @@ class Replayer {
   GameMode mode_ = GameMode::TDM;
   net::Table props_;
   net::RoomState room_;
+  std::set<std::string> botLines_;  // bots whose line the stand-in has seen to
   float roundClockSeen_ = -1;  // when the room's round clock reference first arrived
   std::vector<int32_t> joined_;
   std::size_t feedSeen_ = 0;
