@@ -134,7 +134,7 @@ vx::Result<PageLayout> WriteMatchPage(const MatchTrack& track, const std::filesy
     for (const map::SpawnPoint& s : team.points)
       data["spawns"].push_back({{"team", team.team}, {"x", Round2(s.pose.position.x)}, {"z", Round2(s.pose.position.z)}});
   data["flags"] = json::array();
-  for (const map::Flag& f : track.map.flags)
+  for (const map::Flag& f : track.room.mode == "CTF" ? track.map.flags : std::vector<map::Flag>{})
     data["flags"].push_back({{"team", f.team}, {"x", Round2(f.pose.position.x)}, {"z", Round2(f.pose.position.z)}});
   data["vehicles"] = json::array();
   for (const map::VehiclePlacement& v : track.map.vehicles)

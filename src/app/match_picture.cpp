@@ -199,7 +199,8 @@ vx::Result<PictureLayout> DrawMatchPicture(const MatchTrack& track, std::optiona
       cairo_stroke(cr);
     }
   }
-  for (const map::Flag& flag : track.map.flags) {
+  // The map's flags are in play in capture the flag only.
+  for (const map::Flag& flag : track.room.mode == "CTF" ? track.map.flags : std::vector<map::Flag>{}) {
     auto [x, y] = px(flag.pose.position);
     SetColour(cr, TeamColour(flag.team));
     cairo_move_to(cr, x, y), cairo_line_to(cr, x, y - 16), cairo_line_to(cr, x + 11, y - 12), cairo_line_to(cr, x, y - 8);
