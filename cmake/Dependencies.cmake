@@ -7,13 +7,14 @@ find_package(CLI11 REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(PostgreSQL REQUIRED)
 find_package(Boost 1.74 REQUIRED)
+find_package(ZLIB REQUIRED)
 
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
-pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo fontconfig)
 
 add_library(vx::bullet ALIAS PkgConfig::BULLET)
 add_library(vx::enet ALIAS PkgConfig::ENET)
@@ -26,6 +27,7 @@ add_library(vx::json ALIAS nlohmann_json::nlohmann_json)
 add_library(vx::cli ALIAS CLI11::CLI11)
 add_library(vx::crypto ALIAS OpenSSL::Crypto)
 add_library(vx::ssl ALIAS OpenSSL::SSL)
+add_library(vx::zlib ALIAS ZLIB::ZLIB)
 
 # cpp-httplib (header-only) is the tests' and benchmarks' HTTP client; it needs OpenSSL for TLS.
 add_library(vx_httplib INTERFACE)

@@ -60,6 +60,8 @@ void Validate(ClientCommandOptions& o) {
   if (o.noBots) c.bots = false;
   if (!c.server.empty() && !IsServerAddress(c.server))
     BadArgument("--server must be HOST:PORT with a port from 1 to 65535 (got \"" + c.server + "\")");
+  if (!c.record.empty() && !c.server.empty())
+    BadArgument("--record needs the room service inside this process; record a room server with vxfps-room --record DIR");
   if (o.interactive && o.json) BadArgument("--interactive shows the screens as text; it cannot be used with --json");
 }
 
@@ -120,6 +122,9 @@ void AddClientCommand(CLI::App& app) {
       "plays the person at the screens and prints each scene change and decision; with --interactive you do, "
       "typing the numbers of the widgets shown.");
   command->add_option("--server", c.server, "Room service HOST:PORT (default: a room service inside this process)");
+  command->add_option("--record", c.record,
+                      "Record the first room the local player enters, as the room service inside this process relays "
+                      "it, into FILE (play it back with vxfps replay)");
   command->add_option("--backend", c.backend,
                       "Base URL of the backend scripts, e.g. http://127.0.0.1:8080/ (default: a backend started "
                       "in-process for the sign-in scene's checks, playing as a guest)");

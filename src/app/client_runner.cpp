@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <memory>
 
 #include "accounts/login_pro_database.h"
@@ -19,6 +20,7 @@
 #include "platform/engine/device.h"
 #include "platform/engine/scene.h"
 #include "platform/net/network_client.h"
+#include "recording/recording.h"
 #include "room/embedded.h"
 
 namespace {
@@ -113,6 +115,10 @@ class ClientRun {
       embedded.link.seed = first.seed;
       // A refused join is the lobby's first step (nobody has made the room yet): no warning.
       embedded.logLevel = room::LogLevel::Error;
+      if (!first.record.empty())
+        embedded.server.recordRoom = recording::FirstRoomTo(first.record, [](const std::string& e) {
+          std::cerr << "vxfps client: " << e << "\n";
+        });
       service_ = std::make_unique<room::EmbeddedRoomService>([this] { return clock_.now(); }, std::move(embedded));
     }
     for (std::size_t i = 0; i < clients_.size(); ++i) {

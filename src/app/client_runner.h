@@ -36,6 +36,8 @@ struct ClientOptions {
   bool bots = true;
   std::string room;  // its name, numbered per match; empty: "Match <seed>"
   engine::LogLevel logLevel = engine::LogLevel::Error;
+  // A recording of the first room the local player enters, as the embedded service relays it; empty: none.
+  std::filesystem::path record;
   // Simulated seconds in rooms after which the run is given up; 0: enough for every match.
   float giveUpAfter = 0;
 };

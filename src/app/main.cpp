@@ -7,6 +7,8 @@
 #include "app/customize_command.h"
 #include "app/match_command.h"
 #include "app/sim_command.h"
+#include "app/render_command.h"
+#include "app/replay_command.h"
 #include "app/staff_password_command.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
   AddMatchCommand(app);
   AddClientCommand(app);
   AddSimCommand(app);
+  AddReplayCommand(app);
+  AddRenderCommand(app);
   AddAccountCommands(app);
   AddStaffPasswordCommand(app);
   AddCustomizeCommand(app);

@@ -82,6 +82,8 @@ void Validate(MatchCommandOptions& o) {
   auto changed = CatalogueOverrides(o.settings);
   if (!changed) BadArgument(changed.error());
   o.match.assetTexts = std::move(*changed);
+  if (!o.match.record.empty() && !o.match.server.empty())
+    BadArgument("--record needs the room service inside this process; record a room server with vxfps-room --record DIR");
 }
 
 int Run(MatchCommandOptions& o) {
@@ -145,6 +147,8 @@ void AddMatchCommand(CLI::App& app) {
   command->add_option("--server", m.server,
                       "Room service HOST:PORT (default: a room service inside this process). Against a room server "
                       "the match runs at real time, since its round clock is the server's wall clock");
+  command->add_option("--record", m.record,
+                      "Record the match's room as the room service relays it into FILE (play it back with vxfps replay)");
   command->add_option("--backend", m.account.backend,
                       "Base URL of the backend scripts (e.g. http://127.0.0.1:8080/) for --account (default: a "
                       "backend started in-process over a SQLite file in the user's data folder)");

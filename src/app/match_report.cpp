@@ -113,7 +113,7 @@ class TextReport : public Report {
           if (c == '\n') c = ' ';
         table << "\n  " << flat;
       }
-    } else {
+    } else if (!s.spectator) {
       table << "result screen: not shown (rounds are saved round by round)";
     }
     if (s.account) {
@@ -124,7 +124,9 @@ class TextReport : public Report {
             << a.after.playSeconds - a.before.playSeconds << " s"
             << (a.saved ? "" : " (the backend did not confirm every save in time)");
     }
-    Line(table.str());
+    std::string text = table.str();
+    if (s.spectator && text.ends_with('\n')) text.pop_back();  // no result screen follows
+    Line(text);
   }
 };
 

@@ -20,6 +20,11 @@
 #include "platform/engine/log.h"
 #include "platform/net/room_types.h"
 
+struct KillFeed;
+namespace net {
+class RoomClient;
+}
+
 struct MatchOptions {
   std::string map = "Warehouses";  // the catalogue's shown name or scene name
   GameMode mode = GameMode::TDM;
@@ -44,6 +49,8 @@ struct MatchOptions {
   // Data assets served in place of their files on every device (a tuning run's changed
   // catalogue): asset name to JSON text.
   std::map<std::string, std::string> assetTexts;
+  // A recording of the room as the embedded service relays it; empty: none.
+  std::filesystem::path record;
   // Simulated seconds after which a match that has not ended is given up.
   float giveUpAfter = 0;  // 0: the round time of every round plus two minutes
 };
@@ -93,6 +100,7 @@ struct MatchSummary {
   std::vector<ScoreLine> scoreboard;  // players then bots, each by score
   std::optional<int> team1Score, team2Score;
   bool resultShown = false;  // single matches: the local result screen
+  bool spectator = false;    // a replay: no local player, no result screen
   MatchResult result;
   std::string resultPanel[11];  // the panel's texts, markup removed, in screen order
   int suicides = 0;  // kill-feed lines whose killer is the victim, and falls
@@ -135,6 +143,14 @@ const SceneInfo* FindCatalogueScene(const vx_GameData& data, const std::string& 
 std::string JoinedMapNames(const vx_GameData& data);
 // The room a match is played in: its size and the custom properties of the match settings.
 net::RoomOptions MatchRoomOptions(const MatchOptions& options, const SceneInfo& scene);
+
+// What the device in scope shows, read the same way by a match and a replay: a kill-feed line,
+// a round's end, and the scoreboard (players, then bots, each by score; `leaveOut` is an actor
+// left off it, e.g. a replay's spectator).
+KillLine ToKillLine(const KillFeed& line, float time);
+bool IsSuicide(const KillLine& kill);  // suicides and falls
+RoundEnd ReadRoundEnd(net::RoomClient& client, GameMode mode, int round, float time);
+MatchSummary ReadMatchScoreboard(net::RoomClient& client, GameMode mode, int32_t leaveOut = 0);
 
 // Text without rich-text markup ("<b>7</b>" gives "7").
 std::string StripMarkup(const std::string& text);
