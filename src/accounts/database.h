@@ -32,6 +32,8 @@ struct SaveOutcome {
   std::string what;  // "statistics", "coins", "play time"
   Kind kind = Kind::Confirmed;
   std::string detail;  // the refusal's text or the transfer error
+  std::string message;  // a refusal's text for the player
+  bool notEarned = false;  // the backend refused coins as more than the account earned
 };
 
 // Results the backend has not confirmed yet.

@@ -72,9 +72,10 @@ int main(int argc, char** argv) {
   app.add_option("--game-version", gameVersion,
                  "Game version text of the start-up reply (default: the settings file's GameVersion if it has one, "
                  "else what the client reports: the catalogue's gameVersionName followed by " VXFPS_VERSION ")");
-  app.add_option("--catalogue", cataloguePath, "The game catalogue whose gameVersionName gives the default game version")
+  app.add_option("--catalogue", cataloguePath, "The game catalogue the client ships: its gameVersionName gives the default game version, its weapon prices and "
+                 "VirtualCoins.CoinScoreValue the shop's prices and the coins a match can pay")
       ->capture_default_str();
-  app.add_option("--settings", settingsPath, "Settings file (script names, lifetimes, sign-in and HTTP limits)")
+  app.add_option("--settings", settingsPath, "Settings file (script names, lifetimes, sign-in and HTTP limits, StartingCoins of new accounts)")
       ->capture_default_str();
   app.add_option("--tls-cert", tlsCert, "PEM certificate: serve HTTPS (needs --tls-key)");
   app.add_option("--tls-key", tlsKey, "PEM private key of --tls-cert");
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
       loaded = vx::Fail(version.error());
   }
   if (loaded) loaded = backend::LoadSettings(settingsPath, config);
+  if (loaded) loaded = backend::LoadEconomyRules(cataloguePath, config.economy);
   if (loaded) loaded = backend::LoadHttpLimits(settingsPath, limits);
   if (!loaded) {
     std::cerr << "vxfps-backend: " << loaded.error() << std::endl;

@@ -92,6 +92,9 @@ const std::vector<std::string>& Migrations() {
          ALTER TABLE outbox ADD COLUMN sent_at BIGINT NOT NULL DEFAULT 0;
          ALTER TABLE outbox ADD COLUMN claimed_until BIGINT NOT NULL DEFAULT 0;
          UPDATE outbox SET sent_at = created_at;)",
+      R"(ALTER TABLE accounts ADD COLUMN coins_base_score BIGINT NOT NULL DEFAULT 0;
+         ALTER TABLE accounts ADD COLUMN coins_earned BIGINT NOT NULL DEFAULT 0;
+         UPDATE accounts SET coins_base_score = score;)",
   };
   return steps;
 }
@@ -357,7 +360,8 @@ Storage::CreateResult Storage::CreateAccount(const NewAccount& a, bool emailMayR
     else
       connection->Run(
           "INSERT INTO accounts (login_name, nick_name, email, password_hash, kills, deaths, score, coins, saved_ip, "
-          "active, activation_hash, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
+          "active, activation_hash, created_at, coins_base_score) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, "
+          "$11, $12, $7)",
           {a.loginName, a.nickName, a.email, a.passwordHash, a.kills, a.deaths, a.score, a.coins, a.ip,
            int64_t{a.active ? 1 : 0}, a.activationHash, now});
     connection->RunScript("COMMIT");
@@ -426,10 +430,22 @@ void Storage::SetPasswordHash(int64_t id, const std::string& hash) {
   Run("UPDATE accounts SET password_hash = $1 WHERE id = $2", {hash, id});
 }
 
-bool Storage::Purchase(int64_t id, int64_t price, const std::string& line) {
-  return Run("UPDATE accounts SET coins = coins - $1, purchases = $2 WHERE id = $3 AND coins >= $1",
-             {price, line, id})
+bool Storage::SaveEarnedCoins(int64_t id, int64_t balance, int64_t scorePerCoin) {
+  return Run("UPDATE accounts SET coins = $1, coins_earned = coins_earned + CASE WHEN $1 > coins THEN $1 - coins ELSE 0 END "
+             "WHERE id = $2 AND ($1 <= coins OR coins_earned + ($1 - coins) <= (score - coins_base_score) / $3)",
+             {balance, id, scorePerCoin})
              .changed > 0;
+}
+
+Storage::PurchaseResult Storage::Purchase(int64_t id, int64_t price, const std::string& ownedLine,
+                                          const std::string& newLine) {
+  if (Run("UPDATE accounts SET coins = coins - $1, purchases = $2 WHERE id = $3 AND coins >= $1 AND purchases = $4",
+          {price, newLine, id, ownedLine})
+          .changed > 0)
+    return PurchaseResult::Done;
+  auto account = FindById(id);
+  if (account && account->purchases != ownedLine) return PurchaseResult::RecordChanged;
+  return PurchaseResult::NotEnoughCoins;
 }
 
 void Storage::AddSession(const std::string& tokenHash, int64_t accountId, int64_t expiresAt) {

@@ -82,8 +82,14 @@ class Storage {
   void SetCoins(int64_t id, int64_t coins);
   void SetStatus(int64_t id, int status);
   void SetPasswordHash(int64_t id, const std::string& hash);
-  // Takes the price off the balance and stores the purchase line; false when the balance is short.
-  bool Purchase(int64_t id, int64_t price, const std::string& line);
+  // Stores a coin balance the account's saves report. A lower balance is taken as it comes; a
+  // higher one only while all that saves have added since registration stays within what the
+  // score gained since then pays at scorePerCoin (at least 1). False when refused.
+  bool SaveEarnedCoins(int64_t id, int64_t balance, int64_t scorePerCoin);
+  // Takes the price off the balance and replaces the purchase record `ownedLine` with `newLine`,
+  // in one step: refused when the balance is short or the record is no longer `ownedLine`.
+  enum class PurchaseResult { Done, NotEnoughCoins, RecordChanged };
+  PurchaseResult Purchase(int64_t id, int64_t price, const std::string& ownedLine, const std::string& newLine);
 
   void AddSession(const std::string& tokenHash, int64_t accountId, int64_t expiresAt);
   std::optional<int64_t> SessionAccount(const std::string& tokenHash, int64_t now);
