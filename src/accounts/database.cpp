@@ -104,6 +104,15 @@ void vx_DataBase::SavenAllCoins(int coins) {
   QueueCoins({true, coins});
 }
 
+void vx_DataBase::ConfirmPurchase(const std::string& purchaseLine, int price) {
+  if (!LocalUser) return;
+  LocalUser->ShopData.SetLine(purchaseLine);
+  LocalUser->Coins -= price;
+  Confirmed.ShopData = LocalUser->ShopData;
+  Confirmed.Coins -= price;
+  FireUpdateData();
+}
+
 int vx_DataBase::ProjectedCoins() const {
   long long balance = LocalUser ? LocalUser->Coins : 0;
   for (const auto& change : coinChanges_) balance = change.absolute ? change.amount : balance + change.amount;
