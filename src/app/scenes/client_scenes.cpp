@@ -5,6 +5,7 @@
 
 #include "accounts/sign_in_screen.h"
 #include "app/scenes/match_scene.h"
+#include "economy/class_customize.h"
 #include "match/game_data.h"
 #include "match/game_finish.h"
 #include "platform/engine/game_object.h"
@@ -113,11 +114,20 @@ void BuildPlaceholderScene(engine::Scene& scene) {
   Child(root, "Title").AddComponent<engine::Text>().text = scene.name();
 }
 
+void BuildClassCustomizerScene(engine::Scene& scene) {
+  engine::BuildScope build(scene);
+  engine::GameObject& root = engine::GameObject::Create("ClassCustomizer");
+  root.AddComponent<engine::Canvas>();
+  vx_ClassCustomize& screen = root.AddComponent<vx_ClassCustomize>();
+  screen.SceneToReturn = "MainMenu";
+}
+
 bool RegisterClientScenes(engine::SceneManager& scenes) {
   scenes.RegisterScene("Init", &BuildStartScene);
   scenes.RegisterScene("Login", &BuildLoginScene);
   scenes.RegisterScene("LoadingScene", &BuildLoadingScene);
-  for (const char* placeholder : {"Ranking", "Customizer", "ClassCustomizer", "MainMenu"})
+  scenes.RegisterScene("ClassCustomizer", &BuildClassCustomizerScene);
+  for (const char* placeholder : {"Ranking", "Customizer", "MainMenu"})
     scenes.RegisterScene(placeholder, &BuildPlaceholderScene);
 
   std::vector<std::string> maps;
