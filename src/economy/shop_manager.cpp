@@ -156,11 +156,12 @@ engine::Routine vx_ShopManager::OpenWindow() {
 void vx_ShopManager::BuyCurrent() {
   if (!previewData || bussy) return;
   vx_DataBase* store = vx_DataBase::Instance();
-  if (!store || !store->LocalUser || !store->Data) return;
+  if (!store || !store->LocalUser) return;
   if (store->LocalUser->Coins < CurrentPrice) {
     NoCoinsWindow = true;
     return;
   }
+  if (!store->Data) return;  // no backend settings: nothing to send to
   StartCoroutine(Purchase());
 }
 
