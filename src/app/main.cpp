@@ -5,6 +5,7 @@
 
 #include "app/client_command.h"
 #include "app/commands/account_commands.h"
+#include "app/commands/economy_commands.h"
 #include "app/match_command.h"
 #include "app/staff_password_command.h"
 
@@ -17,10 +18,14 @@ int main(int argc, char** argv) {
   AddMatchCommand(app);
   AddClientCommand(app);
   AddAccountCommands(app);
+  AddEconomyCommands(app);
   AddStaffPasswordCommand(app);
   app.footer("Run 'vxfps SUBCOMMAND --help' for the options of a subcommand.");
   try {
     app.parse(argc, argv);
+  } catch (const CLI::RuntimeError& e) {
+    // A command that ran and failed: its own exit code.
+    return e.get_exit_code();
   } catch (const CLI::ParseError& e) {
     // Help and version print and succeed; every other argument error exits with status 2.
     const int printed = app.exit(e);

@@ -21,6 +21,7 @@
 #include "backend/server.h"
 #include "match/game_data.h"
 #include "platform/engine/device.h"
+#include "platform/engine/prefs.h"
 #include "platform/services/credential_store.h"
 #include "platform/web/web_client.h"
 
@@ -152,11 +153,15 @@ struct Session {
   }
 };
 
+}  // namespace
+
 void AddBackendOption(CLI::App& command, std::string& url) {
   command.add_option("--backend", url,
                      "Base URL of the backend scripts (e.g. http://127.0.0.1:8080/); default: a backend started "
                      "in-process over a SQLite file in the user's data folder");
 }
+
+namespace {
 
 // Signs in with the name and password remembered on this device when there are some (and no
 // other name is asked for); prompts for what is missing otherwise. Remembered credentials stay
@@ -177,6 +182,14 @@ bool SignIn(Session& session, const std::string& name, bool remember) {
 }
 
 }  // namespace
+
+int RunSignedIn(const std::string& backendUrl, const std::string& name, const std::function<int(const StepDevice&)>& work) {
+  Session session(backendUrl);
+  if (!session.Open() || !SignIn(session, name, false)) return 1;
+  const int code = work([&](const std::function<bool()>& done, int seconds) { return session.Step(done, seconds); });
+  engine::PlayerPrefs::Save();
+  return code;
+}
 
 void AddAccountCommands(CLI::App& app) {
   auto backendUrl = std::make_shared<std::string>();
