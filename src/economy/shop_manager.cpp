@@ -169,6 +169,17 @@ engine::Routine vx_ShopManager::Purchase() {
   vx_DataBase* store = vx_DataBase::Instance();
   bussy = true;
   LoadingUI = true;
+  // Coin saves go first: each sends a balance computed from the last confirmed one.
+  co_await engine::WaitWhile([] {
+    const vx_DataBase* current = vx_DataBase::Instance();
+    return current && current->IsSavingCoins();
+  });
+  store = vx_DataBase::Instance();
+  if (!store || !store->LocalUser) {
+    LoadingUI = false;
+    bussy = false;
+    co_return;
+  }
   const vx_ShopItemData item = *previewData;
   const int price = CurrentPrice;
   std::vector<vx_ShopPurchase> purchases = store->LocalUser->ShopData.ShopPurchases;
