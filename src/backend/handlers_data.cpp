@@ -46,10 +46,28 @@ BackendReply Backend::SaveCoins(const Call& call) {
   if (*id != account.id) return Refuse(call, RefusalCode::SessionRequired, "session of another account");
   int64_t coins = call.Number("coins");
   if (coins < 0) return Refuse(call, RefusalCode::BadRequest, "coins can't be negative");
-  if (!storage_.SaveEarnedCoins(account.id, coins, config_.economy.ScorePerCoin()))
-    return Refuse(call, RefusalCode::CoinsNotEarned,
-                  "coin balance " + std::to_string(coins) + " is more than " + account.loginName + " has earned");
-  return {200, "save"};
+  const EconomyRules& rules = config_.economy;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    auto seen = storage_.FindById(account.id);
+    if (!seen) return Refuse(call, RefusalCode::SessionRequired, "account gone");
+    const int64_t today = Now() / 86400;
+    const int64_t usedToday = seen->unverifiedCoinsDay == today ? seen->unverifiedCoins : 0;
+    int64_t earned = seen->coinsEarned, unverified = usedToday;
+    if (coins > seen->coins) {
+      // A gain comes out of what the saved score has paid first, then out of the day's allowance.
+      const int64_t gain = coins - seen->coins;
+      const int64_t fromPlay = std::max<int64_t>(0, rules.CoinsPaidBy(seen->coinsBaseScore, seen->score) - earned);
+      const int64_t fromAllowance = gain - std::min(gain, fromPlay);
+      if (usedToday + fromAllowance > rules.unverifiedCoinsPerDay)
+        return Refuse(call, RefusalCode::CoinsNotEarned,
+                      "coin balance " + std::to_string(coins) + " of " + account.loginName + " is " +
+                          std::to_string(gain) + " up; play has paid " + std::to_string(fromPlay) + " more");
+      earned += gain - fromAllowance;
+      unverified += fromAllowance;
+    }
+    if (storage_.SetCoinsIfUnchanged(*seen, coins, earned, today, unverified)) return {200, "save"};
+  }
+  return Refuse(call, RefusalCode::TooManyAttempts, "coins kept changing");
 }
 
 BackendReply Backend::Purchase(const Call& call) {

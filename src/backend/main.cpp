@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   std::string logLevelText = "info", passwordCost = "interactive", publicUrl;
   std::string settingsPath = std::string(VXFPS_DATA_DIR) + "/backend/backend.json";
   std::string cataloguePath = std::string(VXFPS_DATA_DIR) + "/GameData.json";
+  std::string levelTablePath = std::string(VXFPS_DATA_DIR) + "/LevelManager.json";
   int port = 8080;
   app.add_option("--bind", bind, "Address to listen on")->capture_default_str();
   app.add_option("--port", port, "TCP port to listen on (0: pick a free port and print it)")
@@ -75,7 +76,11 @@ int main(int argc, char** argv) {
   app.add_option("--catalogue", cataloguePath, "The game catalogue the client ships: its gameVersionName gives the default game version, its weapon prices and "
                  "VirtualCoins.CoinScoreValue the shop's prices and the coins a match can pay")
       ->capture_default_str();
-  app.add_option("--settings", settingsPath, "Settings file (script names, lifetimes, sign-in and HTTP limits, StartingCoins of new accounts)")
+  app.add_option("--level-table", levelTablePath,
+                 "The level table the client ships: the score of each level, for the coins a new level pays")
+      ->capture_default_str();
+  app.add_option("--settings", settingsPath, "Settings file (script names, lifetimes, sign-in and HTTP limits, StartingCoins of new accounts, "
+                 "NewLevelCoins, UnverifiedCoinsPerDay)")
       ->capture_default_str();
   app.add_option("--tls-cert", tlsCert, "PEM certificate: serve HTTPS (needs --tls-key)");
   app.add_option("--tls-key", tlsKey, "PEM private key of --tls-cert");
@@ -124,7 +129,7 @@ int main(int argc, char** argv) {
       loaded = vx::Fail(version.error());
   }
   if (loaded) loaded = backend::LoadSettings(settingsPath, config);
-  if (loaded) loaded = backend::LoadEconomyRules(cataloguePath, config.economy);
+  if (loaded) loaded = backend::LoadEconomyRules(cataloguePath, levelTablePath, config.economy);
   if (loaded) loaded = backend::LoadHttpLimits(settingsPath, limits);
   if (!loaded) {
     std::cerr << "vxfps-backend: " << loaded.error() << std::endl;

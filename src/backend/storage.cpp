@@ -94,6 +94,8 @@ const std::vector<std::string>& Migrations() {
          UPDATE outbox SET sent_at = created_at;)",
       R"(ALTER TABLE accounts ADD COLUMN coins_base_score BIGINT NOT NULL DEFAULT 0;
          ALTER TABLE accounts ADD COLUMN coins_earned BIGINT NOT NULL DEFAULT 0;
+         ALTER TABLE accounts ADD COLUMN unverified_coins_day BIGINT NOT NULL DEFAULT 0;
+         ALTER TABLE accounts ADD COLUMN unverified_coins BIGINT NOT NULL DEFAULT 0;
          UPDATE accounts SET coins_base_score = score;)",
   };
   return steps;
@@ -114,7 +116,8 @@ int32_t Clamped(int64_t value) {
 
 const char* kAccountColumns =
     "id, login_name, nick_name, email, password_hash, kills, deaths, score, coins, play_time, status, friends, "
-    "purchases, saved_ip, active, (SELECT COUNT(*) FROM bans WHERE bans.user_name = accounts.login_name)";
+    "purchases, saved_ip, active, (SELECT COUNT(*) FROM bans WHERE bans.user_name = accounts.login_name), "
+    "coins_base_score, coins_earned, unverified_coins_day, unverified_coins";
 
 }  // namespace
 
@@ -344,6 +347,10 @@ Account Storage::ReadAccount(const std::vector<std::string>& row) {
   a.savedIP = row[13];
   a.active = Number(row[14]) != 0;
   a.hasBanRecord = Number(row[15]) != 0;
+  a.coinsBaseScore = Number(row[16]);
+  a.coinsEarned = Number(row[17]);
+  a.unverifiedCoinsDay = Number(row[18]);
+  a.unverifiedCoins = Number(row[19]);
   return a;
 }
 
@@ -430,10 +437,13 @@ void Storage::SetPasswordHash(int64_t id, const std::string& hash) {
   Run("UPDATE accounts SET password_hash = $1 WHERE id = $2", {hash, id});
 }
 
-bool Storage::SaveEarnedCoins(int64_t id, int64_t balance, int64_t scorePerCoin) {
-  return Run("UPDATE accounts SET coins = $1, coins_earned = coins_earned + CASE WHEN $1 > coins THEN $1 - coins ELSE 0 END "
-             "WHERE id = $2 AND ($1 <= coins OR coins_earned + ($1 - coins) <= (score - coins_base_score) / $3)",
-             {balance, id, scorePerCoin})
+bool Storage::SetCoinsIfUnchanged(const Account& seen, int64_t balance, int64_t coinsEarned, int64_t unverifiedDay,
+                                  int64_t unverifiedCoins) {
+  return Run("UPDATE accounts SET coins = $1, coins_earned = $2, unverified_coins_day = $3, unverified_coins = $4 "
+             "WHERE id = $5 AND coins = $6 AND coins_earned = $7 AND unverified_coins_day = $8 AND unverified_coins = $9 "
+             "AND score = $10",
+             {balance, coinsEarned, unverifiedDay, unverifiedCoins, seen.id, seen.coins, seen.coinsEarned,
+              seen.unverifiedCoinsDay, seen.unverifiedCoins, seen.score})
              .changed > 0;
 }
 

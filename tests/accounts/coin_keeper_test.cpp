@@ -76,9 +76,9 @@ TEST_P(CoinKeeper, ALyingClientIsCorrectedOrRefusedAndTheHonestFlowWorks) {
   ASSERT_TRUE(StepUntil([&] { return Idle(); }));
   EXPECT_EQ(Stored("liar").coins, 1002);
   EXPECT_EQ(store_->LocalUser->Coins, 1002);
-  store_->SaveNewCoins(1);
+  store_->SaveNewCoins(2000);
   ASSERT_TRUE(StepUntil([&] { return Idle(); }));
-  EXPECT_EQ(Stored("liar").coins, 1002) << "2600 points paid 2 coins, not 3";
+  EXPECT_EQ(Stored("liar").coins, 1002) << "2600 points paid 2 coins and 4 levels' 800, and a day allows 500 more";
   EXPECT_EQ(store_->Unsaved().coins, 0) << "a refused gain is not sent again at the next sign-in";
 
   auto& shop = engine::GameObject::Create("Shop").AddComponent<vx_ShopManager>();

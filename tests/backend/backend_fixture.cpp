@@ -82,7 +82,8 @@ void BackendTest::SetUp() {
   config.maxMailsPerRecipient = 1000;
   config.clock = [this] { return now_.load(); };
   config.roomTicketKey = kRoomTicketKey;
-  EXPECT_TRUE(backend::LoadEconomyRules(std::string(VXFPS_DATA_DIR) + "/GameData.json", config.economy));
+  EXPECT_TRUE(backend::LoadEconomyRules(std::string(VXFPS_DATA_DIR) + "/GameData.json",
+                                        std::string(VXFPS_DATA_DIR) + "/LevelManager.json", config.economy));
   log_ = std::make_unique<backend::Log>(logText_, backend::LogLevel::Debug);
   server_ = std::make_unique<backend::Server>(std::move(config), backend::Storage::Open(database_->url()), *log_);
   auto started = server_->Start("127.0.0.1", 0);

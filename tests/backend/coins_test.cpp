@@ -1,5 +1,6 @@
 // The backend keeps the coins: new accounts start at its own balance, purchases cost the
-// catalogue's price, and coin saves add only what the saved score can have paid.
+// catalogue's price, and coin saves add only what the saved score has paid (match rewards and
+// new levels) and the day's allowance for what no rule can check.
 #include "backend_fixture.h"
 
 namespace backend_test {
@@ -74,18 +75,26 @@ TEST_P(Coins, APurchaseAddsToTheStoredRecordAndAnOwnedItemIsNotSoldAgain) {
   EXPECT_EQ(Stored("ann").coins, 1100);
 }
 
-TEST_P(Coins, ACoinSaveAddsOnlyWhatTheSavedScoreHasPaid) {
-  // One coin per 1000 points of score saved since registration (CoinScoreValue).
-  EXPECT_EQ(SaveCoins(1001), ErrorReply(RefusalCode::CoinsNotEarned)) << "no score saved yet";
-  EXPECT_EQ(SaveScore(2500), "success");
-  EXPECT_EQ(SaveCoins(1003), ErrorReply(RefusalCode::CoinsNotEarned)) << "2500 points pay 2 coins";
-  EXPECT_EQ(SaveCoins(1002), "save");
-  EXPECT_EQ(SaveCoins(1003), ErrorReply(RefusalCode::CoinsNotEarned)) << "the 2 coins were paid out";
+TEST_P(Coins, ACoinSaveAddsOnlyWhatTheSavedScoreHasPaidAndTheDaysAllowance) {
+  // The shipped rules: a coin per 1000 points of score, 200 coins per level reached, 500 coins a
+  // day beyond them (the lobby's rewarded videos).
+  const std::string notEarned = ErrorReply(RefusalCode::CoinsNotEarned);
+  EXPECT_EQ(SaveCoins(1501), notEarned) << "no score saved yet: the day's 500 only";
+  EXPECT_EQ(SaveCoins(1050), "save");
+  EXPECT_EQ(SaveCoins(1100), "save");
+  EXPECT_EQ(SaveCoins(1501), notEarned) << "100 of the day's 500 were used";
+  EXPECT_EQ(SaveScore(2500), "success");  // 2 coins, and level 4: 800 coins
+  EXPECT_EQ(SaveCoins(1100 + 802 + 401), notEarned);
+  EXPECT_EQ(SaveCoins(1100 + 802 + 400), "save");
+  EXPECT_EQ(SaveCoins(2303), notEarned) << "all paid out";
   EXPECT_EQ(SaveCoins(700), "save") << "a lower balance is the player's own";
-  EXPECT_EQ(SaveCoins(701), ErrorReply(RefusalCode::CoinsNotEarned));
-  EXPECT_EQ(SaveScore(3500), "success");
-  EXPECT_EQ(SaveCoins(701), "save");
-  EXPECT_EQ(Stored("ann").coins, 701);
+  EXPECT_EQ(SaveCoins(701), notEarned);
+  now_ += 24 * 3600;
+  EXPECT_EQ(SaveCoins(1200), "save") << "a new day's allowance";
+  EXPECT_EQ(SaveCoins(1201), notEarned);
+  EXPECT_EQ(SaveScore(3500), "success");  // one more coin and level 5: 200 more
+  EXPECT_EQ(SaveCoins(1401), "save");
+  EXPECT_EQ(Stored("ann").coins, 1401);
 }
 
 TEST_P(Coins, RegistrationStartsAtTheBackendsBalance) {
@@ -97,9 +106,9 @@ TEST_P(Coins, RegistrationStartsAtTheBackendsBalance) {
   EXPECT_EQ(rich.coins, 1000);
   auto session = SignIn("rich", "secret1");
   ASSERT_TRUE(session);
-  EXPECT_EQ(Reply(8, {{"coins", "1001"}, {"name", std::to_string(rich.id)}, {"session", session->session}}),
+  EXPECT_EQ(Reply(8, {{"coins", "1501"}, {"name", std::to_string(rich.id)}, {"session", session->session}}),
             ErrorReply(RefusalCode::CoinsNotEarned))
-      << "the score an account registers with pays no coins";
+      << "the score an account registers with pays no coins nor levels";
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, Coins, testing::Values(StorageKind::Sqlite, StorageKind::Postgres), StorageName);

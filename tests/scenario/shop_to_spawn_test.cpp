@@ -36,7 +36,8 @@ class ShopToSpawn : public MatchFixture {
     std::filesystem::create_directories(folder_);
     backend::BackendConfig config;
     ASSERT_TRUE(backend::LoadSettings(std::string(VXFPS_DATA_DIR) + "/backend/backend.json", config));
-    ASSERT_TRUE(backend::LoadEconomyRules(std::string(VXFPS_DATA_DIR) + "/GameData.json", config.economy));
+    ASSERT_TRUE(backend::LoadEconomyRules(std::string(VXFPS_DATA_DIR) + "/GameData.json",
+                                          std::string(VXFPS_DATA_DIR) + "/LevelManager.json", config.economy));
     config.secret = "scenario-secret";
     config.gameVersion = "1";
     config.passwordCost = backend::MinimumCost();

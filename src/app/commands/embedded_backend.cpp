@@ -46,7 +46,8 @@ vx::Result<void> EmbeddedBackend::Start(const std::string& gameVersion) {
   const std::filesystem::path data = device ? device->options().dataDir : std::filesystem::path("data");
   if (auto loaded = backend::LoadSettings((data / "backend" / "backend.json").string(), config); !loaded)
     return vx::Fail("the embedded backend: " + loaded.error());
-  if (auto loaded = backend::LoadEconomyRules((data / "GameData.json").string(), config.economy); !loaded)
+  if (auto loaded = backend::LoadEconomyRules((data / "GameData.json").string(),
+                                                (data / "LevelManager.json").string(), config.economy); !loaded)
     return vx::Fail("the embedded backend: " + loaded.error());
   config.secret = secret;
   config.gameVersion = gameVersion;
