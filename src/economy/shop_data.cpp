@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "accounts/database.h"
 #include "match/game_data.h"
 #include "match/level_manager.h"
 #include "platform/engine/resources.h"
@@ -22,13 +21,6 @@ std::vector<vx_ShopItemData> WeaponItems(const std::vector<vx_GunInfo>& weapons)
   for (size_t i = 0; i < weapons.size(); ++i)
     items.push_back({weapons[i].Name, weapons[i].Price, ShopItemType::Weapon, static_cast<int>(i), weapons[i]});
   return items;
-}
-
-bool OwnsWeapon(const vx_GunInfo& weapon, int weaponId) {
-  if (weapon.Price <= 0) return true;
-  const vx_DataBase* store = vx_DataBase::Instance();
-  if (!store) return true;
-  return store->LocalUser && store->LocalUser->ShopData.isItemPurchase(ShopItemType::Weapon, weaponId);
 }
 
 bool LevelLocked(const vx_GunInfo& weapon) {

@@ -29,9 +29,6 @@ void from_json(const nlohmann::json& json, vx_ShopData& data);
 // One Weapon item per catalogue weapon, in list order, the list index as its ID.
 std::vector<vx_ShopItemData> WeaponItems(const std::vector<vx_GunInfo>& weapons);
 
-// Whether the account owns the weapon for a loadout: free weapons always, bought ones with an
-// account, every weapon without an account service (offline play).
-bool OwnsWeapon(const vx_GunInfo& weapon, int weaponId);
 // The player's level is below the weapon's unlock level while the catalogue locks by level.
 bool LevelLocked(const vx_GunInfo& weapon);
 // "REQUIRE LEVEL: <level>".
