@@ -139,6 +139,11 @@ void AddClientCommand(CLI::App& app) {
   command->add_option("--matches", c.matches, "Lobby -> match -> lobby this many times")
       ->check(WholeNumber(0, 1000))
       ->capture_default_str();
+  command->add_option("--shop-after", c.shopAfterMatches,
+                      "With --account: after this many matches the autopilot buys the cheapest weapon it can afford, puts "
+                      "it in a class and plays the next matches with it (0: never)")
+      ->check(WholeNumber(0, 1000))
+      ->capture_default_str();
   command->add_option("--seed", options->seed, "Seed of every random draw, 0 to 2^64-1; also names the room")
       ->capture_default_str();
   command->add_flag("--realtime", c.realtime,

@@ -201,6 +201,7 @@ class ClientRun {
     choices.acceptConsent = c.options.acceptConsent;
     choices.account = c.options.account;
     choices.matches = c.options.matches;
+    choices.shopAfterMatches = c.options.shopAfterMatches;
     choices.roomName = c.options.room.empty() ? "Match " + std::to_string(c.options.seed) : c.options.room;
     choices.room = MatchRoomOptions(match, scene);
     choices.mapScene = scene.RealSceneName;

@@ -24,6 +24,7 @@ struct ClientOptions {
   AccountOptions account;  // no name: a guest
   bool acceptConsent = true;
   int matches = 1;
+  int shopAfterMatches = 1;  // signed in: shops once after this many matches (0: never)
   std::uint64_t seed = 1;
   bool realtime = false;  // always with a server: its round clock is the wall clock
   std::filesystem::path dataDir;  // the device's storage; empty: memory only

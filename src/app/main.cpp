@@ -4,6 +4,7 @@
 
 #include "app/client_command.h"
 #include "app/commands/account_commands.h"
+#include "app/commands/economy_commands.h"
 #include "app/customize_command.h"
 #include "app/match_command.h"
 #include "app/sim_command.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   AddReplayCommand(app);
   AddRenderCommand(app);
   AddAccountCommands(app);
+  AddEconomyCommands(app);
   AddStaffPasswordCommand(app);
   AddCustomizeCommand(app);
   app.footer("Run 'vxfps SUBCOMMAND --help' for the options of a subcommand.");

@@ -8,6 +8,8 @@
 #include "accounts/login_pro.h"
 #include "app/match_runner.h"
 #include "app/terminal_presenter.h"
+#include "economy/class_customize.h"
+#include "economy/shop_manager.h"
 #include "match/game_data.h"
 #include "match/game_finish.h"
 #include "match/properties_keys.h"
@@ -98,6 +100,8 @@ void UserAutopilot::Update(float dt) {
     SignInScreen();
   } else if (data && scene == data->MainMenuScene) {
     Lobby();
+  } else if (scene == "ClassCustomizer") {
+    ClassScreen();
   } else if (engine::FindObjectOfType<vx_GameFinish>(true)) {
     Match(dt);
   } else if (customizer_.active()) {
@@ -179,6 +183,7 @@ void UserAutopilot::Lobby() {
     done_ = true;
     return;
   }
+  if (Shop()) return;
   const net::ClientState state = client_->state();
   if (state == net::ClientState::Disconnected) {
     if (connectRequested_) return Fail(LostConnection(client_->lastDisconnectCause()));
@@ -202,6 +207,88 @@ void UserAutopilot::Lobby() {
     roomTries_ = 1;
     client_->JoinRoom(RoomName());
   }
+}
+
+bool UserAutopilot::Shop() {
+  if (shopStep_ == ShopStep::Done || choices_.shopAfterMatches <= 0 || matchesPlayed_ < choices_.shopAfterMatches ||
+      roomStep_ != RoomStep::None || shoppedAfterMatch_ == matchesPlayed_)
+    return false;
+  vx_DataBase* store = vx_DataBase::Instance();
+  if (!store || !store->LocalUser || store->isGuest()) {
+    shopStep_ = ShopStep::Done;
+    return false;
+  }
+  vx_ShopManager* shop = engine::FindObjectOfType<vx_ShopManager>(true);
+  if (!shop) shop = &engine::GameObject::Create("Shop").AddComponent<vx_ShopManager>();
+  if (shopStep_ == ShopStep::None) shopStep_ = ShopStep::Open;
+  if (!shop->Ready() || shop->bussy) return true;
+  if (shopStep_ == ShopStep::Open) {
+    // The cheapest weapon on sale that the coins cover and the level allows.
+    const vx_ShopItemUI* choice = nullptr;
+    for (const vx_ShopItemUI& entry : shop->Entries)
+      if (!entry.isOwned && !entry.LevelLock && entry.Info.Price <= store->LocalUser->Coins &&
+          (!choice || entry.Info.Price < choice->Info.Price))
+        choice = &entry;
+    if (!choice) {
+      // Another look after the next match, with its coins and score.
+      report_("shop", "nothing to buy yet (coins " + std::to_string(store->LocalUser->Coins) + ")",
+              {{"coins", store->LocalUser->Coins}});
+      shoppedAfterMatch_ = matchesPlayed_;
+      shopStep_ = ShopStep::None;
+      return false;
+    }
+    boughtWeapon_ = choice->ID;
+    shop->OnBuy(*choice);
+    shop->BuyCurrent();
+    shopStep_ = ShopStep::Buying;
+    return true;
+  }
+  if (shopStep_ == ShopStep::Buying) {
+    if (shop->LastMessage != "Purchase successfully") {
+      report_("shop", "the purchase failed: " + shop->LastMessage, {{"weapon", boughtWeapon_}, {"message", shop->LastMessage}});
+      shoppedAfterMatch_ = matchesPlayed_;
+      shopStep_ = ShopStep::None;
+      return false;
+    }
+    const vx_GunInfo& weapon = vx_GameData::LoadedOrDefaults().AllWeapons[static_cast<size_t>(boughtWeapon_)];
+    report_("shop", "bought " + weapon.Name + " for " + std::to_string(weapon.Price) + ", coins left " +
+                        std::to_string(store->LocalUser->Coins),
+            {{"weapon", boughtWeapon_}, {"name", weapon.Name}, {"price", weapon.Price}, {"coins", store->LocalUser->Coins}});
+    shopStep_ = ShopStep::Dressing;
+    vx_UtilityHelper::LoadLevel("ClassCustomizer");
+    return true;
+  }
+  return shopStep_ == ShopStep::Dressing;
+}
+
+void UserAutopilot::ClassScreen() {
+  vx_ClassCustomize* screen = engine::FindObjectOfType<vx_ClassCustomize>(true);
+  if (!screen || acted_ || shopStep_ != ShopStep::Dressing) return;
+  acted_ = true;
+  shopStep_ = ShopStep::Done;
+  // The class screen ends the link to the room service; the lobby makes a new one.
+  connectRequested_ = false;
+  const vx_GunInfo& weapon = vx_GameData::LoadedOrDefaults().AllWeapons[static_cast<size_t>(boughtWeapon_)];
+  if (!weapon.allClass) screen->ChangeClass(weapon.playerClass);
+  int slot = 0;
+  switch (weapon.Type) {
+    case GunType::Pistol: slot = 1; break;
+    case GunType::Knife: slot = 2; break;
+    case GunType::Grenade: slot = 3; break;
+    default: slot = 0; break;
+  }
+  screen->ShowList(slot);
+  const auto entry = std::find_if(screen->PanelWeaponList.begin(), screen->PanelWeaponList.end(),
+                                  [&](const vx_ClassInfoUI& e) { return e.ID == boughtWeapon_; });
+  if (entry == screen->PanelWeaponList.end() || !entry->selectable) {
+    report_("loadout", weapon.Name + " can't go in the " + ToString(screen->m_Class) + " class", {{"weapon", boughtWeapon_}});
+  } else {
+    const std::string slotName = std::array<const char*, 4>{"primary", "secondary", "knife", "grenade"}[static_cast<size_t>(slot)];
+    screen->Press(*entry);
+    report_("loadout", std::string(ToString(screen->m_Class)) + " class: " + weapon.Name + " as " + slotName,
+            {{"class", ToString(screen->m_Class)}, {"weapon", boughtWeapon_}, {"slot", slotName}});
+  }
+  screen->ReturnToScene();
 }
 
 void UserAutopilot::OnJoinRoomFailed(net::ErrorCode, const std::string& message) {

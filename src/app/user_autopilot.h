@@ -3,7 +3,9 @@
 // touch player would, found by their names and captions. It answers the consent panel, signs
 // in or plays as a guest, makes or joins the room in the lobby and loads its map, plays the
 // match with the match autopilot, reads the result screen and goes back to the lobby, as many
-// times as asked. What it sees and decides is handed to `report` as it happens.
+// times as asked. Signed in, from `shopAfterMatches` matches on it looks into the shop after each
+// match until it buys once: the cheapest weapon its coins and level allow, which it puts in a
+// class on the class screen and plays the next matches with. What it sees and decides is handed to `report` as it happens.
 #pragma once
 
 #include <functional>
@@ -19,7 +21,7 @@
 struct ClientEvent {
   double time = 0;
   std::string device;
-  std::string kind;    // "scene", "consent", "sign_in", "room", "result", "lobby", "done", "error"
+  std::string kind;    // "scene", "consent", "sign_in", "room", "result", "lobby", "shop", "loadout", "done", "error"
   std::string text;    // the readable line
   nlohmann::json fields;  // the same as named values, for the JSON form
 };
@@ -28,6 +30,7 @@ struct UserChoices {
   bool acceptConsent = true;
   AccountOptions account;  // no name: plays as a guest
   int matches = 1;         // lobby -> match -> lobby this many times
+  int shopAfterMatches = 1;  // signed in: goes shopping once after this many matches (0: never)
   // The room made in the lobby (or joined when another player made it first).
   std::string roomName = "Match";
   net::RoomOptions room;
@@ -69,6 +72,9 @@ class UserAutopilot : public net::RoomCallbacks {
   void ContinueAfterSignIn();
   void Lobby();
   void Match(float dt);
+  // The lobby's shop, then the class screen: true while shopping holds the lobby's room step.
+  bool Shop();
+  void ClassScreen();
   void Fail(const std::string& why);
   // The room for the next match: "<roomName> <n>".
   std::string RoomName() const;
@@ -93,6 +99,9 @@ class UserAutopilot : public net::RoomCallbacks {
   // After every odd-numbered match the person fits an attachment at the weapon customizer.
   CustomizerAutopilot customizer_;
   int customizedAfter_ = 0;
+  enum class ShopStep { None, Open, Buying, Dressing, Done } shopStep_ = ShopStep::None;
+  int boughtWeapon_ = -1;
+  int shoppedAfterMatch_ = -1;  // the shop was visited after this match without a purchase
   bool done_ = false;
   std::string failure_;
 };

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "accounts/protocol/protocol.h"
+#include "backend/economy.h"
 #include "backend/failure_limiter.h"
 #include "backend/log.h"
 #include "backend/mailer.h"
@@ -43,6 +44,7 @@ struct BackendConfig {
   int64_t activeLatelySeconds = 7 * 24 * 3600;  // "active lately" in the game statistics
   std::string publicUrl;                // base of activation links, with the trailing "/"
   std::string roomTicketKey;            // signs the room service's sign-in tickets; empty: none given
+  EconomyRules economy;                 // prices, the coin rule, the starting balance; none: nothing sells, no coins earned
   std::function<int64_t()> clock;       // seconds; the system clock when empty
 
   static std::array<std::string, account_protocol::kScriptCount> DefaultScriptNames();

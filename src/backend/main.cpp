@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
   std::string logLevelText = "info", passwordCost = "interactive", publicUrl;
   std::string settingsPath = std::string(VXFPS_DATA_DIR) + "/backend/backend.json";
   std::string cataloguePath = std::string(VXFPS_DATA_DIR) + "/GameData.json";
+  std::string levelTablePath = std::string(VXFPS_DATA_DIR) + "/LevelManager.json";
   int port = 8080;
   app.add_option("--bind", bind, "Address to listen on")->capture_default_str();
   app.add_option("--port", port, "TCP port to listen on (0: pick a free port and print it)")
@@ -73,9 +74,14 @@ int main(int argc, char** argv) {
   app.add_option("--game-version", gameVersion,
                  "Game version text of the start-up reply (default: the settings file's GameVersion if it has one, "
                  "else what the client reports: the catalogue's gameVersionName followed by " VXFPS_VERSION ")");
-  app.add_option("--catalogue", cataloguePath, "The game catalogue whose gameVersionName gives the default game version")
+  app.add_option("--catalogue", cataloguePath, "The game catalogue the client ships: its gameVersionName gives the default game version, its weapon prices and "
+                 "VirtualCoins.CoinScoreValue the shop's prices and the coins a match can pay")
       ->capture_default_str();
-  app.add_option("--settings", settingsPath, "Settings file (script names, lifetimes, sign-in and HTTP limits)")
+  app.add_option("--level-table", levelTablePath,
+                 "The level table the client ships: the score of each level, for the coins a new level pays")
+      ->capture_default_str();
+  app.add_option("--settings", settingsPath, "Settings file (script names, lifetimes, sign-in and HTTP limits, StartingCoins of new accounts, "
+                 "NewLevelCoins, UnverifiedCoinsPerDay)")
       ->capture_default_str();
   app.add_option("--tls-cert", tlsCert, "PEM certificate: serve HTTPS (needs --tls-key)");
   app.add_option("--tls-key", tlsKey, "PEM private key of --tls-cert");
@@ -131,6 +137,7 @@ int main(int argc, char** argv) {
       loaded = vx::Fail(version.error());
   }
   if (loaded) loaded = backend::LoadSettings(settingsPath, config);
+  if (loaded) loaded = backend::LoadEconomyRules(cataloguePath, levelTablePath, config.economy);
   if (loaded) loaded = backend::LoadHttpLimits(settingsPath, limits);
   if (!loaded) {
     std::cerr << "vxfps-backend: " << loaded.error() << std::endl;

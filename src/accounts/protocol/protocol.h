@@ -45,7 +45,8 @@ enum class LoginErrorCode { UserNotExist = 1, PasswordIncorrect, UserAlreadyRegi
 // attempt limits, sessions, reset keys, staff rights, balances), answered the same way as those:
 // the decimal number alone, from 100 up so that the two ranges never meet.
 enum class RefusalCode { BadRequest = 100, InvalidText, TooManyAttempts, SessionRequired, ResetKeyInvalid,
-                         StaffOnly, NotEnoughCoins, TicketNotFound, AccountBanned, RequestReplayed };
+                         StaffOnly, NotEnoughCoins, TicketNotFound, AccountBanned, RequestReplayed,
+                         CoinsNotEarned, WrongPrice, NotForSale };
 // The sign-in screen's text for a refusal reply: the message of a LoginErrorCode or RefusalCode,
 // "Error code not define: " plus the reply for another integer, "Unknown error: " plus the reply
 // for a non-integer.

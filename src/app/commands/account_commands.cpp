@@ -23,6 +23,7 @@
 #include "backend/server.h"
 #include "match/game_data.h"
 #include "platform/engine/device.h"
+#include "platform/engine/prefs.h"
 #include "platform/services/credential_store.h"
 #include "platform/web/web_client.h"
 

@@ -1,4 +1,5 @@
 #include "app/commands/command_session.h"
+#include "platform/engine/prefs.h"
 
 #include <sodium.h>
 #include <termios.h>
@@ -170,4 +171,12 @@ std::string PlainText(const std::string& text) {
     }
   }
   return plain;
+}
+
+int RunSignedIn(const std::string& backendUrl, const std::string& name, const std::function<int(const StepDevice&)>& work) {
+  Session session(backendUrl);
+  if (!session.Open() || !SignIn(session, name, false)) return 1;
+  const int code = work([&](const std::function<bool()>& done, int seconds) { return session.Step(done, seconds); });
+  engine::PlayerPrefs::Save();
+  return code;
 }

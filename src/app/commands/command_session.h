@@ -52,3 +52,10 @@ std::string PlainText(const std::string& text);
 // other name is asked for); prompts for what is missing otherwise. Remembered credentials stay
 // remembered.
 bool SignIn(Session& session, const std::string& name, bool remember);
+
+// Steps the signed-in device until `done` holds; false after `seconds` of real time.
+using StepDevice = std::function<bool(const std::function<bool()>& done, int seconds)>;
+// Starts the device (and the embedded backend without a URL), signs in with the remembered
+// credentials or prompts (`name` when given), then runs `work` on the signed-in device and
+// returns its exit code; 1 when the backend can't be reached or the sign-in fails.
+int RunSignedIn(const std::string& backendUrl, const std::string& name, const std::function<int(const StepDevice&)>& work);

@@ -7,6 +7,7 @@
 #include "accounts/sign_in_screen.h"
 #include "app/scenes/customizer_scene.h"
 #include "app/scenes/match_scene.h"
+#include "economy/class_customize.h"
 #include "match/game_data.h"
 #include "match/game_finish.h"
 #include "platform/engine/game_object.h"
@@ -125,6 +126,14 @@ void BuildPlaceholderScene(engine::Scene& scene) {
   Child(root, "Title").AddComponent<engine::Text>().text = scene.name();
 }
 
+void BuildClassCustomizerScene(engine::Scene& scene) {
+  engine::BuildScope build(scene);
+  engine::GameObject& root = engine::GameObject::Create("ClassCustomizer");
+  root.AddComponent<engine::Canvas>();
+  vx_ClassCustomize& screen = root.AddComponent<vx_ClassCustomize>();
+  screen.SceneToReturn = "MainMenu";
+}
+
 bool RegisterClientScenes(engine::SceneManager& scenes) {
   scenes.RegisterScene("Init", &BuildStartScene);
   scenes.RegisterScene("Login", &BuildLoginScene);
@@ -132,7 +141,8 @@ bool RegisterClientScenes(engine::SceneManager& scenes) {
   scenes.RegisterScene("Customizer", &BuildCustomizerScene);
   scenes.RegisterScene("Ranking", &BuildRankingScene);
   scenes.RegisterScene("AdminPanel", &BuildAdminPanelScene);
-  for (const char* placeholder : {"ClassCustomizer", "MainMenu"})
+  scenes.RegisterScene("ClassCustomizer", &BuildClassCustomizerScene);
+  for (const char* placeholder : {"MainMenu"})
     scenes.RegisterScene(placeholder, &BuildPlaceholderScene);
 
   std::vector<std::string> maps;

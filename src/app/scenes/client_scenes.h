@@ -1,8 +1,8 @@
 // The client's build scenes: the start screen ("Init", consent panel and logo), the sign-in
 // scene ("Login"), the loading scene ("LoadingScene"), the weapon customizer ("Customizer"), the
-// ranking ("Ranking"), the staff's administration scene ("AdminPanel"), a placeholder each for the
-// scenes later screens fill ("ClassCustomizer", "MainMenu"), and every map scene of the
-// catalogue; and the build list: the fixed scenes, then the catalogue's maps in its order.
+// ranking ("Ranking"), the staff's administration scene ("AdminPanel"), the class screen
+// ("ClassCustomizer"), a placeholder for the scene a later screen fills ("MainMenu"), and every
+// map scene of the catalogue; and the build list: the fixed scenes, then the catalogue's maps in its order.
 #pragma once
 
 #include "platform/engine/scene.h"
@@ -18,5 +18,6 @@ void BuildLoadingScene(engine::Scene& scene);
 void BuildLoginScene(engine::Scene& scene);
 void BuildRankingScene(engine::Scene& scene);
 void BuildAdminPanelScene(engine::Scene& scene);
+void BuildClassCustomizerScene(engine::Scene& scene);
 // A titled, empty screen for a scene that a later screen replaces.
 void BuildPlaceholderScene(engine::Scene& scene);
