@@ -134,6 +134,14 @@ class ClientRun {
         error = "no map named \"" + c.options.map + "\" (maps: " + JoinedMapNames(*data) + ")";
         return kClientBadOptions;
       }
+      if (!c.options.want.map.empty()) {
+        const SceneInfo* wanted = FindCatalogueScene(*data, c.options.want.map);
+        if (!wanted) {
+          error = "--want: no map named \"" + c.options.want.map + "\" (maps: " + JoinedMapNames(*data) + ")";
+          return kClientBadOptions;
+        }
+        c.options.want.map = wanted->ShowName;
+      }
       if (!ReachBackend(c, data->GameVersion(), error) || !ReachRoomService(c, error)) return kClientFailed;
       // A map that cannot be read is logged; the others can still be played.
       RegisterClientScenes(c.device->scenes());
@@ -184,21 +192,21 @@ class ClientRun {
     return true;
   }
 
-  std::unique_ptr<UserAutopilot> MakeAutopilot(Client& c, const vx_GameData& data, const SceneInfo& scene) {
-    MatchOptions match;
-    match.mode = c.options.mode;
-    match.roundSeconds = c.options.roundSeconds;
-    match.maxKills = c.options.maxKills;
-    match.players = c.options.players;
-    match.bots = c.options.bots;
+  std::unique_ptr<UserAutopilot> MakeAutopilot(Client& c, const vx_GameData& /*data*/, const SceneInfo& scene) {
     UserChoices choices;
     choices.acceptConsent = c.options.acceptConsent;
     choices.account = c.options.account;
     choices.matches = c.options.matches;
-    choices.roomName = c.options.room.empty() ? "Match " + std::to_string(c.options.seed) : c.options.room;
-    choices.room = MatchRoomOptions(match, scene);
-    choices.mapScene = scene.RealSceneName;
-    choices.gameVersion = data.GameVersion();
+    choices.roomName = c.options.room;
+    choices.want = c.options.want;
+    choices.roomPassword = c.options.roomPassword;
+    // The room made when nothing listed fits is one the wishes would pick.
+    choices.room.map = c.options.want.map.empty() ? scene.ShowName : c.options.want.map;
+    choices.room.mode = c.options.want.mode.value_or(c.options.mode);
+    choices.room.roundSeconds = c.options.roundSeconds;
+    choices.room.maxKills = c.options.maxKills;
+    choices.room.players = c.options.players;
+    choices.room.bots = c.options.bots;
     choices.lobbyOnly = terminal_.out != nullptr;
     engine::Device& device = *c.device;
     auto report = [this, &device](const std::string& kind, const std::string& text, nlohmann::json fields) {

@@ -34,7 +34,9 @@ struct ClientOptions {
   int maxKills = 0;
   int players = 8;
   bool bots = true;
-  std::string room;  // its name, numbered per match; empty: "Match <seed>"
+  std::string room;  // its name, numbered per match; empty: the rooms are chosen by `want`
+  RoomWishes want;   // the listed rooms that fit; none: the quick match
+  std::string roomPassword;  // a private room: made with it, or joined with it
   engine::LogLevel logLevel = engine::LogLevel::Error;
   // Simulated seconds in rooms after which the run is given up; 0: enough for every match.
   float giveUpAfter = 0;

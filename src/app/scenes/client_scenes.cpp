@@ -5,6 +5,7 @@
 
 #include "accounts/sign_in_screen.h"
 #include "app/scenes/match_scene.h"
+#include "lobby/lobby_screen.h"
 #include "match/game_data.h"
 #include "match/game_finish.h"
 #include "platform/engine/game_object.h"
@@ -106,6 +107,11 @@ void BuildLoginScene(engine::Scene& scene) {
   BuildSignInScreen();
 }
 
+void BuildMainMenuScene(engine::Scene& scene) {
+  engine::BuildScope build(scene);
+  BuildLobbyScreen();
+}
+
 void BuildPlaceholderScene(engine::Scene& scene) {
   engine::BuildScope build(scene);
   engine::GameObject& root = engine::GameObject::Create(scene.name() + "Placeholder");
@@ -117,7 +123,8 @@ bool RegisterClientScenes(engine::SceneManager& scenes) {
   scenes.RegisterScene("Init", &BuildStartScene);
   scenes.RegisterScene("Login", &BuildLoginScene);
   scenes.RegisterScene("LoadingScene", &BuildLoadingScene);
-  for (const char* placeholder : {"Ranking", "Customizer", "ClassCustomizer", "MainMenu"})
+  scenes.RegisterScene("MainMenu", &BuildMainMenuScene);
+  for (const char* placeholder : {"Ranking", "Customizer", "ClassCustomizer"})
     scenes.RegisterScene(placeholder, &BuildPlaceholderScene);
 
   std::vector<std::string> maps;

@@ -1,6 +1,6 @@
 // The client's build scenes: the start screen ("Init", consent panel and logo), the sign-in
-// scene ("Login"), the loading scene ("LoadingScene"), a placeholder each for the scenes later
-// screens fill ("Ranking", "Customizer", "ClassCustomizer", "MainMenu"), and every map scene of
+// scene ("Login"), the loading scene ("LoadingScene"), the lobby ("MainMenu"), a placeholder each
+// for the scenes later screens fill ("Ranking", "Customizer", "ClassCustomizer"), and every map scene of
 // the catalogue; and the build list: the fixed scenes, then the catalogue's maps in its order.
 #pragma once
 
@@ -15,5 +15,6 @@ bool RegisterClientScenes(engine::SceneManager& scenes);
 void BuildStartScene(engine::Scene& scene);
 void BuildLoadingScene(engine::Scene& scene);
 void BuildLoginScene(engine::Scene& scene);
+void BuildMainMenuScene(engine::Scene& scene);
 // A titled, empty screen for a scene that a later screen replaces.
 void BuildPlaceholderScene(engine::Scene& scene);
