@@ -28,6 +28,8 @@ constexpr float kFrame = SimulationClock::kFrame;
 constexpr float kSaveWaitSeconds = 30.0f;
 // Frames between two looks of the terminal presenter at the screen.
 constexpr int kFramesPerLook = 15;
+// The longest round time of the lobby's list (a quick match's room may have it).
+constexpr int kLongestLobbyRound = 1200;
 // Wall seconds the screens outside rooms (start, sign-in, lobby) may take in all.
 constexpr int kScreensWallSeconds = 120;
 
@@ -231,9 +233,11 @@ class ClientRun {
   float GiveUpInRooms() const {
     float seconds = 0;
     for (const auto& c : clients_) {
-      const float own = c->options.giveUpAfter > 0
-                            ? c->options.giveUpAfter
-                            : static_cast<float>(std::max(1, c->options.matches) * (c->options.roundSeconds + 240));
+      // A quick match may land in a room of any round time the lobby offers.
+      const bool quickMatch = c->options.room.empty() && !c->options.want.any() && c->options.roomPassword.empty();
+      const int round = quickMatch ? std::max(c->options.roundSeconds, kLongestLobbyRound) : c->options.roundSeconds;
+      const float own = c->options.giveUpAfter > 0 ? c->options.giveUpAfter
+                                                   : static_cast<float>(std::max(1, c->options.matches) * (round + 240));
       seconds = std::max(seconds, own);
     }
     return seconds;
