@@ -192,8 +192,8 @@ void UserAutopilot::Lobby(float dt) {
   if (choices_.lobbyOnly) return;
   vx_Lobby* lobby = engine::FindObjectOfType<vx_Lobby>(true);
   if (!lobby) return;
-  if (!choicesOffered_) {
-    choicesOffered_ = true;
+  if (offeredTo_.get() != lobby) {
+    offeredTo_ = lobby;
     OfferRoomChoices(*lobby, choices_.room);
   }
   if (roomStep_ != RoomStep::None) return;

@@ -14,6 +14,7 @@
 
 #include "app/autopilot.h"
 #include "app/match_account.h"
+#include "platform/engine/object.h"
 #include "match/match_types.h"
 #include "platform/net/room_client.h"
 #include <nlohmann/json.hpp>
@@ -118,7 +119,7 @@ class UserAutopilot : public net::RoomCallbacks {
   float listFor_ = 0;  // seconds the room list is read before choosing
   bool connectSeen_ = false;  // the lobby linked up with the room service: the link's end is a failure
   bool randomFailed_ = false;  // the quick match found no room and made one
-  bool choicesOffered_ = false;
+  engine::Handle<vx_Lobby> offeredTo_;  // the lobby whose lists offer the room choices
   Autopilot match_;
   bool resultRead_ = false;
   float lobbyIn_ = -1;  // seconds until the result screen's lobby button is pressed

@@ -251,3 +251,23 @@ TEST_F(LobbyScenario, TheKickIdleAndPingNoticesShowOnReturnToTheLobby) {
 
 }  // namespace
 }  // namespace scenario
+
+namespace scenario {
+namespace {
+
+TEST_F(LobbyScenario, ChangingTheRegionReconnectsThereAndListsThatRegionsRooms) {
+  engine::Device& asia = AddDevice("asia");
+  engine::Device& mover = AddDevice("mover");
+  EXPECT_EQ(Client(mover).region(), "asia");
+  CreateRoom(asia, "Far east", "");
+  ASSERT_TRUE(Listed(mover, 1));
+  On(mover, [&] { Lobby(mover)->RegionDropdown->SetValue(1); });
+  ASSERT_TRUE(Until([&] { return Client(mover).region() == "usw" && Client(mover).inLobby(); }));
+  EnterLobby(mover);
+  EXPECT_TRUE(Entries(mover).empty());  // the asia room is not listed in usw
+  On(mover, [&] { EXPECT_EQ(engine::PlayerPrefs::GetString(PropertiesKeys::PreferredRegion), "usw"); });
+  EXPECT_FALSE(Shows(mover, Lobby(mover)->MenusUI[vx_Lobby::kDisconnectWindow]));
+}
+
+}  // namespace
+}  // namespace scenario
