@@ -225,7 +225,7 @@ void UserAutopilot::ChooseRoom(vx_Lobby& lobby) {
     if (!join || !join->Click()) continue;
     roomStep_ = RoomStep::Joining;
     const std::string name = entry->cacheInfo.name;
-    report_("lobby", "joins " + name + " from the room list", {{"room", name}, {"private", entry->isPrivate()}});
+    report_("room_list", "joins " + name + " from the room list", {{"room", name}, {"private", entry->isPrivate()}});
     if (entry->isPrivate()) {
       // The password window is up: the password is typed and confirmed.
       if (!lobby.RoomPasswordInput) return Fail("the lobby asks for no room password");
@@ -241,7 +241,7 @@ void UserAutopilot::ChooseRoom(vx_Lobby& lobby) {
     if (!quick) return Fail("the lobby offers no quick match");
     roomStep_ = RoomStep::QuickMatch;
     randomFailed_ = false;
-    report_("lobby", "quick match", {{"quick_match", true}});
+    report_("room_list", "quick match", {{"quick_match", true}});
     quick->Click();
     return;
   }
@@ -290,7 +290,7 @@ void UserAutopilot::MakeRoom(vx_Lobby& lobby) {
 // Back to the room list for another look (a room made by someone else at the same moment, a
 // room that filled up).
 void UserAutopilot::Retry(const std::string& why) {
-  report_("lobby", why, {{"retry", true}});
+  report_("room_list", why, {{"retry", true}});
   roomStep_ = RoomStep::None;
   listFor_ = kListSeconds;
   if (vx_Lobby* lobby = engine::FindObjectOfType<vx_Lobby>(true)) lobby->ChangeWindow(lobby->MainMenuWindow);

@@ -22,7 +22,9 @@
 struct ClientEvent {
   double time = 0;
   std::string device;
-  std::string kind;    // "scene", "consent", "sign_in", "room", "result", "lobby", "done", "error"
+  // "scene", "consent", "sign_in", "room_list" (a choice in the lobby), "room", "result",
+  // "lobby" (back from a match), "done", "error"
+  std::string kind;
   std::string text;    // the readable line
   nlohmann::json fields;  // the same as named values, for the JSON form
 };

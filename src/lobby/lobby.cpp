@@ -350,7 +350,14 @@ void vx_Lobby::ClosePassField() {
   ShowWindow(kRoomPasswordWindow, false);
 }
 
+void vx_Lobby::BackToServiceLobby() {
+  // A refused join or creation leaves the service's lobby: back in it, the list stays current.
+  net::RoomClient& client = net::Client();
+  if (client.state() == net::ClientState::ConnectedToMaster) client.JoinLobby();
+}
+
 void vx_Lobby::OnJoinRoomFailed(net::ErrorCode code, const std::string& message) {
+  BackToServiceLobby();
   if (code == net::ErrorCode::WrongSecret) {
     SetText(PasswordMessageText, kWrongRoomPassword);
     SetMessage(kWrongRoomPassword);
@@ -360,6 +367,7 @@ void vx_Lobby::OnJoinRoomFailed(net::ErrorCode code, const std::string& message)
 }
 
 void vx_Lobby::OnCreateRoomFailed(net::ErrorCode, const std::string& message) {
+  BackToServiceLobby();
   SetMessage("Could not create the room: " + message);
 }
 

@@ -157,6 +157,7 @@ class vx_Lobby : public engine::Behaviour, private net::RoomCallbacks {
   void ConnectToService();
   void ConnectToRegion(int entry);
   void CreatePublicRoom();
+  void BackToServiceLobby();
   void FillGameModes();
   void LoadSettings();
   void SetUpTexts();

@@ -160,7 +160,7 @@ TEST(LobbyClients, TwoMakeRoomsTwoJoinThemFromTheListAndAllFourPlayAndReturn) {
   EXPECT_EQ(rooms[1]["map"], "Warehouses");
   EXPECT_EQ(rooms[1]["mode"], "FFA");
   EXPECT_TRUE(rooms[1]["private"].get<bool>());
-  EXPECT_TRUE(clients[3]->WaitFor("lobby", 0, [](const nlohmann::json& e) { return e.value("private", false); }));
+  EXPECT_TRUE(clients[3]->WaitFor("room_list", 0, [](const nlohmann::json& e) { return e.value("private", false); }));
   std::filesystem::remove_all(home);
 }
 
