@@ -181,14 +181,19 @@ void AddClientCommand(CLI::App& app) {
                       "(a random open room, or a new \"[PUBLIC] ...\" one)");
   command->add_option("--room-password", c.roomPassword,
                       "Join a private room that fits with this password, or make one with it; the room service checks it "
-                      "and no listing shows it");
+                      "and no listing shows it (VXFPS_ROOM_PASSWORD keeps it out of the process list)")
+      ->envname("VXFPS_ROOM_PASSWORD");
   command->add_option("--map", c.map, "Map of the room the autopilot makes, by its shown or scene name (--want map wins)")
       ->capture_default_str();
   command->add_option("--mode", options->mode, "Game mode of that room: TDM, FFA, CTF or DM (--want mode wins)")
       ->capture_default_str();
-  command->add_option("--time", c.roundSeconds, "Round time in seconds")->check(WholeNumber(10, 3600))->capture_default_str();
-  command->add_option("--kills", c.maxKills, "Kill limit; 0: none")->check(WholeNumber(0, 1000))->capture_default_str();
-  command->add_option("--players", c.players, "Room size")->check(WholeNumber(2, 16))->capture_default_str();
+  command
+      ->add_option("--time", c.roundSeconds,
+                   "Round time in seconds of the room the autopilot makes (a quick match takes the room's own)")
+      ->check(WholeNumber(10, 3600))
+      ->capture_default_str();
+  command->add_option("--kills", c.maxKills, "Kill limit of that room; 0: none; flag captures for CTF")->check(WholeNumber(0, 1000))->capture_default_str();
+  command->add_option("--players", c.players, "Size of that room")->check(WholeNumber(2, 16))->capture_default_str();
   command->add_flag("--no-bots", options->noBots, "Make the room without bots (default: with bots)");
   command->add_option("--room", c.room,
                       "Name of the room joined from the list or made, numbered per match (\"<name> 1\", ...); clients "

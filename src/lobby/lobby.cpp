@@ -270,6 +270,11 @@ void vx_Lobby::OnConnectedToMaster() {
 
 void vx_Lobby::OnJoinedLobby() {
   engine::Debug::Log("Player joined to the lobby: " + net::Client().userId());
+  if (pendingJoin_) {
+    const auto [name, password] = std::move(*pendingJoin_);
+    pendingJoin_.reset();
+    net::Client().JoinRoom(name, password);
+  }
   if (FadeImage) FadeImage->SetActive(false);
   ShowWindow(kChangeServerWindow, false);
   ShowWindow(MainMenuWindow, true);
@@ -278,6 +283,7 @@ void vx_Lobby::OnJoinedLobby() {
 }
 
 void vx_Lobby::OnDisconnected(net::DisconnectCause cause) {
+  pendingJoin_.reset();
   if (cause != net::DisconnectCause::DisconnectByClientLogic) {
     if (FadeImage) FadeImage->SetActive(false);
     ShowWindow(kDisconnectWindow, true);
@@ -306,6 +312,9 @@ void vx_Lobby::OnRoomListUpdate(const std::vector<net::RoomInfo>& rooms) {
   for (const engine::Handle<vx_RoomInfo>& entry : CacheRoomList)
     if (entry) engine::Destroy(&entry->gameObject());
   CacheRoomList.clear();
+  if (checkingRoom)
+    for (const net::RoomInfo& room : rooms)
+      if (room.name == checkingRoom->name) checkingRoom = room;
   SetText(NoRoomsText, rooms.empty() ? std::string(vx_GameTexts::NoRoomsCreated) : std::string());
   if (!RoomListPanel) return;
   for (const net::RoomInfo& room : rooms) {
@@ -318,11 +327,17 @@ void vx_Lobby::OnRoomListUpdate(const std::vector<net::RoomInfo>& rooms) {
 void vx_Lobby::ShowMaxPingMessage() { ShowWindow(kMaxPingWindow, true); }
 
 void vx_Lobby::JoinListedRoom(const std::string& name, const std::string& password) {
-  net::Client().JoinRoom(name, password);
+  net::RoomClient& client = net::Client();
+  if (client.JoinRoom(name, password)) return;
+  if (client.state() == net::ClientState::JoiningLobby) {
+    pendingJoin_.emplace(name, password);
+    return;
+  }
+  SetMessage("Cannot join the room now: not connected to the room service");
 }
 
 void vx_Lobby::AskRoomPassword(vx_RoomInfo& room) {
-  checkingRoom = &room;
+  checkingRoom = room.cacheInfo;
   SetText(PasswordMessageText, "");
   if (RoomPasswordInput) RoomPasswordInput->SetTextWithoutNotify("");
   ShowWindow(kRoomPasswordWindow, true);
@@ -335,18 +350,19 @@ void vx_Lobby::OnEnterPassworld(engine::InputField& field) {
   }
   const std::string typed = field.text();
   field.SetTextWithoutNotify("");
-  if (checkingRoom->isFull()) {
+  const net::RoomInfo& room = *checkingRoom;
+  if (room.maxPlayers > 0 && room.playerCount >= room.maxPlayers) {
     SetText(PasswordMessageText, kWrongRoomPassword);
     return;
   }
-  if (net::Client().GetPing() >= checkingRoom->MaxPing()) return;
+  if (net::Client().GetPing() >= room.customProperties.Get(PropertiesKeys::MaxPing).AsInt()) return;
   // The password goes to the room service as the join secret; the service refuses a wrong one.
   engine::Analytics::CustomEvent("Join_password_room");
-  JoinListedRoom(checkingRoom->cacheInfo.name, typed);
+  JoinListedRoom(room.name, typed);
 }
 
 void vx_Lobby::ClosePassField() {
-  checkingRoom = {};
+  checkingRoom.reset();
   ShowWindow(kRoomPasswordWindow, false);
 }
 
@@ -435,7 +451,10 @@ void vx_Lobby::CreateRoom() {
   client.SetNickName(playerName);
   const std::string password = PasswordInput ? PasswordInput->text() : std::string();
   if (RoomNameInput && !RoomNameInput->text().empty()) hostName = RoomNameInput->text();
-  client.CreateRoom(hostName, CreateRoomOptions(password));
+  if (!client.CreateRoom(hostName, CreateRoomOptions(password))) {
+    SetMessage("Cannot create the room now: please try again in a moment");
+    return;
+  }
   const SceneInfo* map = SelectedMap();
   engine::Analytics::CustomEvent(Fill("Create {0}", map ? map->RealSceneName : std::string()));
   engine::Analytics::CustomEvent("Create_room");

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lobby/lobby_settings.h"
@@ -77,7 +79,9 @@ class vx_Lobby : public engine::Behaviour, private net::RoomCallbacks {
 
   // ---- run time
   std::vector<engine::Handle<vx_RoomInfo>> CacheRoomList;
-  engine::Handle<vx_RoomInfo> checkingRoom;
+  // The listed room whose password is asked for: its listing, kept current by each new list
+  // (the entry on screen is rebuilt with every list).
+  std::optional<net::RoomInfo> checkingRoom;
   int PendingRegion = -1;
   bool FirstConnectionMade = false, serverchangeRequested = false, isSeekingMatch = false, AppQuit = false;
   std::string CachePlayerName;
@@ -171,6 +175,8 @@ class vx_Lobby : public engine::Behaviour, private net::RoomCallbacks {
   std::string GameVersion() const;
 
   bool loaded_ = false;  // modes, settings and texts are set up
+  // A join asked for while the service's lobby was being joined again: made once it is.
+  std::optional<std::pair<std::string, std::string>> pendingJoin_;
   int shownCoins_ = -1;
 };
 
