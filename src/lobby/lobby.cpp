@@ -212,12 +212,9 @@ std::string vx_Lobby::SelectedRegion() const {
 void vx_Lobby::ConnectToService() {
   net::RoomClient& client = net::Client();
   if (client.isConnected()) return;
-  if (PendingRegion < 0) {
-    client.ConnectToRegion(SelectedRegion(), GameVersion(), playerName);
-  } else {
-    FirstConnectionMade = true;
-    client.ConnectToRegion(RegionCodeOfEntry(PendingRegion), GameVersion(), playerName);
-  }
+  client.ConnectToRegion(PendingRegion < 0 ? SelectedRegion() : RegionCodeOfEntry(PendingRegion), GameVersion(),
+                         playerName);
+  // Every connection counts as the first one made: a region chosen after it reconnects there.
   FirstConnectionMade = true;
   SetText(LoadingText, std::string(vx_GameTexts::ConnectingToGameServer));
   StartCoroutine(ShowLoadingScreen(false, 0));
@@ -651,6 +648,7 @@ void vx_Lobby::ShowNotices() {
   if (game.hasPingKick && PingKickMessage) PingKickMessage->SetActive(true);
   if (game.hasAFKKick()) {
     if (AFKKickMessage) AFKKickMessage->SetActive(true);
+    // Only the idle flag is cleared here; the ping flag stays until the notices are closed.
     const bool ping = game.hasPingKick;
     game.ClearKickFlags();
     game.hasPingKick = ping;
@@ -685,6 +683,7 @@ void vx_Lobby::SetUpTexts() {
     QualityDropdown->SetValueWithoutNotify(Settings.quality);
   }
   if (AnisoDropdown) AnisoDropdown->SetValueWithoutNotify(Settings.aniso);
+  if (ClassDropdown) ClassDropdown->SetValueWithoutNotify(static_cast<int>(PlayerProperties::GetSavePlayerClass()));
   if (RegionDropdown) {
     std::string stored = engine::PlayerPrefs::GetString(PropertiesKeys::PreferredRegion, "");
     if (stored.empty())
@@ -735,6 +734,16 @@ void vx_Lobby::RefreshCoins(bool animate) {
 }
 
 void vx_Lobby::OnUpdateData(const LoginUserInfo&) { RefreshCoins(true); }
+
+void vx_Lobby::OnChangeClass(PlayerClass playerClass) {
+  PlayerProperties::SavePlayerClass(playerClass);
+  if (ClassDropdown) ClassDropdown->SetValueWithoutNotify(static_cast<int>(playerClass));
+}
+
+void vx_Lobby::LoadLocalLevel(const std::string& level) {
+  net::Client().Disconnect();
+  vx_UtilityHelper::LoadLevel(level);
+}
 
 void vx_Lobby::GetCoins() {
   vx_DataBase* store = vx_DataBase::Instance();

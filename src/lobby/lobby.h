@@ -70,7 +70,7 @@ class vx_Lobby : public engine::Behaviour, private net::RoomCallbacks {
       MaxPingText, GameModeText, MapNameText, LoadingText, MessageText, PasswordMessageText, DisconnectText,
       NewLevelText, NoRoomsText, RegionText;
   engine::Handle<engine::Image> MapPreview, LevelIcon;
-  engine::Handle<engine::Dropdown> RegionDropdown, QualityDropdown, AnisoDropdown;
+  engine::Handle<engine::Dropdown> RegionDropdown, QualityDropdown, AnisoDropdown, ClassDropdown;
   engine::Handle<engine::Slider> VolumeSlider, BackgroundVolumeSlider, SensitivitySlider, AimSensitivitySlider,
       WeaponFovSlider;
   engine::Handle<engine::Toggle> FrameRateToggle, IMVToggle, IMHToggle, MuteVoiceToggle, PushToTalkToggle;
@@ -122,6 +122,10 @@ class vx_Lobby : public engine::Behaviour, private net::RoomCallbacks {
   void ResetSettings();
   void ResetRegion();
   void GetCoins();
+  // Selects the player class and stores it.
+  void OnChangeClass(PlayerClass playerClass);
+  // Leaves the room service and loads another menu scene (customizer, class customizer, ranking).
+  void LoadLocalLevel(const std::string& level);
   // Shows the main menu once in the service's lobby; joins the lobby or connects first.
   void GoToMainMenu();
 

@@ -4,6 +4,7 @@
 
 #include "lobby/lobby.h"
 #include "lobby/room_info.h"
+#include "match/match_types.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/ui.h"
@@ -165,6 +166,9 @@ vx_LobbyScreen BuildLobbyScreen() {
   lobby.RegionDropdown = &Child(header, "RegionList").AddComponent<engine::Dropdown>();
   lobby.RegionDropdown->AddOptions({"ASIA", "USW"});
   lobby.RegionDropdown->onValueChanged.Subscribe(&lobby, [&lobby](int id) { lobby.ChangeServerCloud(id); });
+  lobby.ClassDropdown = &Child(header, "Class").AddComponent<engine::Dropdown>();
+  lobby.ClassDropdown->AddOptions({"ASSAULT", "RECON", "SUPPORT", "ENGINEER"});
+  lobby.ClassDropdown->onValueChanged.Subscribe(&lobby, [&lobby](int id) { lobby.OnChangeClass(static_cast<PlayerClass>(id)); });
   lobby.MessageText = Label(header, "Message");
 
   engine::GameObject& menu = Window(root, lobby, "MainMenu");

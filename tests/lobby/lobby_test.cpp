@@ -10,6 +10,7 @@
 #include "lobby/lobby.h"
 #include "lobby/lobby_screen.h"
 #include "match/game_data.h"
+#include "match/player_properties.h"
 #include "match/properties_keys.h"
 #include "platform/engine/device.h"
 #include "platform/engine/log.h"
@@ -170,6 +171,16 @@ TEST_F(LobbyTest, TheRegionListIsAsiaThenUswAndTheChoiceIsStored) {
   EXPECT_EQ(lobby_->PendingRegion, 1);
   EXPECT_EQ(lobby_->SelectedRegion(), "usw");
   EXPECT_EQ(engine::PlayerPrefs::GetString(PropertiesKeys::PreferredRegion), "usw");
+}
+
+TEST_F(LobbyTest, TheClassChosenInTheLobbyIsStoredAndShownOnTheNextEntry) {
+  lobby_->ClassDropdown->SetValue(3);
+  EXPECT_EQ(PlayerProperties::GetSavePlayerClass(), PlayerClass::Engineer);
+  device_->scenes().LoadScene("MainMenu");
+  device_->Step(0.02f);
+  vx_Lobby* next = engine::FindObjectOfType<vx_Lobby>(true);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->ClassDropdown->value(), 3);
 }
 
 TEST_F(LobbyTest, SettingsAreSavedUnderTheirKeysAndLoadedBack) {
