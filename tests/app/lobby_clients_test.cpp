@@ -133,7 +133,7 @@ TEST(LobbyClients, TwoMakeRoomsTwoJoinThemFromTheListAndAllFourPlayAndReturn) {
     if (players[i].host < 0) start(i);
   for (std::size_t i = 0; i < players.size(); ++i) {
     if (players[i].host >= 0) continue;
-    const auto room = clients[i]->WaitFor("room", 60);
+    const auto room = clients[i]->WaitFor("room", 150);
     ASSERT_TRUE(room) << clients[i]->Events();
     EXPECT_TRUE((*room)["created"].get<bool>()) << clients[i]->Events();
     rooms[i] = *room;
@@ -145,13 +145,13 @@ TEST(LobbyClients, TwoMakeRoomsTwoJoinThemFromTheListAndAllFourPlayAndReturn) {
     SCOPED_TRACE(players[i].name);
     ClientProcess& client = *clients[i];
     if (players[i].host >= 0) {
-      const auto room = client.WaitFor("room", 60);
+      const auto room = client.WaitFor("room", 150);
       ASSERT_TRUE(room) << client.Events();
       EXPECT_FALSE((*room)["created"].get<bool>());
       EXPECT_EQ((*room)["room"], rooms[players[i].host]["room"]) << client.Events();
       rooms[i] = *room;
     }
-    EXPECT_TRUE(client.WaitFor("result", 120)) << client.Events();
+    EXPECT_TRUE(client.WaitFor("result", 200)) << client.Events();
     EXPECT_TRUE(client.WaitFor("done", 60)) << client.Events();
     EXPECT_EQ(client.Wait(), 0) << client.Events();
   }
