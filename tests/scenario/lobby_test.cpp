@@ -34,7 +34,8 @@ class LobbyScenario : public testing::Test {
  protected:
   static constexpr float kFrame = 0.02f;
 
-  LobbyScenario() : service_([this] { return time_; }, room::EmbeddedOptions{}) {}
+  LobbyScenario() : LobbyScenario(room::EmbeddedOptions{}) {}
+  explicit LobbyScenario(room::EmbeddedOptions options) : service_([this] { return time_; }, std::move(options)) {}
   ~LobbyScenario() override { devices_.clear(); }
 
   // A device in the lobby's main menu, connected and in the service's lobby.
@@ -267,6 +268,45 @@ TEST_F(LobbyScenario, ChangingTheRegionReconnectsThereAndListsThatRegionsRooms) 
   EXPECT_TRUE(Entries(mover).empty());  // the asia room is not listed in usw
   On(mover, [&] { EXPECT_EQ(engine::PlayerPrefs::GetString(PropertiesKeys::PreferredRegion), "usw"); });
   EXPECT_FALSE(Shows(mover, Lobby(mover)->MenusUI[vx_Lobby::kDisconnectWindow]));
+}
+
+}  // namespace
+}  // namespace scenario
+
+namespace scenario {
+namespace {
+
+// Every link takes 0.1 s each way: a ping of 200 ms or a little more.
+class SlowLinkLobby : public LobbyScenario {
+ protected:
+  static room::EmbeddedOptions SlowLink() {
+    room::EmbeddedOptions options;
+    options.link.delay = 0.1;
+    return options;
+  }
+  SlowLinkLobby() : LobbyScenario(SlowLink()) {}
+};
+
+TEST_F(SlowLinkLobby, ARoomWhosePingLimitThePlayersPingReachesRefusesTheJoin) {
+  engine::Device& host = AddDevice("host");
+  engine::Device& guest = AddDevice("guest");
+  CreateRoom(host, "Tight", "", [](vx_Lobby& lobby) { lobby.ChangeMaxPing(true); });  // 200 ms
+  ASSERT_TRUE(Listed(guest, 1));
+  Seconds(3);  // the round trip is measured
+  ASSERT_GE(Client(guest).GetPing(), 200);
+  On(guest, [&] { Entries(guest).front()->JoinRoom(); });
+  EXPECT_TRUE(Shows(guest, Lobby(guest)->MenusUI[vx_Lobby::kMaxPingWindow]));
+  Seconds(1);
+  EXPECT_FALSE(Client(guest).inRoom());
+  // A room with room for that ping takes him.
+  engine::Device& other = AddDevice("other");
+  CreateRoom(other, "Roomy", "", [](vx_Lobby& lobby) { lobby.ChangeMaxPing(false); });  // 1000 ms
+  ASSERT_TRUE(Listed(guest, 2));
+  On(guest, [&] {
+    for (vx_RoomInfo* entry : Entries(guest))
+      if (entry->cacheInfo.name == "Roomy") entry->JoinRoom();
+  });
+  EXPECT_TRUE(Until([&] { return Client(guest).inRoom(); }));
 }
 
 }  // namespace
