@@ -29,7 +29,7 @@ class Text;
 class Toggle;
 }  // namespace engine
 class vx_RoomInfo;
-struct LoginUserInfo;
+class LoginUserInfo;
 
 class vx_Lobby : public engine::Behaviour, private net::RoomCallbacks {
  public:

@@ -6,13 +6,16 @@
 #include <memory>
 #include <string>
 
+#include "accounts/database.h"
 #include "accounts/login_pro_database.h"
+#include "accounts/login_user_info.h"
 #include "lobby/lobby.h"
 #include "lobby/lobby_screen.h"
 #include "match/game_data.h"
 #include "match/player_properties.h"
 #include "match/properties_keys.h"
 #include "platform/engine/device.h"
+#include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/prefs.h"
 #include "platform/engine/scene.h"
@@ -181,6 +184,17 @@ TEST_F(LobbyTest, TheClassChosenInTheLobbyIsStoredAndShownOnTheNextEntry) {
   vx_Lobby* next = engine::FindObjectOfType<vx_Lobby>(true);
   ASSERT_TRUE(next);
   EXPECT_EQ(next->ClassDropdown->value(), 3);
+}
+
+TEST_F(LobbyTest, TheCoinsShownFollowTheSignedInAccount) {
+  vx_DataBase& store = engine::GameObject::Create("DataBase").AddComponent<vx_DataBase>();
+  store.LocalUser = std::make_shared<LoginUserInfo>();
+  store.LocalUser->Coins = 1234;
+  vx_DataBase::OnUpdateData->Raise(*store.LocalUser);
+  EXPECT_EQ(lobby_->CoinsText->text, "1234");
+  store.SetGuest(true);  // a guest has no coins to show
+  vx_DataBase::OnUpdateData->Raise(*store.LocalUser);
+  EXPECT_EQ(lobby_->CoinsText->text, "0");
 }
 
 TEST_F(LobbyTest, SettingsAreSavedUnderTheirKeysAndLoadedBack) {
