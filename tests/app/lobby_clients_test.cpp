@@ -1,6 +1,7 @@
 // Four `vxfps client` processes against the real vxfps-room program meet through their lobbies:
 // two make rooms (one open, one private), two find them in the room list and join (the private
-// one with its password), and all four play to the result screen and are back in the lobby.
+// one with its password), and all four play to the result screen and are back in the lobby; and
+// a joiner whose room's master client dies mid-match plays on to the result and the lobby.
 // Each player is one row of a table, so that a further step (a vote, a leave) is one more row
 // or one more wait.
 #include <gtest/gtest.h>
@@ -53,8 +54,12 @@ class ClientProcess {
     });
   }
   ~ClientProcess() {
-    if (pid_ > 0 && status_ < 0) kill(pid_, SIGKILL);
+    Kill();
     Wait();
+  }
+  // The player's phone dies: no goodbye to the room service.
+  void Kill() {
+    if (pid_ > 0 && status_ < 0) kill(pid_, SIGKILL);
   }
 
   // The first event of `kind` that `also` accepts, waited for at most `seconds`; null when none came.
@@ -161,6 +166,35 @@ TEST(LobbyClients, TwoMakeRoomsTwoJoinThemFromTheListAndAllFourPlayAndReturn) {
   EXPECT_EQ(rooms[1]["mode"], "FFA");
   EXPECT_TRUE(rooms[1]["private"].get<bool>());
   EXPECT_TRUE(clients[3]->WaitFor("room_list", 0, [](const nlohmann::json& e) { return e.value("private", false); }));
+  std::filesystem::remove_all(home);
+}
+
+// With bots the maker's match runs at once: the joiner comes in mid-match, then the master goes
+// and the joiner's device takes over the match with the bots.
+TEST(LobbyClients, AJoinerMidMatchPlaysOnWhenTheMasterClientDiesToTheResultAndTheLobby) {
+  RoomServer server;
+  ASSERT_FALSE(server.address().empty());
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("vxfps-lobby-master-" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(home);
+  // The room is listed until 30 seconds before the round's end.
+  const std::vector<std::string> room = {"--server", server.address(), "--time", "60", "--want", "map=Hangar"};
+  std::vector<std::string> makerArguments = room, joinerArguments = room;
+  makerArguments.insert(makerArguments.end(), {"--seed", "1"});
+  joinerArguments.insert(joinerArguments.end(), {"--seed", "2"});
+  ClientProcess maker("maker", makerArguments, home);
+  ASSERT_TRUE(maker.WaitFor("room", 150)) << maker.Events();
+  ClientProcess joiner("joiner", joinerArguments, home);
+  const auto joined = joiner.WaitFor("room", 150);
+  ASSERT_TRUE(joined) << joiner.Events();
+  EXPECT_FALSE((*joined)["created"].get<bool>());
+  // The match is under way on both: the master goes.
+  ASSERT_TRUE(joiner.WaitFor("scene", 60, [](const nlohmann::json& e) { return e.value("scene", "") == "Hangar"; }));
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  maker.Kill();
+  EXPECT_TRUE(joiner.WaitFor("result", 200)) << joiner.Events();
+  EXPECT_TRUE(joiner.WaitFor("done", 60)) << joiner.Events();
+  EXPECT_EQ(joiner.Wait(), 0) << joiner.Events();
   std::filesystem::remove_all(home);
 }
 
