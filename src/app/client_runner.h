@@ -35,7 +35,9 @@ struct ClientOptions {
   int maxKills = 0;
   int players = 8;
   bool bots = true;
-  std::string room;  // its name, numbered per match; empty: "Match <seed>"
+  std::string room;  // its name, numbered per match; empty: the rooms are chosen by `want`
+  RoomWishes want;   // the listed rooms that fit; none: the quick match
+  std::string roomPassword;  // a private room: made with it, or joined with it
   engine::LogLevel logLevel = engine::LogLevel::Error;
   // A recording of the first room the local player enters, as the embedded service relays it; empty: none.
   std::filesystem::path record;

@@ -120,14 +120,14 @@ TEST_P(ClientsWithAccounts, TwoClientsPlayEachOtherAndTheirAccountsGainWhatTheir
 TEST_P(ClientsWithAccounts, AfterAMatchTheAutopilotBuysAWeaponPutsItInAClassAndPlaysOn) {
   RegisterAndActivate("cyd");
   storage_->SetStatistics(storage_->FindByName("cyd")->id, 0, 0, 800);  // level 2: the smoke grenade's
-  const ClientRun run = Finish(Launch("cyd", "--matches 2 --shop-after 1 --time 10 --seed 5"), "cyd");
+  const ClientRun run = Finish(Launch("cyd", "--matches 2 --shop-after 1 --time 10 --seed 5 --room Shop"), "cyd");
   ASSERT_EQ(run.status, 0) << run.errors;
   const nlohmann::json* shop = run.Last("shop");
   const nlohmann::json* loadout = run.Last("loadout");
   ASSERT_TRUE(shop && loadout) << run.errors;
   EXPECT_EQ((*shop)["name"], "Smoke Grenade");
   EXPECT_EQ((*loadout)["slot"], "grenade");
-  EXPECT_EQ((*run.Last("room"))["room"], "Match 5 2") << "a match played after shopping";
+  EXPECT_EQ((*run.Last("room"))["room"], "Shop 2") << "a match played after shopping";
   const auto after = storage_->FindByName("cyd");
   ASSERT_TRUE(after);
   EXPECT_EQ(after->purchases, "0,13-");

@@ -155,14 +155,15 @@ TEST(Replay, AnEmbeddedRecordingReplaysOnSeveralSeeds) {
 // vxfps client records the room its user autopilot makes in the lobby.
 TEST(Replay, AClientsRecordingReplaysItsRoom) {
   const auto file = TempPath("client.vxrec");
-  const ProgramRun client = Vxfps("client --time 20 --seed 3 --record " + file.string());
+  const ProgramRun client = Vxfps("client --time 20 --seed 3 --room Replayed --record " + file.string());
   ASSERT_EQ(client.status, 0) << client.errors;
-  ASSERT_NE(client.out.find("room: created Match 3 1"), std::string::npos) << client.out;
+  ASSERT_NE(client.out.find("room: created Replayed 1"), std::string::npos) << client.out;
   const ProgramRun replay = Vxfps("replay " + file.string());
   ASSERT_EQ(replay.status, 0) << replay.errors;
   EXPECT_EQ(replay.errors, "");
-  EXPECT_TRUE(replay.out.starts_with("room \"Match 3 1\": map Warehouses, mode TDM, round time 20 s")) << replay.out;
-  EXPECT_NE(replay.out.find("] Client1 joined\n"), std::string::npos);
+  EXPECT_TRUE(replay.out.starts_with("room \"Replayed 1\": map Warehouses, mode TDM, round time 20 s")) << replay.out;
+  EXPECT_NE(replay.out.find("] Guest "), std::string::npos) << "the lobby names a guest \"Guest NNNN\"";
+  EXPECT_NE(replay.out.find(" joined\n"), std::string::npos);
   EXPECT_NE(replay.out.find("] round 1 over: "), std::string::npos);
   EXPECT_NE(replay.out.find("final scoreboard at"), std::string::npos);
 }

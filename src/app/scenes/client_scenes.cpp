@@ -8,6 +8,7 @@
 #include "app/scenes/customizer_scene.h"
 #include "app/scenes/match_scene.h"
 #include "economy/class_customize.h"
+#include "lobby/lobby_screen.h"
 #include "match/game_data.h"
 #include "match/game_finish.h"
 #include "platform/engine/game_object.h"
@@ -119,6 +120,11 @@ void BuildAdminPanelScene(engine::Scene& scene) {
   BuildAdminScreen();
 }
 
+void BuildMainMenuScene(engine::Scene& scene) {
+  engine::BuildScope build(scene);
+  BuildLobbyScreen();
+}
+
 void BuildPlaceholderScene(engine::Scene& scene) {
   engine::BuildScope build(scene);
   engine::GameObject& root = engine::GameObject::Create(scene.name() + "Placeholder");
@@ -142,8 +148,7 @@ bool RegisterClientScenes(engine::SceneManager& scenes) {
   scenes.RegisterScene("Ranking", &BuildRankingScene);
   scenes.RegisterScene("AdminPanel", &BuildAdminPanelScene);
   scenes.RegisterScene("ClassCustomizer", &BuildClassCustomizerScene);
-  for (const char* placeholder : {"MainMenu"})
-    scenes.RegisterScene(placeholder, &BuildPlaceholderScene);
+  scenes.RegisterScene("MainMenu", &BuildMainMenuScene);
 
   std::vector<std::string> maps;
   if (const vx_GameData* data = vx_GameData::Instance())
