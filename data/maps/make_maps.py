@@ -30,6 +30,7 @@ class Map:
         self.ladders = []
         self.jump_pads = []
         self.damage_areas = []
+        self.vehicles = []
         self.death_zones = [{"position": [0, -30, 0], "size": [width + 40, 10, depth + 40]}]
         self.box("Ground", (0, -0.5, 0), (width, 1, depth), surface)
         self.perimeter()
@@ -155,6 +156,11 @@ class Map:
         """Ground on fire: `damage` every second while a player stands in it."""
         self.damage_areas.append({"type": "Repeting", "position": [x, 0, z], "radius": radius, "damage": damage})
 
+    def vehicle(self, kind, x, z, rotation_y=0.0):
+        """A parked vehicle of one of the two kinds, with its seats (local to the vehicle)."""
+        self.vehicles.append({"type": kind, "position": [x, 0.6, z], "rotation": [0, rotation_y, 0],
+                              **VEHICLE_SEATS[kind]})
+
     def standard_bases(self, spread=6.0, margin=8.0):
         """Delta spawns at the south end facing north, Recon at the north end facing south."""
         half = self.depth / 2
@@ -186,6 +192,7 @@ class Map:
         points += [(k["position"], 0.3) for k in self.kits if k["position"][1] < 1]
         points += [(p["position"], 1.0) for p in self.jump_pads]
         points += [(a["position"], a["radius"]) for a in self.damage_areas]
+        points += [(v["position"], VEHICLE_RADIUS[v["type"]]) for v in self.vehicles]
         for (x, _, z), radius in points:
             hit = blocked(x, z, radius + 0.4)
             assert hit is None, f"{self.name}: point ({x}, {z}) overlaps {hit}"
@@ -206,10 +213,26 @@ class Map:
             "deathZones": self.death_zones,
             "damageAreas": self.damage_areas,
         }
+        if self.vehicles:
+            document["vehicles"] = self.vehicles
         path = os.path.join(directory, scene + ".json")
         with open(path, "w") as out:
             out.write(compact(document) + "\n")
         return path
+
+
+def seat(x, y, z, exit_x):
+    return {"position": [x, y, z], "exitPoint": [exit_x, 0, z]}
+
+
+# The two kinds of vehicle: a light buggy with one passenger seat and a heavier truck with three.
+VEHICLE_SEATS = {
+    "Buggy": {"driver": seat(-0.4, 0.5, 0.1, -1.8), "passengers": [seat(0.4, 0.5, 0.1, 1.8)]},
+    "Truck": {"driver": seat(-0.5, 0.9, 1.2, -2.2),
+              "passengers": [seat(0.5, 0.9, 1.2, 2.2), seat(-0.5, 0.9, -1.0, -2.2), seat(0.5, 0.9, -1.0, 2.2)]},
+}
+# Half the length of each kind and some room to open the doors: nothing stands this close.
+VEHICLE_RADIUS = {"Buggy": 2.5, "Truck": 3.5}
 
 
 def compact(value, indent=0):
@@ -310,6 +333,8 @@ def city():
     m.ladder("ShopRoofLadder", 14, -32.7, 4.75, "N")
     m.burning(0, -22, radius=1.5)  # a burning car wreck in the street
     m.burning(0, 22, radius=1.5)
+    m.vehicle("Buggy", -26, -40, 90); m.vehicle("Buggy", 26, 40, -90)  # behind the bases' blocks
+    m.vehicle("Truck", -14, 0); m.vehicle("Truck", 14, 0, 180)  # either side of the plaza
     return m
 
 
@@ -337,6 +362,8 @@ def base():
     m.ladder("CommandRoofLadder", -7.7, 3.5, 4.25, "E")  # beside the west doorway
     m.burning(-12, -25, radius=1.5, damage=8)  # spilled fuel by the tanks
     m.burning(12, 25, radius=1.5, damage=8)
+    m.vehicle("Buggy", 22, -40, -90); m.vehicle("Buggy", -22, 40, 90)  # across from each bunker
+    m.vehicle("Truck", -30, -12); m.vehicle("Truck", 30, 12, 180)  # on the flanks
     return m
 
 
@@ -363,6 +390,8 @@ def hangar():
     m.ladder("GantryWestLadder", -15, -5.7, 3.5, "N")
     m.ladder("GantryEastLadder", 15, 5.7, 3.5, "S")
     m.jump_pad(-10.5, 7, 12); m.jump_pad(10.5, -3, 12)  # up beside the plane's wings
+    m.vehicle("Buggy", -28, -30, 90); m.vehicle("Buggy", 28, 30, -90)  # on the aprons
+    m.vehicle("Truck", -28, 10); m.vehicle("Truck", 28, -10, 180)
     return m
 
 
