@@ -225,14 +225,14 @@ def seat(x, y, z, exit_x):
     return {"position": [x, y, z], "exitPoint": [exit_x, 0, z]}
 
 
-# The two kinds of vehicle: a light buggy with one passenger seat and a heavier truck with three.
+# The two kinds of vehicle: a light one with one passenger seat and a heavier one with three.
 VEHICLE_SEATS = {
-    "Buggy": {"driver": seat(-0.4, 0.5, 0.1, -1.8), "passengers": [seat(0.4, 0.5, 0.1, 1.8)]},
-    "Truck": {"driver": seat(-0.5, 0.9, 1.2, -2.2),
+    "Light": {"driver": seat(-0.4, 0.5, 0.1, -1.8), "passengers": [seat(0.4, 0.5, 0.1, 1.8)]},
+    "Heavy": {"driver": seat(-0.5, 0.9, 1.2, -2.2),
               "passengers": [seat(0.5, 0.9, 1.2, 2.2), seat(-0.5, 0.9, -1.0, -2.2), seat(0.5, 0.9, -1.0, 2.2)]},
 }
 # Half the length of each kind and some room to open the doors: nothing stands this close.
-VEHICLE_RADIUS = {"Buggy": 2.5, "Truck": 3.5}
+VEHICLE_RADIUS = {"Light": 2.5, "Heavy": 3.5}
 
 
 def compact(value, indent=0):
@@ -333,8 +333,8 @@ def city():
     m.ladder("ShopRoofLadder", 14, -32.7, 4.75, "N")
     m.burning(0, -22, radius=1.5)  # a burning car wreck in the street
     m.burning(0, 22, radius=1.5)
-    m.vehicle("Buggy", -26, -40, 90); m.vehicle("Buggy", 26, 40, -90)  # behind the bases' blocks
-    m.vehicle("Truck", -14, 0); m.vehicle("Truck", 14, 0, 180)  # either side of the plaza
+    m.vehicle("Light", -26, -40, 90); m.vehicle("Light", 26, 40, -90)  # behind the bases' blocks
+    m.vehicle("Heavy", -14, 0); m.vehicle("Heavy", 14, 0, 180)  # either side of the plaza
     return m
 
 
@@ -362,8 +362,8 @@ def base():
     m.ladder("CommandRoofLadder", -7.7, 3.5, 4.25, "E")  # beside the west doorway
     m.burning(-12, -25, radius=1.5, damage=8)  # spilled fuel by the tanks
     m.burning(12, 25, radius=1.5, damage=8)
-    m.vehicle("Buggy", 22, -40, -90); m.vehicle("Buggy", -22, 40, 90)  # across from each bunker
-    m.vehicle("Truck", -30, -12); m.vehicle("Truck", 30, 12, 180)  # on the flanks
+    m.vehicle("Light", 22, -40, -90); m.vehicle("Light", -22, 40, 90)  # across from each bunker
+    m.vehicle("Heavy", -30, -12); m.vehicle("Heavy", 30, 12, 180)  # on the flanks
     return m
 
 
@@ -390,8 +390,8 @@ def hangar():
     m.ladder("GantryWestLadder", -15, -5.7, 3.5, "N")
     m.ladder("GantryEastLadder", 15, 5.7, 3.5, "S")
     m.jump_pad(-10.5, 7, 12); m.jump_pad(10.5, -3, 12)  # up beside the plane's wings
-    m.vehicle("Buggy", -28, -30, 90); m.vehicle("Buggy", 28, 30, -90)  # on the aprons
-    m.vehicle("Truck", -28, 10); m.vehicle("Truck", 28, -10, 180)
+    m.vehicle("Light", -28, -30, 90); m.vehicle("Light", 28, 30, -90)  # on the aprons
+    m.vehicle("Heavy", -28, 10); m.vehicle("Heavy", 28, -10, 180)
     return m
 
 
