@@ -158,7 +158,7 @@ class Map:
 
     def vehicle(self, kind, x, z, rotation_y=0.0):
         """A parked vehicle of one of the two kinds, with its seats (local to the vehicle)."""
-        self.vehicles.append({"type": kind, "position": [x, 0.6, z], "rotation": [0, rotation_y, 0],
+        self.vehicles.append({"type": kind, "position": [x, 1.0, z], "rotation": [0, rotation_y, 0],
                               **VEHICLE_SEATS[kind]})
 
     def standard_bases(self, spread=6.0, margin=8.0):
@@ -225,11 +225,12 @@ def seat(x, y, z, exit_x):
     return {"position": [x, y, z], "exitPoint": [exit_x, 0, z]}
 
 
-# The two kinds of vehicle: a light one with one passenger seat and a heavier one with three.
+# The two kinds of vehicle (data/templates/Vehicle_<kind>.json), with the seats of their
+# templates: a light one with one passenger seat and a heavier one with three.
 VEHICLE_SEATS = {
-    "Light": {"driver": seat(-0.4, 0.5, 0.1, -1.8), "passengers": [seat(0.4, 0.5, 0.1, 1.8)]},
-    "Heavy": {"driver": seat(-0.5, 0.9, 1.2, -2.2),
-              "passengers": [seat(0.5, 0.9, 1.2, 2.2), seat(-0.5, 0.9, -1.0, -2.2), seat(0.5, 0.9, -1.0, 2.2)]},
+    "Light": {"driver": seat(-0.45, 0.1, 0.1, -2.2), "passengers": [seat(0.45, 0.1, 0.1, 2.2)]},
+    "Heavy": {"driver": seat(-0.5, 0.3, 1.2, -2.6),
+              "passengers": [seat(0.5, 0.3, 1.2, 2.6), seat(-0.5, 0.3, -0.6, -2.6), seat(0.5, 0.3, -0.6, 2.6)]},
 }
 # Half the length of each kind and some room to open the doors: nothing stands this close.
 VEHICLE_RADIUS = {"Light": 2.5, "Heavy": 3.5}
