@@ -33,6 +33,7 @@
 #include "platform/net/network_view.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/layers.h"
+#include "vehicles/vehicle_scene.h"
 
 namespace {
 // The volume a player touches to take a flag: the pole and a little room around it.
@@ -123,6 +124,7 @@ bool BuildMatchScene(engine::Scene& scene, const map::MapData& map) {
   match.AddComponent<vx_RoomMenu>();
   match.AddComponent<vx_RoundTime>();
   AddBotComponents(scene, match, map);
+  AddVehicleSceneObjects(scene, match, hud, manager);
 
   for (const map::SpawnPoint& point : map.neutralSpawns) AddSpawnPoint(scene, point, Team::All);
   for (const map::TeamSpawns& spawns : map.teamSpawns)
