@@ -12,6 +12,7 @@
 #include "app/commands/embedded_backend.h"
 #include "app/scenes/match_scene.h"
 #include "bots/ai_mananger.h"
+#include "combat/damage_data.h"
 #include "combat/kill_feed.h"
 #include "match/bot_roster.h"
 #include "match/find_interface.h"
@@ -29,6 +30,7 @@
 #include "platform/map/map_loader.h"
 #include "platform/net/network_client.h"
 #include "room/embedded.h"
+#include "vehicles/vehicle_collision.h"
 
 namespace {
 
@@ -118,6 +120,7 @@ class Runner {
       return false;
     }
     map_ = std::move(*loaded);
+    if (!options_.vehicles) map_.vehicles.clear();
     gameVersion_ = data->GameVersion();
     return true;
   }
@@ -308,6 +311,7 @@ class Runner {
     }
     summary_.time = static_cast<float>(clock_.now());
     summary_.suicides = suicides_;
+    if (!map_.vehicles.empty()) summary_.vehicleKills = vehicleKills_;
     if (signedIn_) summary_.account = WaitForAccountSaves(Local(), accountBefore_, savesBefore_, kSaveWaitSeconds);
     observer_.OnSummary(summary_);
     if (!summary_.account || summary_.account->saved) return kMatchPlayed;
@@ -357,6 +361,7 @@ class Runner {
                   StripMarkup(line.HowKill), line.GunID, line.HeadShotKill};
     // Suicides and falls are feed lines without a victim of their own.
     if (line.GunID != kNoticeGunId && (kill.killed.empty() || kill.killer == kill.killed)) ++suicides_;
+    if (IsVehicleKill(kill)) ++vehicleKills_;
     observer_.OnKill(kill);
   }
 
@@ -452,6 +457,7 @@ class Runner {
   std::vector<std::int32_t> joined_;
   std::size_t feedSeen_ = 0;
   int suicides_ = 0;
+  int vehicleKills_ = 0;
   double nextProgress_ = 0;
   MatchSummary summary_;
   bool signedIn_ = false;
@@ -459,6 +465,12 @@ class Runner {
 };
 
 }  // namespace
+
+bool IsVehicleKill(const KillLine& line) {
+  if (line.gunId == kNoticeGunId || line.killed.empty() || line.killer == line.killed) return false;
+  if (line.gunId == kVehicleDamageGunID || line.gunId == kFallDamageGunID) return true;
+  return line.how.ends_with("[" + std::string(vx_VehicleCollision::kCarWeapon) + "]");
+}
 
 const SceneInfo* FindCatalogueScene(const vx_GameData& data, const std::string& name) {
   const auto same = [](const std::string& a, const std::string& b) {

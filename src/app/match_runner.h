@@ -26,6 +26,7 @@ struct MatchOptions {
   int maxKills = 0;  // below 1: no kill limit
   int players = 8;   // room size
   bool bots = true;
+  bool vehicles = true;  // park the map's vehicles (off: the map as if it had none)
   int humans = 1;  // autopilot humans, one device each; the first is the local player
   bool rounds = false;
   int roundCount = 2;  // rounds played when `rounds`
@@ -81,6 +82,8 @@ struct MatchSummary {
   MatchResult result;
   std::string resultPanel[11];  // the panel's texts, markup removed, in screen order
   int suicides = 0;  // kill-feed lines whose killer is the victim, and falls
+  // Maps with vehicles: the kill-feed lines of kills by a vehicle (run over, or its explosion).
+  std::optional<int> vehicleKills;
   std::optional<AccountReport> account;  // with a backend: the local account before and after the saves
 };
 
@@ -114,6 +117,10 @@ const SceneInfo* FindCatalogueScene(const vx_GameData& data, const std::string& 
 std::string JoinedMapNames(const vx_GameData& data);
 // The room a match is played in: its size and the custom properties of the match settings.
 net::RoomOptions MatchRoomOptions(const MatchOptions& options, const SceneInfo& scene);
+
+// A kill-feed line of a kill by a vehicle: a player run over (a fall with a killer of its own),
+// a bot run over (the vehicle's weapon name), or a vehicle's explosion (its weapon id).
+bool IsVehicleKill(const KillLine& line);
 
 // Text without rich-text markup ("<b>7</b>" gives "7").
 std::string StripMarkup(const std::string& text);
