@@ -63,7 +63,7 @@ class Autopilot {
   void ChooseVehicle(const engine::Transform& body, Team ownTeam);
   // Walks to the chosen vehicle and taps its place on the enter panel once there.
   bool GoToVehicle(engine::Transform& body, vx_VehicleManager& vehicle, float dt);
-  void DriveVehicle(engine::Transform& body, vx_VehicleManager& vehicle, float dt);
+  void DriveVehicle(engine::Transform& body, vx_VehicleManager& vehicle, Team ownTeam, float dt);
   void RideVehicle(engine::Transform& body, float dt);
   void LeaveVehicle();
 
@@ -92,6 +92,8 @@ class Autopilot {
     engine::Handle<vx_VehicleManager> goal;
     int place = -1;  // 0 the driver's seat, k + 1 passenger seat k
     float goalFor = 0;
+    float tapIn = 0;
+    float hiddenFor = 0;
     float chooseIn = 0;
     float inFor = 0;
     float leaveAfter = 0;

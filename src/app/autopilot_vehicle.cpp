@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/autopilot.h"
+#include "match/find_interface.h"
+#include "match/player_links.h"
 #include "match/player_properties.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
@@ -27,13 +29,19 @@ namespace {
 
 // How far a free vehicle may be for a walk to it, and a driven one for a ride in it.
 constexpr float kDriveChoiceRange = 30.0f;
-constexpr float kRideChoiceRange = 14.0f;
+constexpr float kRideChoiceRange = 20.0f;
 // An enemy this close is fought on foot, not driven at.
 constexpr float kFightOnFoot = 18.0f;
-// Seconds a new driver waits before setting off (team-mates get in meanwhile).
-constexpr float kSetOffAfter = 3.0f;
+// Seconds a new driver waits before setting off, and longer while a team-mate is near who may
+// get in.
+constexpr float kSetOffAfter = 2.0f;
+constexpr float kWaitForMates = 6.0f;
+// Seconds between taps on an enter button, and how long a place may stay hidden on the panel
+// before the walk is given up.
+constexpr float kTapEvery = 1.5f;
+constexpr float kPlaceHiddenFor = 1.0f;
 constexpr float kCornerReached = 3.5f;
-constexpr float kRamDistance = 15.0f;
+constexpr float kRamDistance = 30.0f;
 constexpr float kRoamRadius = 40.0f;
 // A walk to a vehicle is given up after this long.
 constexpr float kGiveUpWalk = 15.0f;
@@ -51,6 +59,18 @@ bool IsPlayerOfTeam(const std::string& name, Team team) {
   return false;
 }
 
+// Whether a team-mate (a player, on foot) is within reach of a vehicle at `at`.
+bool MateNear(Vector3 at, Team team) {
+  for (engine::GameObject* body : engine::GameObject::FindGameObjectsWithTag("Remote")) {
+    if (!body->activeInHierarchy() || Flat(body->transform().position(), at) > kRideChoiceRange) continue;
+    const vx_PlayerCar* seat = body->GetComponent<vx_PlayerCar>();
+    if (seat && seat->isPlayerInsideVehicle()) continue;
+    if (const vx_FlagCarrier* player = GetInterface<vx_FlagCarrier>(*body); player && player->PlayerTeam() == team)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool Autopilot::UseVehicle(engine::Transform& body, Team ownTeam, float dt) {
@@ -63,7 +83,7 @@ bool Autopilot::UseVehicle(engine::Transform& body, Team ownTeam, float dt) {
   if (seat->isInVehicle) {
     if (vx_VehicleManager* vehicle = seat->Vehicle.get()) {
       use.goal.reset();
-      DriveVehicle(body, *vehicle, dt);
+      DriveVehicle(body, *vehicle, ownTeam, dt);
       return true;
     }
   }
@@ -123,6 +143,8 @@ void Autopilot::ChooseVehicle(const engine::Transform& body, Team ownTeam) {
   vehicleUse_.goal = best;
   vehicleUse_.place = bestPlace;
   vehicleUse_.goalFor = 0;
+  vehicleUse_.tapIn = 0;
+  vehicleUse_.hiddenFor = 0;
 }
 
 bool Autopilot::GoToVehicle(engine::Transform& body, vx_VehicleManager& vehicle, float dt) {
@@ -136,7 +158,13 @@ bool Autopilot::GoToVehicle(engine::Transform& body, vx_VehicleManager& vehicle,
   if (ui && ui->vehicle.get() == &vehicle) {
     Input::SetStick(Vector2::zero());
     ReleaseTrigger();
-    if (ui->enterButtonShown(use.place)) ui->OnEnterClick(use.place);
+    use.tapIn -= dt;
+    if (!ui->enterButtonShown(use.place)) return (use.hiddenFor += dt) < kPlaceHiddenFor;
+    use.hiddenFor = 0;
+    if (use.tapIn <= 0) {
+      ui->OnEnterClick(use.place);
+      use.tapIn = kTapEvery;
+    }
     return true;
   }
   if (!WalkTo(body, vehicle.transform().position(), 0.5f, true, dt)) return false;
@@ -144,7 +172,7 @@ bool Autopilot::GoToVehicle(engine::Transform& body, vx_VehicleManager& vehicle,
   return true;
 }
 
-void Autopilot::DriveVehicle(engine::Transform& body, vx_VehicleManager& vehicle, float dt) {
+void Autopilot::DriveVehicle(engine::Transform& body, vx_VehicleManager& vehicle, Team ownTeam, float dt) {
   VehicleUse& use = vehicleUse_;
   Input::SetStick(Vector2::zero());
   ReleaseTrigger();
@@ -161,7 +189,7 @@ void Autopilot::DriveVehicle(engine::Transform& body, vx_VehicleManager& vehicle
   use.inFor += dt;
   const engine::Transform& car = vehicle.transform();
   const float speed = kit->speed();  // km/h, negative backwards
-  if (use.inFor < kSetOffAfter) {
+  if (use.inFor < kSetOffAfter || (use.inFor < kWaitForMates && MateNear(car.position(), ownTeam))) {
     kit->SetInput(0, 0, 1);
     return;
   }
@@ -194,26 +222,31 @@ void Autopilot::DriveVehicle(engine::Transform& body, vx_VehicleManager& vehicle
       use.path.assign(route.corners.begin() + 1, route.corners.end());
   }
   Vector3 aim = use.path.empty() ? car.position() + car.forward() : use.path.front();
-  if (target && Flat(target->position(), car.position()) < kRamDistance) aim = target->position();
+  const bool ram = target && Flat(target->position(), car.position()) < kRamDistance;
+  if (ram) aim = target->position();
   const Vector3 to = aim - car.position();
   const float angle = Mathf::DeltaAngle(YawOf(car.forward()), YawOf(to));
   float steering = Mathf::Clamp(angle / 35.0f, -1.0f, 1.0f);
-  float throttle = Mathf::Abs(angle) > 70.0f ? 0.4f : 1.0f;
-  float brake = 0;
-  if (Mathf::Abs(angle) > 35.0f && speed > 45.0f) {
-    throttle = 0;
-    brake = 0.5f;
+  // Full speed at an enemy dead ahead (a hard hit is what hurts him); otherwise a pace the
+  // turns of the way allow.
+  const float pace = ram && Mathf::Abs(angle) < 15.0f ? 200.0f : (Mathf::Abs(angle) > 40.0f ? 20.0f : 45.0f);
+  float throttle = speed < pace ? 1.0f : 0.0f;
+  float brake = speed > pace + 10.0f ? 0.6f : 0.0f;
+  if (Mathf::Abs(angle) > 100.0f && Mathf::Abs(speed) < 10.0f) {
+    // The way lies behind: back round.
+    throttle = -1;
+    steering = -steering;
   }
   if (use.path.empty() && !target) throttle = 0, brake = 1;
   // Stuck against something: back off a little, steering the other way.
-  use.stuckFor = throttle > 0 && Mathf::Abs(speed) < 2.0f ? use.stuckFor + dt : 0.0f;
+  use.stuckFor = throttle != 0 && Mathf::Abs(speed) < 2.0f ? use.stuckFor + dt : 0.0f;
   if (use.stuckFor > 1.5f) {
     use.reverseFor = 1.5f;
     use.stuckFor = 0;
   }
   if (use.reverseFor > 0) {
     use.reverseFor -= dt;
-    throttle = -1;
+    throttle = -throttle;
     steering = -steering;
     brake = 0;
   }
