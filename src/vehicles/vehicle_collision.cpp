@@ -35,6 +35,10 @@ void vx_VehicleCollision::Start() {
   damageOnPlayer_ = (rigidbody_ ? rigidbody_->mass() : 0.0f) * vehicles::kPlayerDamageCoef;
 }
 
+void vx_VehicleCollision::FixedUpdate() {
+  speedIntoStep_ = rigidbody_ ? rigidbody_->velocity().magnitude() : 0.0f;
+}
+
 vehicles::ImpactSettings vx_VehicleCollision::Settings() const {
   return {MaxCollisionDamage, MinCollisionForceToDamage, DeathlyImpactForce};
 }
@@ -72,7 +76,7 @@ void vx_VehicleCollision::OnCollisionEnter(const physics::Collision& collision) 
 
 bool vx_VehicleCollision::HurtWhatWasHit(engine::GameObject& other, float impactDamage) {
   if (!DamagePlayersByCollision || !rigidbody_) return false;
-  const float speed = rigidbody_->velocity().magnitude();
+  const float speed = speedIntoStep_;
   const float damage = vehicles::RunOverDamage(impactDamage, speed, rigidbody_->mass());
   if (speed <= 1.0f) return false;
   if (other.CompareTag("Player") || other.CompareTag("Remote")) {

@@ -2,7 +2,8 @@
 // hit take damage that grows with the impact speed (and, from 9 m/s, with the vehicle's mass);
 // hard impacts hurt the vehicle itself, at most once in half a second. Objects tagged
 // "NonDamage" and the vehicle's own colliders are passed over, and an object hit counts once
-// until it leaves the queue of recent hits (one leaves every second).
+// until it leaves the queue of recent hits (one leaves every second). The vehicle's own speed in
+// the run-over damage is the speed it hit with, from before the physics step of the contact.
 #pragma once
 
 #include <deque>
@@ -45,6 +46,7 @@ class vx_VehicleCollision final : public engine::Behaviour, public vx_CollisionP
   const std::deque<engine::Handle<engine::GameObject>>& cols() const { return cols_; }
 
   void Start() override;
+  void FixedUpdate() override;
   void OnCollisionEnter(const physics::Collision& collision) override;
 
  private:
@@ -59,6 +61,9 @@ class vx_VehicleCollision final : public engine::Behaviour, public vx_CollisionP
   engine::Handle<physics::Rigidbody> rigidbody_;
   vehicles::SelfDamageClock selfDamage_;
   float damageOnPlayer_ = 0.0f;
+  // The vehicle's speed going into the current physics step: its contacts are reported after the
+  // solver, which has already slowed (or stopped) it against what it hit.
+  float speedIntoStep_ = 0.0f;
   bool stopDetect_ = false;
   std::deque<engine::Handle<engine::GameObject>> cols_;
 };
