@@ -33,7 +33,8 @@ bool FromController(const engine::Component& component, const net::MessageInfo& 
 // ---------------------------------------------------------------- chassis
 
 void NetworkCar::Awake() {
-  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->AddObserved(*this);
+  view_ = net::NetworkView::Get(*this);
+  if (net::NetworkView* view = view_.get()) view->AddObserved(*this);
   selfRig = GetComponent<physics::Rigidbody>();
   carController = GetComponent<vehicle::CarController>();
 }
@@ -43,7 +44,7 @@ void NetworkCar::Start() {
 }
 
 bool NetworkCar::owned() const {
-  const net::NetworkView* view = net::NetworkView::Get(*this);
+  const net::NetworkView* view = view_.get();
   return !net::InRoom() || (view && view->isMine());
 }
 
@@ -104,7 +105,8 @@ void NetworkCar::Follow(float step) {
 // ---------------------------------------------------------------- wheels
 
 void NetworkWheels::Awake() {
-  if (net::NetworkView* view = net::NetworkView::Get(*this)) view->AddObserved(*this);
+  view_ = net::NetworkView::Get(*this);
+  if (net::NetworkView* view = view_.get()) view->AddObserved(*this);
   carController = GetComponent<vehicle::CarController>();
   if (vehicle::CarController* car = carController.get()) {
     FL = car->wheels[vehicle::kFrontLeft];
@@ -135,7 +137,7 @@ void NetworkWheels::OnSerializeView(net::Stream& stream, const net::MessageInfo&
 }
 
 void NetworkWheels::OnUpdate() {
-  const net::NetworkView* view = net::NetworkView::Get(*this);
+  const net::NetworkView* view = view_.get();
   if (!net::InRoom() || !view || !view->isBound() || view->isMine() || view->networkObject()->lastStreamTime < 0) return;
   Follow(engine::Time::deltaTime());
 }

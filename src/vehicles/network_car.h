@@ -54,6 +54,7 @@ class NetworkCar final : public vx_DrivenBehaviour, public net::Observed {
 
  private:
   bool owned() const;
+  engine::Handle<net::NetworkView> view_;
   bool received_ = false;
 };
 
@@ -73,4 +74,7 @@ class NetworkWheels final : public vx_DrivenBehaviour, public net::Observed {
   void OnSerializeView(net::Stream& stream, const net::MessageInfo& info) override;
   // One frame of a copy following the last record.
   void Follow(float dt);
+
+ private:
+  engine::Handle<net::NetworkView> view_;
 };

@@ -108,6 +108,17 @@ void vx_Passenger::Enter() {
   vx_VehicleManager* vm = VehicleManager.get();
   if (!player || !car || !vm || SeatTriggerID < 0 || SeatTriggerID >= seatCount() || vm->isDestroyed()) return;
   if (const auto* damage = player->GetComponent<vx_PlayerDamageManager>(); damage && damage->dead) return;
+  // Changing places: the one held so far is left first, so that nobody holds two.
+  const int seatIndex = SeatTriggerID;
+  if (car->isPassenger) {
+    if (vx_Passenger* previous = car->Passenger.get()) {
+      previous->SeatTriggerID = car->m_Seat;
+      previous->ExitSeat(false);
+    }
+  } else if (car->isInVehicle) {
+    if (vx_VehicleManager* driven = car->Vehicle.get()) driven->OnExit(false);
+  }
+  SeatTriggerID = seatIndex;
   Seat& s = Seats[static_cast<size_t>(SeatTriggerID)];
   car->OnEnterInSeat(*this, SeatTriggerID);
   if (VehicleStatusCheck* table = VehicleStatusCheck::Instance())

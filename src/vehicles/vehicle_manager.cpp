@@ -225,6 +225,13 @@ void vx_VehicleManager::Enter() {
   if (const auto* damage = LocalDamageManager(); damage && damage->dead) return;
   const net::Player* owner = v->owner();
   const net::Player* local = net::LocalPlayer();
+  // Changing places: a passenger leaves his seat first, so that nobody holds two.
+  if (playerCar->isPassenger) {
+    if (vx_Passenger* seats = playerCar->Passenger.get()) {
+      seats->SeatTriggerID = playerCar->m_Seat;
+      seats->ExitSeat(false);
+    }
+  }
   if (!owner || !local || owner->actorNumber != local->actorNumber) v->RequestOwnership();
   playerCar->OnEnterLocal(*this);
   if (VehicleStatusCheck* table = VehicleStatusCheck::Instance()) table->Driver(*this, LocalName(), LocalTeam());

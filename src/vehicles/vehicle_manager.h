@@ -19,7 +19,13 @@
 //    device takes floor(DamageMultiplier × damage) from Health; at 0 the vehicle explodes, hurts
 //    its occupants (ExplosionPlayerDamage, killer "Vehicle", weapon id 666), hides, and its
 //    owner brings it back empty after RespawnIn seconds with InitialHealth.
-//  - isDestroyed() while hidden after an explosion; isDriven() when anybody drives it.
+//  - isDestroyed() while hidden after an explosion; isDriven() when anybody drives it;
+//    LocalInVehicle and inMyControl() on the driver's device (where collisions are evaluated).
+//  - A collision component on the vehicle implements vx_CollisionPause (collision_pause.h):
+//    the manager pauses it from the explosion to the respawn.
+//  - Map placements with their own seats: LoadVehicleKind(id), change its driver/passengers,
+//    then SpawnVehicle(scene, kind, ...). AddVehicleSceneObjects (vehicle_scene.h) is already
+//    called by the match scene; AddPlayerCar by the player templates.
 #pragma once
 
 #include <cstdint>
