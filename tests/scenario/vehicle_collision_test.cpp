@@ -25,10 +25,22 @@ class VehicleCollisions : public MatchFixture {
  protected:
   // Ann (Delta, master) and Bob (Delta too, so that he may ride along) past spawn protection.
   void SetUp() override {
-    ann = &AddDevice("Ann");
-    bob = &AddDevice("Bob");
+    ann = &AddArenaDevice("Ann");
+    bob = &AddArenaDevice("Bob");
     StartMatch(*ann, *bob, TeamRoom("TDM", 600, 0), 1, 1);
     Seconds(4);
+  }
+
+  // A device whose arena has its vehicle, parked from the map's placement as a match does.
+  engine::Device& AddArenaDevice(const std::string& nick) {
+    engine::Device& device = AddDevice(nick);
+    On(device, [&] {
+      device.scenes().RegisterScene(kScene, [](engine::Scene& scene) {
+        static const map::MapData arena = ArenaWithItsVehicle();
+        BuildMatchScene(scene, arena);
+      });
+    });
+    return device;
   }
 
   vx_VehicleManager& Vehicle(engine::Device& d) { return *Find<vx_VehicleManager>(d); }
@@ -143,24 +155,32 @@ TEST_F(VehicleCollisions, NothingIsEvaluatedForOwnPartsNonDamageAPassengerOrNoDr
   Touch(*ann, prop, 60);
   Touch(*ann, ownBody, 60);
   EXPECT_TRUE(Collision(*ann).cols().empty());
-  // Bob rides along; his device evaluates nothing, whatever his copy of the vehicle touches.
-  On(*bob, [&] {
-    const engine::Transform& car = Vehicle(*bob).transform();
-    Manager(*bob).OurPlayer->transform().SetPosition(car.position() + car.right() * 2.5f - Vector3{0, 0.9f, 0});
+  // Cid (Delta too) joins and rides along; his device evaluates nothing, whatever his copy of
+  // the vehicle touches.
+  engine::Device& third = AddArenaDevice("Cid");
+  engine::Device* cid = &third;
+  Enter(*cid);
+  Step(10);
+  JoinTeam(*cid, 1);
+  ASSERT_TRUE(Until([&] { return Manager(*cid).OurPlayer.get() != nullptr; }, 400));
+  Seconds(4);
+  On(*cid, [&] {
+    const engine::Transform& car = Vehicle(*cid).transform();
+    Manager(*cid).OurPlayer->transform().SetPosition(car.position() + car.right() * 2.5f - Vector3{0, 0.9f, 0});
   });
-  ASSERT_TRUE(Until([&] { return On(*bob, [&] { return vx_VehicleUI::Instance()->enterButtonShown(1); }); }, 100));
-  On(*bob, [&] { vx_VehicleUI::Instance()->OnEnterClick(1); });
-  ASSERT_TRUE(Until([&] { return On(*bob, [&] { return Manager(*bob).OurPlayer->GetComponent<vx_PlayerCar>()->isPassenger; }); }, 200));
-  physics::Collider& wallOnBob = *On(*bob, [&] {
+  ASSERT_TRUE(Until([&] { return On(*cid, [&] { return vx_VehicleUI::Instance()->enterButtonShown(1); }); }, 100));
+  On(*cid, [&] { vx_VehicleUI::Instance()->OnEnterClick(1); });
+  ASSERT_TRUE(Until([&] { return On(*cid, [&] { return Manager(*cid).OurPlayer->GetComponent<vx_PlayerCar>()->isPassenger; }); }, 200));
+  physics::Collider& wallOnCid = *On(*cid, [&] {
     engine::GameObject& w = engine::GameObject::Create("Wall");
     w.transform().SetPosition({0, 50, 0});
     return &w.AddComponent<physics::BoxCollider>();
   });
-  const int full = VehicleHealth(*bob);
-  Touch(*bob, wallOnBob, 60);
+  const int full = VehicleHealth(*cid);
+  Touch(*cid, wallOnCid, 60);
   Seconds(0.5f);
-  EXPECT_TRUE(Collision(*bob).cols().empty());
-  EXPECT_EQ(VehicleHealth(*bob), full);
+  EXPECT_TRUE(Collision(*cid).cols().empty());
+  EXPECT_EQ(VehicleHealth(*cid), full);
   EXPECT_EQ(VehicleHealth(*ann), full);
 }
 
