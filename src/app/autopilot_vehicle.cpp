@@ -279,7 +279,8 @@ void Autopilot::RideVehicle(engine::Transform& body, float dt) {
 }
 
 void Autopilot::LeaveVehicle() {
-  if (vx_VehicleUI* ui = vx_VehicleUI::Instance()) ui->OnExitClick();
+  // The exit button, when the HUD shows it (it is up while the player sits in a vehicle).
+  if (vx_VehicleUI* ui = vx_VehicleUI::Instance(); ui && ui->exitShown()) ui->OnExitClick();
   vehicleUse_.inFor = 0;
   vehicleUse_.path.clear();
   vehicleUse_.chooseIn = Random::Range(8.0f, 15.0f);

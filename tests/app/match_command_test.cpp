@@ -290,6 +290,52 @@ TEST(MatchDeterminism, SameSeedSameLines) {
   EXPECT_EQ(last, "summary");
 }
 
+// Ten minutes on a map with vehicles: the autopilots drive, run enemies over and get out to
+// fight; the summary counts the feed's vehicle kills, and the totals agree as in every match.
+TEST(VehicleMatch, TenMinutesOnAMapWithVehiclesHasVehicleKillsAndTotalsThatAgree) {
+  MatchOptions options = Short("Base", GameMode::TDM);
+  options.roundSeconds = 600;
+  options.maxKills = 0;
+  options.seed = 2;
+  Recorder recorder;
+  std::string error;
+  ASSERT_EQ(RunMatch(options, recorder, error), 0) << error;
+  const MatchSummary& s = recorder.summary;
+  ASSERT_TRUE(s.vehicleKills.has_value());
+  const auto vehicleKills = std::count_if(recorder.kills.begin(), recorder.kills.end(), IsVehicleKill);
+  EXPECT_EQ(*s.vehicleKills, vehicleKills);
+  EXPECT_GT(vehicleKills, 0) << "nobody was run over in ten minutes";
+  int kills = 0, deaths = 0;
+  std::map<std::string, int> teamKills;
+  for (const ScoreLine& line : s.scoreboard) {
+    kills += line.kills;
+    deaths += line.deaths;
+    teamKills[line.team] += line.kills;
+  }
+  EXPECT_EQ(kills, deaths - s.suicides);
+  ASSERT_TRUE(s.team1Score && s.team2Score);
+  EXPECT_EQ(*s.team1Score, teamKills["Delta"]);
+  EXPECT_EQ(*s.team2Score, teamKills["Recon"]);
+  ExpectResultAgreesWithScoreboard(s);
+  ExpectResultAgreesWithKillFeed(recorder.kills, s, GameMode::TDM);
+  ExpectWinnerAgreesWithScoreboard(recorder.roundEnds.at(0).winnerLine, s, GameMode::TDM);
+}
+
+// The summary counts vehicle kills only on maps with vehicles: without them (a map that has
+// none, or --no-vehicles) the JSON summary is what it always was.
+TEST(VehicleMatch, MapsWithoutVehiclesSummariseAsBefore) {
+  for (const auto& [map, vehicles] : {std::pair{"Warehouses", true}, std::pair{"Base", false}, std::pair{"Base", true}}) {
+    MatchOptions options = Short(map, GameMode::TDM);
+    options.roundSeconds = 20;
+    options.vehicles = vehicles;
+    std::istringstream lines(JsonLines(options));
+    std::string line, last;
+    while (std::getline(lines, line)) last = line;
+    const auto summary = nlohmann::json::parse(last);
+    EXPECT_EQ(summary.contains("vehicle_kills"), std::string(map) == "Base" && vehicles) << map << " " << vehicles;
+  }
+}
+
 TEST(MatchReport, JsonGivesTeamJoinsTheirOwnTypeAndKillsATrueHeadShotField) {
   // Matches of a few seeds, until head shots of bots and of players have both been seen.
   int headshots = 0, headshotsOfPlayers = 0;
