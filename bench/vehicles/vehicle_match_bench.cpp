@@ -1,7 +1,8 @@
 // The cost of vehicles in a match: the default `vxfps match` room (team deathmatch, 300 s,
 // 8 seats, one autopilot human and bots) on City, once with its four vehicles parked and once
 // without them. Natively it reports wall time; under callgrind (vehicle_match_instructions.sh)
-// each match is counted on its own: the counters are zeroed before it and dumped after it.
+// each match is counted on its own: the counters are zeroed before it and dumped after it (a
+// short match first pays the one-time costs of a process).
 #include <benchmark/benchmark.h>
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -32,7 +33,22 @@ class Counting : public MatchObserver {
   float simulated = 0;
 };
 
+// What the first match of a process pays once (the catalogue, the map and its navigation mesh
+// cache), paid before either measured match.
+void WarmUp() {
+  static const bool warm = [] {
+    MatchOptions options;
+    options.map = "City";
+    options.roundSeconds = 10;
+    Counting observer;
+    std::string error;
+    return RunMatch(options, observer, error) == 0;
+  }();
+  (void)warm;
+}
+
 void DefaultRoomOnCity(benchmark::State& state) {
+  WarmUp();
   MatchOptions options;
   options.map = "City";
   options.vehicles = state.range(0) != 0;

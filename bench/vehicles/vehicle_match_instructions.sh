@@ -28,7 +28,7 @@ with=$(count with-vehicles)
 without=$(count without-vehicles)
 grep -E 'DefaultRoomOnCity' "$out/bench.txt" >&2 || true
 awk -v w="$with" -v n="$without" 'BEGIN {
-  printf "instructions with vehicles:    %d\ninstructions without vehicles: %d\n", w, n
+  printf "instructions with vehicles:    %.0f\ninstructions without vehicles: %.0f\n", w, n
   printf "vehicles cost %+.1f %% (target: within 10 %%)\n", (w - n) * 100.0 / n
   exit (w - n) * 100.0 / n > 10 ? 1 : 0
 }'
