@@ -48,16 +48,20 @@ bool NavMeshObstacle::Place() {
   float nearest[3];
   mesh_->query()->findNearestPoly(at, kSearchExtents, &mesh_->filter(), &ref, nearest);
   if (!ref) return false;
-  // No path, no steering and no acceleration: the crowd never changes its velocity, only the
-  // collision pass may nudge it, and the next step puts it back at the transform.
+  // No path, no steering and no acceleration.
   dtCrowdAgentParams params{};
   params.radius = radius_;
   params.height = height;
-  params.collisionQueryRange = radius_ * 4.0f;
-  params.pathOptimizationRange = radius_ * 4.0f;
+  // It looks for no neighbours of its own (the agents see it among theirs).
+  params.collisionQueryRange = 0.01f;
+  params.pathOptimizationRange = 0.0f;
   params.obstacleAvoidanceType = 0;
   crowdIndex_ = crowd.addAgent(nearest, &params);
-  return crowdIndex_ >= 0;
+  if (crowdIndex_ < 0) return false;
+  // The crowd plans, steers and moves only its walking members; every active member is in its
+  // proximity grid, so the agents still see this one as a neighbour to avoid and keep off.
+  crowd.getEditableAgent(crowdIndex_)->state = DT_CROWDAGENT_STATE_INVALID;
+  return true;
 }
 
 void NavMeshObstacle::BeginStep(float step) {
@@ -73,8 +77,7 @@ void NavMeshObstacle::BeginStep(float step) {
   lastPosition_ = position;
   dtCrowdAgent* agent = mesh_->crowd()->getEditableAgent(crowdIndex_);
   if (!agent || !agent->active) return;
-  // The crowd moves it along the mesh surface from where it was to here (walls stop it, as
-  // they stop the vehicle), and the agents see this velocity.
+  // Where the vehicle is and how it moves, as the agents see it.
   agent->npos[0] = position.x;
   agent->npos[2] = position.z;
   agent->vel[0] = agent->nvel[0] = velocity_.x;

@@ -1,7 +1,7 @@
-// An obstacle for the crowd's agents, parked or moving (a vehicle): a crowd member that no path
-// moves. Before each crowd update it is put where its transform stands, with the velocity it
-// moved at since the last one, so the agents' obstacle avoidance steers around it (and out of
-// its way when it comes at them) and the crowd's collision pass keeps them off it.
+// An obstacle for the crowd's agents, parked or moving (a vehicle): a crowd member that the crowd
+// never plans for or moves. Before each crowd update it is put where its transform stands, with
+// the velocity it moved at since the last one, so the agents' obstacle avoidance steers around it
+// (and out of its way when it comes at them) and the crowd's collision pass keeps them off it.
 #pragma once
 
 #include "platform/engine/component.h"

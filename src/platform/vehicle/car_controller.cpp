@@ -153,6 +153,8 @@ void CarController::Drive(float dt) {
 
 void CarController::Update() {
   if (remoteControl_ || !impl_->vehicle) return;
+  // A sleeping car's wheels stay where they are.
+  if (!(engineRunning_ && canControl_) && impl_->chassis && !impl_->chassis->isActive()) return;
   PlaceWheels();
 }
 
