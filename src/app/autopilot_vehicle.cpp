@@ -182,7 +182,7 @@ void Autopilot::DriveVehicle(engine::Transform& body, vx_VehicleManager& vehicle
     return;
   }
   if (use.inFor == 0) {
-    use.leaveAfter = Random::Range(20.0f, 45.0f);
+    use.leaveAfter = Random::Range(15.0f, 35.0f);
     use.repathIn = 0;
     use.stuckFor = use.reverseFor = 0;
   }
@@ -283,5 +283,5 @@ void Autopilot::LeaveVehicle() {
   if (vx_VehicleUI* ui = vx_VehicleUI::Instance(); ui && ui->exitShown()) ui->OnExitClick();
   vehicleUse_.inFor = 0;
   vehicleUse_.path.clear();
-  vehicleUse_.chooseIn = Random::Range(8.0f, 15.0f);
+  vehicleUse_.chooseIn = Random::Range(15.0f, 30.0f);
 }

@@ -99,7 +99,9 @@ class TextReport : public Report {
       table << "  " << std::left << std::setw(20) << (p.bot && !p.name.starts_with("BOT ") ? p.name + " (bot)" : p.name) << std::setw(7) << p.team
             << std::right << std::setw(6) << p.kills << std::setw(7) << p.deaths << std::setw(7) << p.score << "  " << (p.level.empty() ? "-" : p.level) << "\n";
     if (s.team1Score) table << "teams: Delta " << *s.team1Score << " : Recon " << *s.team2Score << "\n";
-    if (s.vehicleKills) table << "vehicle kills: " << *s.vehicleKills << "\n";
+    if (s.vehicleKills)
+      table << "vehicle kills: " << *s.vehicleKills << " (" << s.explosionDeaths.value_or(0)
+            << " in explosions, credited to nobody)\n";
     if (s.resultShown) {
       table << "result screen:";
       for (const std::string& text : s.resultPanel) {
@@ -159,6 +161,7 @@ class JsonReport : public Report {
                            {"suicides", s.suicides}};
     if (s.team1Score) line["team_scores"] = {{"Delta", *s.team1Score}, {"Recon", *s.team2Score}};
     if (s.vehicleKills) line["vehicle_kills"] = *s.vehicleKills;
+    if (s.explosionDeaths) line["explosion_deaths"] = *s.explosionDeaths;
     if (s.resultShown) {
       const MatchResult& r = s.result;
       line["result"] = {{"kills", r.kills},         {"deaths", r.deaths},       {"score", r.score},

@@ -311,7 +311,10 @@ class Runner {
     }
     summary_.time = static_cast<float>(clock_.now());
     summary_.suicides = suicides_;
-    if (!map_.vehicles.empty()) summary_.vehicleKills = vehicleKills_;
+    if (!map_.vehicles.empty()) {
+      summary_.vehicleKills = vehicleKills_;
+      summary_.explosionDeaths = explosionDeaths_;
+    }
     if (signedIn_) summary_.account = WaitForAccountSaves(Local(), accountBefore_, savesBefore_, kSaveWaitSeconds);
     observer_.OnSummary(summary_);
     if (!summary_.account || summary_.account->saved) return kMatchPlayed;
@@ -362,6 +365,7 @@ class Runner {
     // Suicides and falls are feed lines without a victim of their own.
     if (line.GunID != kNoticeGunId && (kill.killed.empty() || kill.killer == kill.killed)) ++suicides_;
     if (IsVehicleKill(kill)) ++vehicleKills_;
+    if (line.GunID != kNoticeGunId && kill.killer == kVehicleKiller && !kill.killed.empty()) ++explosionDeaths_;
     observer_.OnKill(kill);
   }
 
@@ -458,6 +462,7 @@ class Runner {
   std::size_t feedSeen_ = 0;
   int suicides_ = 0;
   int vehicleKills_ = 0;
+  int explosionDeaths_ = 0;
   double nextProgress_ = 0;
   MatchSummary summary_;
   bool signedIn_ = false;

@@ -82,8 +82,10 @@ struct MatchSummary {
   MatchResult result;
   std::string resultPanel[11];  // the panel's texts, markup removed, in screen order
   int suicides = 0;  // kill-feed lines whose killer is the victim, and falls
-  // Maps with vehicles: the kill-feed lines of kills by a vehicle (run over, or its explosion).
+  // Maps with vehicles: the kill-feed lines of kills by a vehicle (run over, or its explosion),
+  // and of those the deaths in a vehicle's explosion, which nobody is credited with.
   std::optional<int> vehicleKills;
+  std::optional<int> explosionDeaths;
   std::optional<AccountReport> account;  // with a backend: the local account before and after the saves
 };
 

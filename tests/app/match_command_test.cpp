@@ -168,6 +168,20 @@ void ExpectCaptures(const char* map, const MatchSummary& first) {
   ADD_FAILURE() << "no flag was captured on " << map << " in three seeds";
 }
 
+// Deaths the local feed never shows: a death in the map's burning ground has no killer, so no
+// device raises a feed line for it (only a killer's device, or a victim who killed himself,
+// does). Each player's deaths on the board beyond his deaths in the feed.
+int DeathsNotInTheFeed(const std::vector<KillLine>& feed, const MatchSummary& s) {
+  std::map<std::string, int> shown;
+  for (const KillLine& k : feed) {
+    if (k.gunId == kNoticeGunId) continue;
+    ++shown[k.killed.empty() ? k.killer : k.killed];
+  }
+  int unshown = 0;
+  for (const ScoreLine& line : s.scoreboard) unshown += std::max(0, line.deaths - shown[line.name]);
+  return unshown;
+}
+
 class EveryMapAndMode : public ::testing::TestWithParam<std::tuple<const char*, GameMode>> {};
 
 TEST_P(EveryMapAndMode, EndsWithTotalsThatAgree) {
@@ -190,7 +204,10 @@ TEST_P(EveryMapAndMode, EndsWithTotalsThatAgree) {
     if (mode == GameMode::FFA) EXPECT_EQ(line.team, "All") << line.name;
     else EXPECT_TRUE(line.team == "Delta" || line.team == "Recon") << line.name;
   }
-  EXPECT_EQ(kills, deaths - s.suicides);
+  // Deaths nobody is credited with: suicides, falls, vehicles' explosions and burning ground.
+  const int unshown = DeathsNotInTheFeed(recorder.kills, s);
+  EXPECT_LE(unshown, 2) << "deaths missing from the feed";
+  EXPECT_EQ(kills, deaths - s.suicides - s.explosionDeaths.value_or(0) - unshown);
   // Kills on both sides: both teams score, or in free-for-all more than one player does.
   if (mode == GameMode::FFA) {
     int killers = 0;
@@ -312,7 +329,13 @@ TEST(VehicleMatch, TenMinutesOnAMapWithVehiclesHasVehicleKillsAndTotalsThatAgree
     deaths += line.deaths;
     teamKills[line.team] += line.kills;
   }
-  EXPECT_EQ(kills, deaths - s.suicides);
+  ASSERT_TRUE(s.explosionDeaths.has_value());
+  EXPECT_EQ(*s.explosionDeaths, std::count_if(recorder.kills.begin(), recorder.kills.end(), [](const KillLine& k) {
+              return k.killer == "Vehicle" && !k.killed.empty();
+            }));
+  const int unshown = DeathsNotInTheFeed(recorder.kills, s);
+  EXPECT_LE(unshown, 2) << "deaths missing from the feed";
+  EXPECT_EQ(kills, deaths - s.suicides - *s.explosionDeaths - unshown);
   ASSERT_TRUE(s.team1Score && s.team2Score);
   EXPECT_EQ(*s.team1Score, teamKills["Delta"]);
   EXPECT_EQ(*s.team2Score, teamKills["Recon"]);
