@@ -58,6 +58,13 @@ void vx_Passenger::OnLocalPlayerSpawn() {
   PlayerCar = player->GetComponent<vx_PlayerCar>();
 }
 
+void vx_Passenger::OnLocalPassengerGone() {
+  Player = nullptr;
+  PlayerCar = nullptr;
+  LocalPlayerView = nullptr;
+  ExitSeat(true);
+}
+
 void vx_Passenger::EnterInSeat() {
   vx_VehicleManager* vm = VehicleManager.get();
   const VehicleStatusCheck* table = VehicleStatusCheck::Instance();
@@ -82,11 +89,14 @@ void vx_Passenger::MasterCheckSeat(int seat, const std::string& nickName, Team t
   for (const net::Player* p : net::PlayerList())
     if (p->nickName == nickName) asking = p;
   if (!asking) return;
+  // The team rule goes by the team the room holds for him, whatever the request says.
+  const Team actual = GetTeamEnum(asking);
+  if (actual != team) engine::Debug::LogWarning("MasterCheckSeat: " + nickName + " is not of the team he named");
   VehicleStatusCheck* table = VehicleStatusCheck::Instance();
   vx_VehicleManager* vm = VehicleManager.get();
   const bool success = table && vm && !vm->isDestroyed() && seat >= 0 && seat < seatCount() &&
-                       table->MayGrant(*vm, seat + 1, nickName, team);
-  if (success) table->Reserve(*vm, seat + 1, nickName, team);
+                       table->MayGrant(*vm, seat + 1, nickName, actual);
+  if (success) table->Reserve(*vm, seat + 1, nickName, actual);
   if (net::NetworkView* v = photonView()) v->RPC(kGetInSeat, *asking, nickName, success);
 }
 

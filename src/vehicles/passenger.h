@@ -58,6 +58,9 @@ class vx_Passenger final : public vx_NetworkHelper {
   bool hasAnySeatOcuped() const;
   void RemovePassengers(int id);
   void OnLocalPlayerSpawn();
+  // The local passenger's player object is going: the seat is left without touching it (the
+  // other devices clear it as their copy of him goes).
+  void OnLocalPassengerGone();
   int seatCount() const { return static_cast<int>(Seats.size()); }
 
  private:

@@ -26,8 +26,39 @@ void vx_PlayerCar::Awake() {
   }
 }
 
+void vx_PlayerCar::OnDestroy() {
+  vx_NetworkHelper::OnDestroy();
+  if (!isPlayerInsideVehicle()) return;
+  vx_VehicleManager* driven = Vehicle.get();
+  vx_Passenger* seats = Passenger.get();
+  const bool ownDriver = isInVehicle && driven && driven->LocalInVehicle;
+  const bool ownPassenger = isPassenger && seats && seats->IsLocalIn && seats->SeatTriggerID == m_Seat;
+  if (ownDriver) {
+    driven->OnLocalDriverGone();
+    return;
+  }
+  if (ownPassenger) {
+    seats->OnLocalPassengerGone();
+    return;
+  }
+  VehicleStatusCheck* table = VehicleStatusCheck::Instance();
+  if (isInVehicle) {
+    if (vx_VehicleManager* vehicle = Vehicle.get()) {
+      vehicle->RemovePlayer();
+      const auto* row = table ? table->Status(*vehicle) : nullptr;
+      if (row && row->passengers[VehicleStatusCheck::DriverIndex].name == occupantName_)
+        table->Driver(*vehicle, "", Team::None);
+    }
+  } else if (vx_Passenger* p = Passenger.get(); p && m_Seat >= 0 && m_Seat < p->seatCount()) {
+    p->RemovePassengers(m_Seat);
+    const auto* row = table && p->VehicleManager ? table->Status(*p->VehicleManager) : nullptr;
+    if (row && row->passengers[static_cast<size_t>(m_Seat) + 1].name == occupantName_)
+      table->Passenger(*p, "", Team::None, m_Seat);
+  }
+}
+
 void vx_PlayerCar::SetAnimatorVehicle(int value) {
-  if (auto* animator = GetComponentInChildren<engine::Animator>(true)) animator->SetInteger(kVehicleParameter, value);
+  if (engine::Animator* animator = CharacterAnimator.get()) animator->SetInteger(kVehicleParameter, value);
 }
 
 void vx_PlayerCar::SetObjectsActive(const std::vector<engine::Handle<engine::GameObject>>& objects, bool active) {
@@ -85,6 +116,7 @@ void vx_PlayerCar::NetworkCarEvent(bool enter, int vehicleID, bool playerVisible
     engine::Debug::LogWarning("NetworkCarEvent on " + name() + " ignored: not from the player's own device");
     return;
   }
+  occupantName_ = info.sender ? info.sender->nickName : "";
   if (enter)
     OnEnterNetwork(vehicleID, playerVisible);
   else
@@ -175,6 +207,7 @@ void vx_PlayerCar::RpcPassengerEvent(bool enter, int seatIndex, int VehicleID, c
   vx_Passenger::Seat& s = p->Seats[static_cast<size_t>(seatIndex)];
   VehicleStatusCheck* table = VehicleStatusCheck::Instance();
   if (enter) {
+    occupantName_ = nickName;
     CancelInvoke(kEnableController);
     Vehicle = vehicle;
     Passenger = p;

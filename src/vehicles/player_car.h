@@ -15,6 +15,9 @@
 #include "vehicles/passenger.h"
 
 class vx_VehicleManager;
+namespace engine {
+class Animator;
+}
 
 class vx_PlayerCar final : public vx_NetworkHelper, public vx_VehicleOccupant {
  public:
@@ -28,6 +31,8 @@ class vx_PlayerCar final : public vx_NetworkHelper, public vx_VehicleOccupant {
   std::vector<engine::Handle<engine::GameObject>> LocalObjects;
   std::vector<engine::Handle<engine::GameObject>> RemoteObjects;
   std::vector<engine::Handle<engine::Behaviour>> PlayerScripts;
+  // The character's animator (of the body others see), with its "Vehicle" parameter.
+  engine::Handle<engine::Animator> CharacterAnimator;
 
   // ---- state
   bool isInVehicle = false;
@@ -38,6 +43,9 @@ class vx_PlayerCar final : public vx_NetworkHelper, public vx_VehicleOccupant {
   bool isPassenger = false;
 
   void Awake() override;
+  // A player object that goes while inside (a new round, a removal) frees its place: its own
+  // device leaves it as by death, every other device clears it from its table.
+  void OnDestroy() override;
 
   // Driver.
   void OnEnterLocal(vx_VehicleManager& vehicle);
@@ -65,4 +73,7 @@ class vx_PlayerCar final : public vx_NetworkHelper, public vx_VehicleOccupant {
   void SetCharacterCollider(bool enabled);
   // The sender of a call on this player object is its owner.
   bool FromOwner(const net::MessageInfo& info) const;
+
+  // The nickname this copy was seated under (copies on other devices).
+  std::string occupantName_;
 };

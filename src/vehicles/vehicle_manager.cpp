@@ -30,6 +30,8 @@ void vx_VehicleManager::Awake() {
   rigidbody_ = GetComponent<physics::Rigidbody>();
   car_ = GetComponent<vehicle::CarController>();
   RegisterRpcs();
+  // Also while the vehicle is a hidden wreck: a joiner must learn that it is one.
+  vx_RoomCallbacks::PlayerEnteredRoom->Subscribe(this, [this](const net::Player& p) { OnPlayerJoinedRoom(p); });
   if (VehicleStatusCheck* table = VehicleStatusCheck::Instance()) table->AddVehicle(*this);
   if (net::InRoom() && net::IsMasterClient()) {
     InitialPosition = transform().position();
@@ -63,7 +65,6 @@ void vx_VehicleManager::OnEnable() {
   vx_NetworkHelper::OnEnable();
   if (!isConnected()) return;
   vx_EventHandler::OnLocalPlayerSpawn->Subscribe(this, [this] { OnLocalPlayerSpawn(); });
-  vx_RoomCallbacks::PlayerEnteredRoom->Subscribe(this, [this](const net::Player& p) { OnPlayerJoinedRoom(p); });
   subscribed_ = true;
   // A player who spawned while the vehicle was hidden is picked up now.
   if (!Player) OnLocalPlayerSpawn();
@@ -73,8 +74,12 @@ void vx_VehicleManager::OnDisable() {
   vx_NetworkHelper::OnDisable();
   if (!subscribed_) return;
   vx_EventHandler::OnLocalPlayerSpawn->Unsubscribe(this);
-  vx_RoomCallbacks::PlayerEnteredRoom->Unsubscribe(this);
   subscribed_ = false;
+}
+
+void vx_VehicleManager::OnDestroy() {
+  vx_NetworkHelper::OnDestroy();
+  vx_RoomCallbacks::PlayerEnteredRoom->Unsubscribe(this);
 }
 
 void vx_VehicleManager::OnLocalPlayerSpawn() {
@@ -83,6 +88,12 @@ void vx_VehicleManager::OnLocalPlayerSpawn() {
   if (!player) return;
   Player = player;
   LocalPlayerView = net::NetworkView::Get(*player);
+}
+
+void vx_VehicleManager::OnLocalDriverGone() {
+  Player = nullptr;
+  LocalPlayerView = nullptr;
+  OnExit(true);
 }
 
 // ---------------------------------------------------------------- helpers
@@ -126,6 +137,11 @@ vx_PlayerSettings* vx_VehicleManager::LocalDriver() const {
   if (!row || row->passengers[VehicleStatusCheck::DriverIndex].name != LocalName()) return nullptr;
   engine::GameObject* player = Player.get();
   return player ? player->GetComponent<vx_PlayerSettings>() : nullptr;
+}
+
+engine::GameObject* vx_VehicleManager::LocalDriverObject() const {
+  vx_PlayerSettings* driver = LocalDriver();
+  return driver ? &driver->gameObject() : nullptr;
 }
 
 engine::Vector3 vx_VehicleManager::SteeringHandRight() const {
@@ -200,9 +216,12 @@ void vx_VehicleManager::MasterCheckCar(const std::string& nickName, Team team, c
   for (const net::Player* p : net::PlayerList())
     if (p->nickName == nickName) asking = p;
   if (!asking) return;
+  // The team rule goes by the team the room holds for him, whatever the request says.
+  const Team actual = GetTeamEnum(asking);
+  if (actual != team) engine::Debug::LogWarning("MasterCheckCar: " + nickName + " is not of the team he named");
   VehicleStatusCheck* table = VehicleStatusCheck::Instance();
-  const bool success = table && !destroyed_ && table->MayGrant(*this, VehicleStatusCheck::DriverIndex, nickName, team);
-  if (success) table->Reserve(*this, VehicleStatusCheck::DriverIndex, nickName, team);
+  const bool success = table && !destroyed_ && table->MayGrant(*this, VehicleStatusCheck::DriverIndex, nickName, actual);
+  if (success) table->Reserve(*this, VehicleStatusCheck::DriverIndex, nickName, actual);
   if (net::NetworkView* v = view()) v->RPC(kGetInCar, *asking, nickName, success);
 }
 
@@ -299,7 +318,7 @@ void vx_VehicleManager::OnExit(bool byDeath) {
   }
   if (vx_VehicleUI* ui = vx_VehicleUI::Instance()) ui->OnExit();
   net::NetworkView* v = view();
-  if (!v) return;
+  if (!v || !v->isBound()) return;  // the scene is going: nobody to tell
   if (net::NetworkView* playerView = LocalPlayerView.get())
     playerView->RPC(vx_PlayerCar::kNetworkCarEvent, net::RpcTarget::OthersBuffered, false, v->viewId(), PlayerVisibleInside);
   v->RPC(kInAndOutEvent, net::RpcTarget::OthersBuffered, false, std::string(), Team::None);

@@ -4,7 +4,8 @@
 // API in short (for map spawns, bots and the autopilot):
 //  - SpawnVehicle(scene, kind, pose, viewId) (vehicle_kind.h) builds a vehicle of a kind from
 //    data/templates/Vehicle_<kind>.json in a match scene and adds its row to the occupancy table.
-//    Kinds: "Light" (driver + 1 passenger seat), "Heavy" (driver + 3).
+//    Kinds: "Light" (driver + 1 passenger seat), "Heavy" (driver + 3). Vehicles stay at the
+//    scene's root: bullets and blasts find the vehicle on the root of the collider they hit.
 //  - Places are numbered as occupancy entries: 0 the driver, k + 1 passenger seat k.
 //  - Ask for a place as the local player: vx_VehicleUI::Instance()->vehicle/ps point at the
 //    vehicle whose enter zone he stands in (OnEnterDetector sets them); OnEnterClick(place)
@@ -35,6 +36,7 @@
 #include "combat/weapon_links.h"
 #include "match/match_types.h"
 #include "match/network_helper.h"
+#include "match/player_links.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/engine/transform.h"
@@ -54,7 +56,10 @@ class vx_PlayerSettings;
 class vx_VehicleUI;
 class VehicleStatusCheck;
 
-class vx_VehicleManager final : public vx_NetworkHelper, public vx_VehicleHitReceiver, public vx_VehicleDamageReceiver {
+class vx_VehicleManager final : public vx_NetworkHelper,
+                                public vx_VehicleHitReceiver,
+                                public vx_VehicleDamageReceiver,
+                                public vx_VehicleDriverLink {
  public:
   static constexpr const char* VehicleTag = "Vehicle";
 
@@ -96,6 +101,7 @@ class vx_VehicleManager final : public vx_NetworkHelper, public vx_VehicleHitRec
   void Start() override;
   void OnEnable() override;
   void OnDisable() override;
+  void OnDestroy() override;
   void OnUpdate() override;
 
   void OnEnterDetector();
@@ -112,10 +118,13 @@ class vx_VehicleManager final : public vx_NetworkHelper, public vx_VehicleHitRec
   bool inMyControl() const;
   bool isPlayerIn() const { return inMyControl() && LocalInVehicle; }
   vx_PlayerSettings* LocalDriver() const;
+  engine::GameObject* LocalDriverObject() const override;
   engine::Vector3 SteeringHandRight() const;
   engine::Vector3 SteeringHandLeft() const;
   void RemovePlayer() { RemoteInVehicle = false; }
   void OnLocalPlayerSpawn();
+  // The local driver's player object is going: the seat is left without touching it.
+  void OnLocalDriverGone();
   void OnPlayerJoinedRoom(const net::Player& player);
 
   // RPC handlers.

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <deque>
+#include <tuple>
 
 #include "combat/kill_feed.h"
+#include "match/flag_info.h"
 #include "combat/player_damage_manager.h"
 #include "match/player_properties.h"
+#include "platform/engine/animator.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/vehicle/car_controller.h"
 #include "vehicles/passenger.h"
@@ -42,9 +45,9 @@ class Vehicles : public MatchFixture {
     return device;
   }
   // Players in the room, in their teams (1 Delta, 2 Recon), playing and spawned.
-  void Start(const std::vector<std::pair<engine::Device*, int>>& players) {
+  void Start(const std::vector<std::pair<engine::Device*, int>>& players, const char* mode = "TDM") {
     for (auto& [device, team] : players) {
-      Enter(*device, players.front().first == device ? TeamRoom("TDM", 600, 0) : net::Table{});
+      Enter(*device, players.front().first == device ? TeamRoom(mode, 600, 0) : net::Table{});
       Step(5);
     }
     Step(10);
@@ -160,6 +163,17 @@ TEST_F(Vehicles, ARequestAnsweredForSomeoneElseOrNotByTheMasterIsIgnored) {
         std::string("Ann"), Team::Delta);
   });
   Seconds(1);
+  // Ann drives; Bob of the other team asks for her passenger seat naming her team.
+  AskToDrive(ann, "Light");
+  On(bob, [&] {
+    Car(bob, "Light").passenger()->SeatTriggerID = 0;
+    Car(bob, "Light").view()->RPC(vx_Passenger::kMasterCheckSeat, net::RpcTarget::MasterClient, 0, std::string("Bob"),
+                                  Team::Delta);
+  });
+  Seconds(1);
+  EXPECT_FALSE(On(bob, [&] { return Car(bob, "Light").passenger()->IsLocalIn; })) << "the room says he is Recon";
+  On(ann, [&] { Car(ann, "Light").OnExit(); });
+  Seconds(0.5f);
   for (engine::Device* d : {&ann, &bob}) {
     EXPECT_EQ(Entry(*d, "Light", 0), "") << Client(*d).nickName();
     EXPECT_EQ(Entry(*d, "Light", 1), "") << Client(*d).nickName();
@@ -186,6 +200,31 @@ TEST_F(Vehicles, APassengerOnAnotherDeviceSeesTheDriversMovementWithinTheInterpo
   EXPECT_TRUE(On(ann, [&] { return vx_VehicleUI::Instance()->exitShown(); }));
   EXPECT_TRUE(On(cid, [&] { return vx_VehicleUI::Instance()->drivingShown(); }));
 
+  // What each player shows of himself: the driver his body (the vehicle shows him inside) and
+  // not his first-person view, the passenger keeps his view and looks around; both copies sit
+  // with their animation's "Vehicle" at 2 and 1.
+  const auto parts = [&](engine::Device& d, const std::string& nick) {
+    return On(d, [&] {
+      for (vx_PlayerCar* car : engine::FindObjectsOfType<vx_PlayerCar>(true))
+        if (car->name() == nick) {
+          engine::Transform& root = car->transform();
+          const auto* animator = root.Find("RemoteBody")->gameObject().GetComponent<engine::Animator>();
+          return std::tuple{root.Find("CameraHolder")->gameObject().activeSelf(),
+                            root.Find("RemoteBody")->gameObject().activeSelf(), animator->GetInteger("Vehicle"),
+                            car->PlayerScripts[0]->enabled(), car->PlayerScripts[1]->enabled()};
+        }
+      throw std::runtime_error("no player " + nick);
+    });
+  };
+  EXPECT_EQ(std::get<0>(parts(cid, "Cid")), false) << "the driver's first-person view is hidden";
+  EXPECT_EQ(std::get<1>(parts(cid, "Cid")), true) << "his body shows inside";
+  EXPECT_EQ(std::get<3>(parts(cid, "Cid")), false) << "his movement is off";
+  EXPECT_EQ(std::get<2>(parts(bob, "Cid")), 2);
+  EXPECT_EQ(std::get<0>(parts(ann, "Ann")), true) << "the passenger keeps his view";
+  EXPECT_EQ(std::get<3>(parts(ann, "Ann")), false) << "his movement is off";
+  EXPECT_EQ(std::get<4>(parts(ann, "Ann")), true) << "he looks around";
+  EXPECT_EQ(std::get<2>(parts(bob, "Ann")), 1);
+
   On(cid, [&] { Car(cid, "Light").carController()->SetInput(1, 0, 0); });
   std::deque<Vector3> driven;  // the driver's positions of the last half second, newest last
   for (int frame = 0; frame < 100; ++frame) {
@@ -206,6 +245,17 @@ TEST_F(Vehicles, APassengerOnAnotherDeviceSeesTheDriversMovementWithinTheInterpo
   EXPECT_LT(Vector3::Distance(annSeat, copy), 1.5f);
   // Speedometer on the driver's HUD.
   EXPECT_NE(On(cid, [&] { return vx_VehicleUI::Instance()->SpeedometerText->text; }), "0<size=14>\nK/H</size>");
+
+  // Both get out: everything as it was on foot.
+  On(cid, [&] { vx_VehicleUI::Instance()->OnExitClick(); });
+  On(ann, [&] { vx_VehicleUI::Instance()->OnExitClick(); });
+  Seconds(1.5f);
+  EXPECT_EQ(parts(cid, "Cid"), std::tuple(true, false, 0, true, true));
+  EXPECT_EQ(parts(ann, "Ann"), std::tuple(true, false, 0, true, true));
+  EXPECT_EQ(std::get<2>(parts(bob, "Cid")), 0);
+  EXPECT_EQ(std::get<2>(parts(bob, "Ann")), 0);
+  EXPECT_FALSE(On(cid, [&] { return vx_VehicleUI::Instance()->drivingShown(); }));
+  EXPECT_TRUE(On(cid, [&] { return Car(cid, "Light").view()->isMine(); })) << "the vehicle stays with its last driver";
 }
 
 TEST_F(Vehicles, APlayerChangesPlacesAndEveryDeviceFollows) {
@@ -242,10 +292,15 @@ TEST_F(Vehicles, APlayerChangesPlacesAndEveryDeviceFollows) {
   // Cid sits in seat 1, where the Heavy's seat puts him, on his device and on Ann's.
   const Vector3 seatLocal = Car(cid, "Heavy").passenger()->Seats[1].Position;
   EXPECT_LT(Vector3::Distance(On(cid, [&] { return Manager(cid).OurPlayer->transform().localPosition(); }), seatLocal), 0.01f);
+  int seen = 0;
   On(ann, [&] {
     for (vx_PlayerCar* car : engine::FindObjectsOfType<vx_PlayerCar>())
-      if (car->name() == "Cid") EXPECT_LT(Vector3::Distance(car->transform().localPosition(), seatLocal), 0.01f);
+      if (car->name() == "Cid") {
+        ++seen;
+        EXPECT_LT(Vector3::Distance(car->transform().localPosition(), seatLocal), 0.01f);
+      }
   });
+  EXPECT_EQ(seen, 1);
   // The exit button leaves the seat; he stands at its exit point, upright.
   On(cid, [&] { vx_VehicleUI::Instance()->OnExitClick(); });
   Seconds(0.5f);
@@ -278,9 +333,10 @@ TEST_F(Vehicles, AnExplosionKillsDriverAndPassengerOnceAndTheVehicleComesBackEmp
 
   On(bob, [&] { Car(bob, "Light").CarDamage(1000); });  // Bob shoots it up
   Step();
-  if (engine::GameObject* body = On(cid, [&] { return Manager(cid).OurPlayer.get(); }))
+  if (engine::GameObject* body = On(cid, [&] { return Manager(cid).OurPlayer.get(); })) {
     EXPECT_GT(Vector3::Distance(On(cid, [&] { return body->transform().position(); }), exitPoint), 0.5f)
         << "a driver killed by the explosion is not put at the exit point";
+  }
   Seconds(0.5f);
   for (engine::Device* d : {&ann, &bob, &cid}) {
     const std::string who = Client(*d).nickName();
@@ -312,8 +368,69 @@ TEST_F(Vehicles, AnExplosionKillsDriverAndPassengerOnceAndTheVehicleComesBackEmp
   }
   for (const char* nick : {"Ann", "Bob", "Cid"}) {
     for (const net::Player* p : On(ann, [] { return net::PlayerList(); }))
-      if (p->nickName == nick) EXPECT_EQ(PlayerProperties::GetKills(*p), 0) << "nobody is credited a vehicle kill";
+      if (p->nickName == nick) {
+        EXPECT_EQ(PlayerProperties::GetKills(*p), 0) << "nobody is credited a vehicle kill";
+      }
   }
+}
+
+TEST_F(Vehicles, ADriverShotDeadLeavesTheVehicleAndTheShooterIsCredited) {
+  engine::Device& ann = AddCarDevice("Ann");
+  engine::Device& bob = AddCarDevice("Bob");
+  Start({{&ann, 1}, {&bob, 2}});
+  AskToDrive(ann, "Light");
+  Seconds(0.5f);
+  ASSERT_EQ(Entry(bob, "Light", 0), "Ann");
+  On(bob, [&] {
+    for (vx_PlayerDamageManager* copy : engine::FindObjectsOfType<vx_PlayerDamageManager>())
+      if (!copy->isMine()) {
+        DamageData shot;
+        shot.Damage = 500;
+        shot.From = "Bob";
+        copy->GetDamage(shot);
+      }
+  });
+  Seconds(0.5f);
+  for (engine::Device* d : {&ann, &bob}) {
+    EXPECT_EQ(Entry(*d, "Light", 0), "") << Client(*d).nickName();
+    EXPECT_FALSE(Car(*d, "Light").RemoteInVehicle) << Client(*d).nickName();
+    EXPECT_EQ(DeathsOf(*d, "Ann"), 1) << Client(*d).nickName();
+  }
+  EXPECT_FALSE(Car(ann, "Light").LocalInVehicle);
+  EXPECT_FALSE(On(ann, [&] { return vx_VehicleUI::Instance()->drivingShown(); }));
+  for (const net::Player* p : On(ann, [] { return net::PlayerList(); }))
+    if (p->nickName == "Bob") {
+      EXPECT_EQ(PlayerProperties::GetKills(*p), 1);
+    }
+  // The vehicle is whole and free for the next driver.
+  AskToDrive(bob, "Light");
+  Seconds(0.5f);
+  EXPECT_EQ(Entry(ann, "Light", 0), "Bob");
+}
+
+TEST_F(Vehicles, ADriverTakesTheEnemyFlagByDrivingIntoIt) {
+  engine::Device& ann = AddCarDevice("Ann");
+  engine::Device& bob = AddCarDevice("Bob");
+  Start({{&ann, 1}, {&bob, 2}}, "CTF");
+  const auto carrier = [&](engine::Device& d) {
+    return On(d, [&]() -> std::string {
+      const auto* body = dynamic_cast<const engine::Component*>(vx_FlagInfo::BlueFlag->get()->CarryingPlayer());
+      return body ? body->gameObject().name() : "";
+    });
+  };
+  const Vector3 reconFlag = On(ann, [] { return vx_FlagInfo::BlueFlag->get()->transform().position(); });
+  // An empty vehicle pushed into the flag takes nothing.
+  On(ann, [&] { Car(ann, "Light").transform().SetPosition(reconFlag + Vector3{0, 0.8f, 0}); });
+  Step(5);
+  EXPECT_EQ(carrier(bob), "");
+  On(ann, [&] { Car(ann, "Light").transform().SetPosition({11, 1, 10}); });
+  Step(5);
+  AskToDrive(ann, "Light");
+  Seconds(0.5f);
+  On(ann, [&] { Car(ann, "Light").transform().SetPosition(reconFlag + Vector3{0, 0.8f, 0}); });
+  Seconds(0.5f);
+  EXPECT_EQ(carrier(ann), "Ann");
+  EXPECT_EQ(carrier(bob), "Ann");
 }
 
 TEST_F(Vehicles, ALateJoinerSeesTheOccupiedSeats) {
@@ -346,12 +463,65 @@ TEST_F(Vehicles, ALateJoinerSeesTheOccupiedSeats) {
   EXPECT_EQ(On(cid, [&] { return Table(cid).GetEmpty(Car(cid, "Heavy"), vx_VehicleManager::OtherTeam(Team::Delta)); }),
             std::vector<int>{});
   // Their copies sit in the vehicles on Cid's device.
+  int seen = 0;
   On(cid, [&] {
     for (vx_PlayerCar* car : engine::FindObjectsOfType<vx_PlayerCar>()) {
-      if (car->name() == "Ann") EXPECT_TRUE(car->isInVehicle && car->transform().IsChildOf(Car(cid, "Light").transform()));
-      if (car->name() == "Bob") EXPECT_TRUE(car->isPassenger && car->transform().IsChildOf(Car(cid, "Heavy").transform()));
+      seen += car->name() == "Ann" || car->name() == "Bob";
+      if (car->name() == "Ann") {
+        EXPECT_TRUE(car->isInVehicle && car->transform().IsChildOf(Car(cid, "Light").transform()));
+      }
+      if (car->name() == "Bob") {
+        EXPECT_TRUE(car->isPassenger && car->transform().IsChildOf(Car(cid, "Heavy").transform()));
+      }
     }
   });
+  EXPECT_EQ(seen, 2);
+}
+
+TEST_F(Vehicles, ALateJoinerSeesAWreckAsAWreckUntilItComesBack) {
+  engine::Device& ann = AddCarDevice("Ann");
+  engine::Device& bob = AddCarDevice("Bob");
+  Start({{&ann, 1}, {&bob, 2}});
+  On(bob, [&] { Car(bob, "Light").CarDamage(1000); });
+  Seconds(0.5f);
+  ASSERT_TRUE(Car(ann, "Light").isDestroyed());
+  engine::Device& cid = AddCarDevice("Cid");
+  Enter(cid);
+  Seconds(0.5f);
+  EXPECT_TRUE(Car(cid, "Light").isDestroyed());
+  EXPECT_FALSE(Car(cid, "Light").gameObject().activeSelf());
+  Seconds(static_cast<float>(Car(ann, "Light").RespawnIn));
+  EXPECT_FALSE(Car(cid, "Light").isDestroyed());
+  EXPECT_EQ(Car(cid, "Light").Health, Car(cid, "Light").InitialHealth);
+}
+
+TEST_F(Vehicles, APlayerObjectThatGoesWhileInsideFreesItsPlaceEverywhere) {
+  engine::Device& ann = AddCarDevice("Ann");
+  engine::Device& bob = AddCarDevice("Bob");
+  engine::Device& cid = AddCarDevice("Cid");
+  Start({{&ann, 1}, {&bob, 2}, {&cid, 1}});
+  AskToDrive(cid, "Light");
+  Seconds(0.5f);
+  On(ann, [&] {
+    Car(ann, "Light").passenger()->SeatTriggerID = 0;
+    Car(ann, "Light").passenger()->EnterInSeat();
+  });
+  Seconds(0.5f);
+  ASSERT_EQ(Entry(bob, "Light", 0), "Cid");
+  ASSERT_EQ(Entry(bob, "Light", 1), "Ann");
+  // A new round takes both player objects away (the players stay in the room).
+  On(cid, [&] { Manager(cid).DestroyPlayer(true); });
+  On(ann, [&] { Manager(ann).DestroyPlayer(true); });
+  Seconds(0.5f);
+  for (engine::Device* d : {&ann, &bob, &cid}) {
+    const std::string who = Client(*d).nickName();
+    EXPECT_EQ(Entry(*d, "Light", 0), "") << who;
+    EXPECT_EQ(Entry(*d, "Light", 1), "") << who;
+    EXPECT_FALSE(Car(*d, "Light").passenger()->isSeatOcuped(0)) << who;
+    EXPECT_FALSE(Car(*d, "Light").LocalInVehicle) << who;
+    EXPECT_FALSE(Car(*d, "Light").RemoteInVehicle) << who;
+  }
+  EXPECT_FALSE(On(cid, [&] { return Manager(cid).carCamera->activeSelf(); })) << "the vehicle camera is off again";
 }
 
 TEST_F(Vehicles, TheDriversDeviceLeavesWhileDrivingAndTheVehicleIsFreedEverywhere) {

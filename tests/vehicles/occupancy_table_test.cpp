@@ -4,6 +4,7 @@
 #include "platform/engine/device.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
+#include "platform/physics/rigidbody.h"
 #include "vehicles/passenger.h"
 #include "vehicles/vehicle_kind.h"
 #include "vehicles/vehicle_manager.h"
@@ -91,6 +92,40 @@ TEST_F(OccupancyTable, TheMasterDoesNotGrantAPlaceTwice) {
   table->Reserve(*light, 0, "anna", Team::Delta);
   for (int i = 0; i < 200; ++i) device_->Step(0.02f);
   EXPECT_TRUE(table->MayGrant(*light, 0, "ben", Team::Delta));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VehicleKinds, TheShippedKindsReadFromTheirFiles) {
+  engine::DeviceOptions options;
+  options.dataDir = VXFPS_DATA_DIR;
+  engine::Device device(options);
+  engine::DeviceScope scope(device);
+  EXPECT_EQ(VehicleKindIds(), (std::vector<std::string>{"Heavy", "Light"}));
+  const std::optional<VehicleKind> light = LoadVehicleKind("Light");
+  const std::optional<VehicleKind> heavy = LoadVehicleKind("Heavy");
+  ASSERT_TRUE(light && heavy);
+  EXPECT_EQ(light->passengers.size(), 1u);
+  EXPECT_EQ(heavy->passengers.size(), 3u);
+  EXPECT_GT(heavy->mass, light->mass);
+  EXPECT_GT(heavy->health, light->health);
+  EXPECT_EQ(light->initialHealth, light->health);
+
+  engine::Scene& scene = engine::ActiveScene();
+  vx_VehicleManager* spawned = SpawnVehicle(scene, *heavy, {0, 2, 0}, engine::Quaternion::identity(), 101);
+  ASSERT_TRUE(spawned);
+  EXPECT_EQ(spawned->Health, heavy->health);
+  EXPECT_EQ(spawned->InitialHealth, heavy->initialHealth);
+  EXPECT_EQ(spawned->RespawnIn, heavy->respawnIn);
+  EXPECT_FLOAT_EQ(spawned->rigidbody()->mass(), heavy->mass);
+  EXPECT_EQ(spawned->passenger()->seatCount(), 3);
+  EXPECT_EQ(spawned->gameObject().tag(), vx_VehicleManager::VehicleTag);
+
+  EXPECT_FALSE(LoadVehicleKind("Hovercraft")) << "an unknown kind is logged and refused";
+  EXPECT_EQ(SpawnVehicle(scene, "Hovercraft", {}, engine::Quaternion::identity(), 102), nullptr);
+  EXPECT_EQ(SpawnVehicle(scene, *light, {}, engine::Quaternion::identity(), 7), nullptr) << "outside the vehicles' ids";
 }
 
 }  // namespace
