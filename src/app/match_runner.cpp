@@ -12,6 +12,7 @@
 #include "app/scenes/match_scene.h"
 #include "app/simulation_clock.h"
 #include "bots/ai_mananger.h"
+#include "combat/damage_data.h"
 #include "combat/kill_feed.h"
 #include "combat/shot_record.h"
 #include "economy/class_manager.h"
@@ -38,6 +39,7 @@
 #include "platform/net/network_client.h"
 #include "recording/recording.h"
 #include "room/embedded.h"
+#include "vehicles/vehicle_collision.h"
 
 namespace {
 
@@ -130,6 +132,7 @@ class Runner {
       return false;
     }
     map_ = std::move(*loaded);
+    if (!options_.vehicles) map_.vehicles.clear();
     gameVersion_ = data->GameVersion();
     return true;
   }
@@ -332,6 +335,10 @@ class Runner {
     summary_.time = static_cast<float>(clock_.now());
     summary_.suicides = suicides_;
     summary_.weapons = CountShots();
+    if (!map_.vehicles.empty()) {
+      summary_.vehicleKills = vehicleKills_;
+      summary_.explosionDeaths = explosionDeaths_;
+    }
     if (signedIn_) summary_.account = WaitForAccountSaves(Local(), accountBefore_, savesBefore_, kSaveWaitSeconds);
     observer_.OnSummary(summary_);
     if (!summary_.account || summary_.account->saved) return kMatchPlayed;
@@ -382,6 +389,8 @@ class Runner {
     KillLine kill = ToKillLine(line, static_cast<float>(clock_.now()));
     if (IsSuicide(kill)) ++suicides_;
     if (line.GunID != kNoticeGunId && !kill.killed.empty()) DescribeKill(kill);
+    if (IsVehicleKill(kill)) ++vehicleKills_;
+    if (line.GunID != kNoticeGunId && kill.killer == kVehicleKiller && !kill.killed.empty()) ++explosionDeaths_;
     observer_.OnKill(kill);
   }
 
@@ -519,6 +528,8 @@ class Runner {
   bool voteOpen_ = false;
   MatchSummary lastScoreboard_;
   int suicides_ = 0;
+  int vehicleKills_ = 0;
+  int explosionDeaths_ = 0;
   double nextProgress_ = 0;
   MatchSummary summary_;
   bool signedIn_ = false;
@@ -527,6 +538,12 @@ class Runner {
 };
 
 }  // namespace
+
+bool IsVehicleKill(const KillLine& line) {
+  if (line.gunId == kNoticeGunId || line.killed.empty() || line.killer == line.killed) return false;
+  if (line.gunId == kVehicleDamageGunID || line.gunId == kFallDamageGunID) return true;
+  return line.how.ends_with("[" + std::string(vx_VehicleCollision::kCarWeapon) + "]");
+}
 
 const SceneInfo* FindCatalogueScene(const vx_GameData& data, const std::string& name) {
   const auto same = [](const std::string& a, const std::string& b) {

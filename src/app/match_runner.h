@@ -32,6 +32,7 @@ struct MatchOptions {
   int maxKills = 0;  // below 1: no kill limit
   int players = 8;   // room size
   bool bots = true;
+  bool vehicles = true;  // park the map's vehicles (off: the map as if it had none)
   int humans = 1;  // autopilot humans, one device each; the first is the local player
   bool rounds = false;
   int roundCount = 2;  // rounds played when `rounds`
@@ -105,6 +106,10 @@ struct MatchSummary {
   std::string resultPanel[11];  // the panel's texts, markup removed, in screen order
   int suicides = 0;  // kill-feed lines whose killer is the victim, and falls
   std::vector<WeaponShots> weapons;      // by weapon id
+  // Maps with vehicles: the kill-feed lines of kills by a vehicle (run over, or its explosion),
+  // and of those the deaths in a vehicle's explosion, which nobody is credited with.
+  std::optional<int> vehicleKills;
+  std::optional<int> explosionDeaths;
   std::optional<AccountReport> account;  // with a backend: the local account before and after the saves
   // The local player was voted out of the room: the scoreboard is the last one he saw.
   bool votedOut = false;
@@ -151,6 +156,9 @@ KillLine ToKillLine(const KillFeed& line, float time);
 bool IsSuicide(const KillLine& kill);  // suicides and falls
 RoundEnd ReadRoundEnd(net::RoomClient& client, GameMode mode, int round, float time);
 MatchSummary ReadMatchScoreboard(net::RoomClient& client, GameMode mode, int32_t leaveOut = 0);
+// A kill-feed line of a kill by a vehicle: a player run over (a fall with a killer of its own),
+// a bot run over (the vehicle's weapon name), or a vehicle's explosion (its weapon id).
+bool IsVehicleKill(const KillLine& line);
 
 // Text without rich-text markup ("<b>7</b>" gives "7").
 std::string StripMarkup(const std::string& text);

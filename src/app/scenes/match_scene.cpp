@@ -35,6 +35,7 @@
 #include "platform/net/network_view.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/layers.h"
+#include "vehicles/map_vehicles.h"
 #include "vehicles/vehicle_scene.h"
 
 namespace {
@@ -136,6 +137,7 @@ bool BuildMatchScene(engine::Scene& scene, const map::MapData& map) {
   if (FlagsInPlay())
     for (const map::Flag& flag : map.flags) AddFlag(scene, flag);
   AddCombatSceneObjects(scene, map);
+  SpawnMapVehicles(scene, map.vehicles);
   return true;
 }
 
