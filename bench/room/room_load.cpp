@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <atomic>
 #include <chrono>
@@ -175,8 +176,9 @@ void Report(benchmark::State& state, const Result& r) {
   state.counters["clients_dropped"] = double(r.clientsDropped);
 }
 
-// Starts vxfps-room on a free port and returns its pid and port.
-pid_t StartRoomServer(uint16_t& port) {
+// Starts vxfps-room on a free port and returns its pid and port; with `recordDir`, it records
+// every room there.
+pid_t StartRoomServer(uint16_t& port, const std::string& recordDir = {}) {
   char self[4096] = {};
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   std::string dir = std::string(self, n > 0 ? n : 0);
@@ -190,8 +192,13 @@ pid_t StartRoomServer(uint16_t& port) {
     std::string bin = dir + "/vxfps-room";
     // Every generated client comes from 127.0.0.1: lift the per-address cap.
     std::string buffer = std::to_string(SocketBufferBytes());
-    execl(bin.c_str(), bin.c_str(), "--port", "0", "--log-level", "warning", "--max-peers-per-address", "4095",
-          "--socket-buffer", buffer.c_str(), nullptr);
+    if (recordDir.empty()) {
+      execl(bin.c_str(), bin.c_str(), "--port", "0", "--log-level", "warning", "--max-peers-per-address", "4095",
+            "--socket-buffer", buffer.c_str(), nullptr);
+    } else {
+      execl(bin.c_str(), bin.c_str(), "--port", "0", "--log-level", "warning", "--max-peers-per-address", "4095",
+            "--socket-buffer", buffer.c_str(), "--record", recordDir.c_str(), nullptr);
+    }
     _exit(127);
   }
   close(out[1]);
@@ -218,9 +225,9 @@ void CountStream(Tally& tally, net::Stream& s) {
   tally.latencies.push_back(static_cast<float>(Wall() - s.ReceiveNext().AsDouble()));
 }
 
-Result RunRoomServer(int rooms, double seconds) {
+Result RunRoomServer(int rooms, double seconds, const std::string& recordDir = {}) {
   uint16_t port = 0;
-  pid_t server = StartRoomServer(port);
+  pid_t server = StartRoomServer(port, recordDir);
   const int clients = rooms * kRoomSize;
   const int threadCount = GeneratorThreads();
   std::vector<Tally> tallies(threadCount);
@@ -545,7 +552,33 @@ void BM_BareEnetEcho(benchmark::State& state) {
   state.counters["room_socket_drops"] = double(roomResult.socketDrops);
 }
 
+// The same load on a server that records every room (vxfps-room --record): its throughput and
+// CPU beside the plain run's, and the recordings' size per room and minute.
+void BM_RoomServerRelayRecorded(benchmark::State& state) {
+  const std::string dir = "/tmp/vxfps-bench-recordings-" + std::to_string(getpid());
+  const int rooms = EnvInt("VXFPS_BENCH_ROOMS", 10);
+  const double seconds = EnvInt("VXFPS_BENCH_SECONDS", 5);
+  Result recorded;
+  for (auto _ : state) recorded = RunRoomServer(rooms, seconds, dir);
+  Report(state, recorded);
+  state.counters["recorded_to_plain_throughput_ratio"] =
+      roomResult.relayedPerSecond > 0 ? recorded.relayedPerSecond / roomResult.relayedPerSecond : 0;
+  state.counters["recorded_to_plain_cpu_ratio"] = roomResult.cpuShare > 0 ? recorded.cpuShare / roomResult.cpuShare : 0;
+  // The server was killed: what is on disk is what a crash leaves (all but the last second).
+  double bytes = 0;
+  int files = 0;
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, failed)) {
+    bytes += static_cast<double>(entry.file_size());
+    ++files;
+  }
+  state.counters["recordings"] = files;
+  state.counters["recording_kb_per_room_minute"] = files > 0 ? bytes / 1024 / files / (seconds / 60) : 0;
+  std::filesystem::remove_all(dir, failed);
+}
+
 BENCHMARK(BM_RoomServerRelay)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RoomServerRelayRecorded)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_BareEnetEcho)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -30,6 +30,7 @@ class Map:
         self.ladders = []
         self.jump_pads = []
         self.damage_areas = []
+        self.vehicles = []
         self.death_zones = [{"position": [0, -30, 0], "size": [width + 40, 10, depth + 40]}]
         self.box("Ground", (0, -0.5, 0), (width, 1, depth), surface)
         self.perimeter()
@@ -155,6 +156,11 @@ class Map:
         """Ground on fire: `damage` every second while a player stands in it."""
         self.damage_areas.append({"type": "Repeting", "position": [x, 0, z], "radius": radius, "damage": damage})
 
+    def vehicle(self, kind, x, z, rotation_y=0.0):
+        """A parked vehicle of one of the two kinds, with its seats (local to the vehicle)."""
+        self.vehicles.append({"type": kind, "position": [x, 1.0, z], "rotation": [0, rotation_y, 0],
+                              **VEHICLE_SEATS[kind]})
+
     def standard_bases(self, spread=6.0, margin=8.0):
         """Delta spawns at the south end facing north, Recon at the north end facing south."""
         half = self.depth / 2
@@ -186,6 +192,7 @@ class Map:
         points += [(k["position"], 0.3) for k in self.kits if k["position"][1] < 1]
         points += [(p["position"], 1.0) for p in self.jump_pads]
         points += [(a["position"], a["radius"]) for a in self.damage_areas]
+        points += [(v["position"], VEHICLE_RADIUS[v["type"]]) for v in self.vehicles]
         for (x, _, z), radius in points:
             hit = blocked(x, z, radius + 0.4)
             assert hit is None, f"{self.name}: point ({x}, {z}) overlaps {hit}"
@@ -206,10 +213,27 @@ class Map:
             "deathZones": self.death_zones,
             "damageAreas": self.damage_areas,
         }
+        if self.vehicles:
+            document["vehicles"] = self.vehicles
         path = os.path.join(directory, scene + ".json")
         with open(path, "w") as out:
             out.write(compact(document) + "\n")
         return path
+
+
+def seat(x, y, z, exit_x):
+    return {"position": [x, y, z], "exitPoint": [exit_x, 0, z]}
+
+
+# The two kinds of vehicle (data/templates/Vehicle_<kind>.json), with the seats of their
+# templates: a light one with one passenger seat and a heavier one with three.
+VEHICLE_SEATS = {
+    "Light": {"driver": seat(-0.45, 0.1, 0.1, -2.2), "passengers": [seat(0.45, 0.1, 0.1, 2.2)]},
+    "Heavy": {"driver": seat(-0.5, 0.3, 1.2, -2.6),
+              "passengers": [seat(0.5, 0.3, 1.2, 2.6), seat(-0.5, 0.3, -0.6, -2.6), seat(0.5, 0.3, -0.6, 2.6)]},
+}
+# Half the length of each kind and some room to open the doors: nothing stands this close.
+VEHICLE_RADIUS = {"Light": 2.5, "Heavy": 3.5}
 
 
 def compact(value, indent=0):
@@ -310,6 +334,8 @@ def city():
     m.ladder("ShopRoofLadder", 14, -32.7, 4.75, "N")
     m.burning(0, -22, radius=1.5)  # a burning car wreck in the street
     m.burning(0, 22, radius=1.5)
+    m.vehicle("Light", -26, -40, 90); m.vehicle("Light", 26, 40, -90)  # behind the bases' blocks
+    m.vehicle("Heavy", -14, 0); m.vehicle("Heavy", 14, 0, 180)  # either side of the plaza
     return m
 
 
@@ -337,6 +363,8 @@ def base():
     m.ladder("CommandRoofLadder", -7.7, 3.5, 4.25, "E")  # beside the west doorway
     m.burning(-12, -25, radius=1.5, damage=8)  # spilled fuel by the tanks
     m.burning(12, 25, radius=1.5, damage=8)
+    m.vehicle("Light", 22, -40, -90); m.vehicle("Light", -22, 40, 90)  # across from each bunker
+    m.vehicle("Heavy", -30, -12); m.vehicle("Heavy", 30, 12, 180)  # on the flanks
     return m
 
 
@@ -363,6 +391,8 @@ def hangar():
     m.ladder("GantryWestLadder", -15, -5.7, 3.5, "N")
     m.ladder("GantryEastLadder", 15, 5.7, 3.5, "S")
     m.jump_pad(-10.5, 7, 12); m.jump_pad(10.5, -3, 12)  # up beside the plane's wings
+    m.vehicle("Light", -28, -30, 90); m.vehicle("Light", 28, 30, -90)  # on the aprons
+    m.vehicle("Heavy", -28, 10); m.vehicle("Heavy", 28, -10, 180)
     return m
 
 

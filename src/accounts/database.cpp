@@ -5,6 +5,7 @@
 
 #include "accounts/backend_request.h"
 #include "accounts/database_utils.h"
+#include "accounts/protocol/protocol.h"
 #include "match/game_data.h"
 #include "match/level_manager.h"
 #include "platform/engine/game_object.h"
@@ -12,6 +13,7 @@
 #include "platform/engine/prefs.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/time.h"
+#include "platform/net/network_view.h"
 #include "services/utility_helper.h"
 
 engine::DeviceLocal<engine::Event<const LoginUserInfo&>> vx_DataBase::OnUpdateData;
@@ -103,6 +105,15 @@ void vx_DataBase::SavenAllCoins(int coins) {
   QueueCoins({true, coins});
 }
 
+void vx_DataBase::ConfirmPurchase(const std::string& purchaseLine, int price) {
+  if (!LocalUser) return;
+  LocalUser->ShopData.SetLine(purchaseLine);
+  LocalUser->Coins -= price;
+  Confirmed.ShopData = LocalUser->ShopData;
+  Confirmed.Coins -= price;
+  FireUpdateData();
+}
+
 int vx_DataBase::ProjectedCoins() const {
   long long balance = LocalUser ? LocalUser->Coins : 0;
   for (const auto& change : coinChanges_) balance = change.absolute ? change.amount : balance + change.amount;
@@ -118,12 +129,15 @@ void vx_DataBase::QueueCoins(CoinChange change) {
 engine::Routine vx_DataBase::SendCoinChanges() {
   while (!coinChanges_.empty()) {
     const CoinChange change = coinChanges_.front();
+    // The backend pays a gain only out of score it has stored: a match's statistics go first.
+    if (!change.absolute && change.amount > 0) co_await engine::WaitWhile([this] { return isSavingData; });
     const int balance = change.absolute ? change.amount : LocalUser->Coins + change.amount;
     co_await SetGameCoins(balance);
     coinChanges_.pop_front();
-    // A gain the backend did not take is kept for the next sign-in; a failed spend or balance
-    // did not happen.
-    if (!lastCoinsSaved_ && !change.absolute && change.amount > 0) unsavedCoins_ += change.amount;
+    // A gain the backend did not take is kept for the next sign-in, unless the backend said it
+    // was not earned; a failed spend or balance did not happen.
+    if (!lastCoinsSaved_ && !change.absolute && change.amount > 0 && !SaveOutcomes.back().notEarned)
+      unsavedCoins_ += change.amount;
     KeepUnsaved();
   }
 }
@@ -200,7 +214,10 @@ bool vx_DataBase::Answered(const std::string& what, const web::WebRequest& reque
   } else if (!IsBackendSuccess(number, request.text())) {
     outcome.kind = SaveOutcome::Kind::Refused;
     outcome.detail = request.text();
+    outcome.message = account_protocol::ErrorMessage(request.text());
+    outcome.notEarned = request.text() == account_protocol::ErrorReply(account_protocol::RefusalCode::CoinsNotEarned);
     Debug::Log(request.text());
+    Debug::LogWarning("The " + what + " were not saved: " + outcome.message);
   }
   SaveOutcomes.push_back(outcome);
   return outcome.kind == SaveOutcome::Kind::Confirmed;
@@ -272,6 +289,8 @@ engine::Routine vx_DataBase::CheckBan() {
     CancelInvoke("BanComprobation");  // polling ends for as long as the game runs
   } else if (IsBackendSuccess(11, request->text())) {
     Debug::Log("You're banned");
+    // Out of the match for everyone, not only on this screen: the room is left as well.
+    if (net::Client().inRoom()) net::Client().LeaveRoom();
     vx_UtilityHelper::LoadLevel(0);  // through the loading scene, as every scene change
   }
 }
@@ -307,3 +326,12 @@ void vx_DataBase::FireUpdateData() {
 }
 
 BackendAuth vx_DataBase::Auth() { return LocalUser ? SessionAuth(*LocalUser) : BackendAuth{}; }
+
+BackendAuth vx_DataBase::StaffAuth() {
+  BackendAuth auth = Auth();
+  if (LocalUser) {
+    auth.staff = LocalUser->LoginName;
+    auth.staffPassword = cacheAccessToken_;
+  }
+  return auth;
+}

@@ -32,6 +32,8 @@ struct SaveOutcome {
   std::string what;  // "statistics", "coins", "play time"
   Kind kind = Kind::Confirmed;
   std::string detail;  // the refusal's text or the transfer error
+  std::string message;  // a refusal's text for the player
+  bool notEarned = false;  // the backend refused coins as more than the account earned
 };
 
 // Results the backend has not confirmed yet.
@@ -86,6 +88,8 @@ class vx_DataBase : public engine::Behaviour, public vx_AccountStoreLink {
   void SaveData(std::int32_t score, std::int32_t kills, std::int32_t deaths) override;
   void SaveNewCoins(int newCoins) override;
   bool SubtractCoins(int coins);
+  // The backend confirmed a shop purchase: the account owns `purchaseLine` and paid `price`.
+  void ConfirmPurchase(const std::string& purchaseLine, int price);
   void SavenAllCoins(int coins);
   void BanComprobation();
   void BanLocalUser(const std::string& reason);
@@ -93,6 +97,9 @@ class vx_DataBase : public engine::Behaviour, public vx_AccountStoreLink {
   void FireUpdateData();
   // The credentials of the account's own requests (each call takes the next request counter).
   BackendAuth Auth();
+  // The credentials of a staff request: the session and its counter, and the staff account's
+  // sign-in name and password (CacheAccessToken).
+  BackendAuth StaffAuth();
 
   // vx_AccountStoreLink
   std::int32_t TotalScore() const override { return LocalUser ? LocalUser->Score : 0; }

@@ -1,7 +1,7 @@
 #include "accounts/shop_user_data.h"
 
-#include "accounts/database_utils.h"
-#include "accounts/protocol/protocol.h"
+#include "accounts/protocol/replies.h"
+#include "platform/engine/log.h"
 
 void vx_ShopUserData::GetInfo(const std::vector<std::string>& data) {
   if (data.size() > 14) SetLine(data[14]);
@@ -9,7 +9,9 @@ void vx_ShopUserData::GetInfo(const std::vector<std::string>& data) {
 
 void vx_ShopUserData::SetLine(std::string_view line) {
   PurchasesSource = std::string(line);
-  ShopPurchases = DecompilePurchases(line);
+  auto purchases = DecompilePurchases(line);
+  if (!purchases) engine::Debug::LogWarning("The purchase record can't be read: " + PurchasesSource);
+  ShopPurchases = purchases.value_or(std::vector<vx_ShopPurchase>{});
 }
 
 bool vx_ShopUserData::isItemPurchase(ShopItemType typeID, int ID) const {
@@ -19,17 +21,15 @@ bool vx_ShopUserData::isItemPurchase(ShopItemType typeID, int ID) const {
 }
 
 std::string CompilePurchases(const std::vector<vx_ShopPurchase>& purchases) {
-  std::string line;
-  for (const auto& purchase : purchases) line += std::to_string(purchase.TypeID) + "," + std::to_string(purchase.ID) + "-";
-  return line;
+  std::vector<account_protocol::Purchase> line;
+  for (const auto& purchase : purchases) line.push_back({purchase.TypeID, purchase.ID});
+  return account_protocol::FormatPurchaseLine(line);
 }
 
-std::vector<vx_ShopPurchase> DecompilePurchases(std::string_view line) {
+std::optional<std::vector<vx_ShopPurchase>> DecompilePurchases(std::string_view line) {
+  auto parsed = account_protocol::ParsePurchaseLine(line);
+  if (!parsed) return std::nullopt;
   std::vector<vx_ShopPurchase> purchases;
-  for (const auto& piece : account_protocol::Split(line, '-')) {
-    if (piece.empty()) continue;
-    auto parts = account_protocol::Split(piece, ',');
-    purchases.push_back({vx_DataBaseUtils::ToInt(parts[0]), parts.size() > 1 ? vx_DataBaseUtils::ToInt(parts[1]) : 0});
-  }
+  for (const auto& purchase : *parsed) purchases.push_back({purchase.type, purchase.id});
   return purchases;
 }

@@ -3,6 +3,7 @@
 // nothing between ("0,5-0,12-" for weapons 5 and 12; "" for none).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,10 +21,13 @@ struct vx_ShopUserData {
 
   // Takes field 14 of a sign-in reply.
   void GetInfo(const std::vector<std::string>& data);
+  // A line that cannot be read leaves the account owning nothing (with a warning); the line is
+  // kept as received.
   void SetLine(std::string_view line);
   bool isItemPurchase(ShopItemType typeID, int ID) const;
 };
 
 std::string CompilePurchases(const std::vector<vx_ShopPurchase>& purchases);
-// Empty pieces are skipped; numbers that do not parse read as 0 (with the ToInt warning).
-std::vector<vx_ShopPurchase> DecompilePurchases(std::string_view line);
+// Empty pieces are skipped; a piece without "," or a value that is not a decimal integer makes
+// the whole line unreadable (nothing, never a partial list).
+std::optional<std::vector<vx_ShopPurchase>> DecompilePurchases(std::string_view line);

@@ -119,5 +119,28 @@ vx_SignInScreen BuildSignInScreen() {
   ban.BannedText = Label(*ban.BannedUI, "Reason");
   ban.Login = &login;
   screen.ban = &ban;
+
+  engine::GameObject& window = Child(root, "SupportWindow");
+  vx_UserSupport& support = window.AddComponent<vx_UserSupport>();
+  support.LoginBlock = &Child(window, "LoginBlock");
+  support.TitleInput = Input(window, "Title");
+  support.ContentInput = Input(window, "Content");
+  support.TitleInput->onValueChanged.Subscribe(&support, [&support](const std::string&) { support.CheckTexts(); });
+  support.ContentInput->onValueChanged.Subscribe(&support, [&support](const std::string&) { support.CheckTexts(); });
+  engine::GameObject& submit = Child(window, "SubmitButton");
+  submit.AddComponent<engine::Text>().text = "Submit";
+  support.SummitButton = &submit.AddComponent<engine::Button>();
+  support.SummitButton->onClick.Subscribe(&support, [&support] { support.Send(); });
+  support.ReplyWindow = &Child(window, "ReplyWindow", false);
+  support.MessageText = Label(*support.ReplyWindow, "Message");
+  support.ReplyText = Label(*support.ReplyWindow, "Reply");
+  engine::GameObject& close = Child(*support.ReplyWindow, "CloseButton");
+  close.AddComponent<engine::Text>().text = "Close ticket";
+  support.CloseButton = &close.AddComponent<engine::Button>();
+  support.CloseButton->onClick.Subscribe(&support, [&support] { support.CloseTicket(); });
+  support.Loading = &Child(window, "Loading", false);
+  support.LoginPro = &login;
+  Action(root, "SupportButton", "Support", &support, [&support] { support.Show(); });
+  screen.support = &support;
   return screen;
 }

@@ -132,6 +132,7 @@ void Autopilot::Drive(engine::Transform& body, float dt) {
     target_ = FindTarget(body, ownTeam);
     targetSearchIn_ = 0.25f;
   }
+  if (UseVehicle(body, ownTeam, dt)) return;
   if (PlayForFlag(body, dt)) return;
   if (engine::Transform* target = target_.get()) {
     Engage(body, *target, dt);

@@ -6,6 +6,9 @@
 // flag it plays for the flags as the bots do: it takes the enemy flag and carries it home,
 // escorts the team's carrier and chases the enemy who carries its own, shooting on the way.
 // It takes part in kick votes (kick_vote_autopilot.h).
+// On maps with vehicles it now and then walks to a free one nearby and drives it along the
+// navigation mesh at enemies to run them over, then gets out to fight; it rides along in the
+// free seat of a vehicle a team-mate is about to drive off in.
 //
 // The look drag is fed in degrees (x: turn right, y: look up). All choices draw from the
 // device's seeded generator, so the same seed gives the same play.
@@ -20,6 +23,8 @@
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/engine/transform.h"
+
+class vx_VehicleManager;
 
 class Autopilot {
  public:
@@ -53,6 +58,17 @@ class Autopilot {
   // The player camera under the body (found once per body).
   const engine::Transform& View(const engine::Transform& body);
 
+  // Vehicles (autopilot_vehicle.cpp): false when the frame is left to the fight on foot (also
+  // always on maps without vehicles).
+  bool UseVehicle(engine::Transform& body, Team ownTeam, float dt);
+  // Picks a vehicle to drive or ride in, now and then; none when an enemy is close.
+  void ChooseVehicle(const engine::Transform& body, Team ownTeam);
+  // Walks to the chosen vehicle and taps its place on the enter panel once there.
+  bool GoToVehicle(engine::Transform& body, vx_VehicleManager& vehicle, float dt);
+  void DriveVehicle(engine::Transform& body, vx_VehicleManager& vehicle, Team ownTeam, float dt);
+  void RideVehicle(engine::Transform& body, float dt);
+  void LeaveVehicle();
+
   engine::Handle<engine::Transform> target_;
   engine::Handle<const engine::Transform> viewOf_, view_;
   std::vector<engine::Vector3> path_;
@@ -74,4 +90,19 @@ class Autopilot {
   float flagRepathIn_ = 0;
   std::optional<engine::Vector3> flankWay_;
   KickVoteAutopilot kickVote_;
+
+  struct VehicleUse {
+    engine::Handle<vx_VehicleManager> goal;
+    int place = -1;  // 0 the driver's seat, k + 1 passenger seat k
+    float goalFor = 0;
+    float tapIn = 0;
+    float hiddenFor = 0;
+    float chooseIn = 0;
+    float inFor = 0;
+    float leaveAfter = 0;
+    std::vector<engine::Vector3> path;
+    float repathIn = 0;
+    float stuckFor = 0;
+    float reverseFor = 0;
+  } vehicleUse_;
 };

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "app/client_runner.h"
 #include "app/command_line.h"
@@ -23,6 +24,7 @@ struct ClientCommandOptions {
   std::string seed = "1";
   std::string consent = "accept";
   std::string logLevel = "error";
+  std::string want;
   bool noBots = false;
   bool json = false;
   bool interactive = false;
@@ -39,6 +41,33 @@ constexpr const char* kExitCodes =
 [[noreturn]] void BadArgument(const std::string& message) {
   std::cerr << "vxfps client: " << message << "\nRun with --help for more information.\n";
   std::exit(2);
+}
+
+// "mode=TDM,map=Rooftop": the keys mode and map, each at most once.
+std::optional<std::string> ParseWishes(const std::string& text, RoomWishes& wishes) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(',', start), text.size());
+    const std::string item = text.substr(start, end - start);
+    start = end + 1;
+    if (item.empty()) continue;
+    const std::size_t equals = item.find('=');
+    if (equals == std::string::npos) return "--want takes KEY=VALUE pairs separated by commas (got \"" + item + "\")";
+    const std::string key = item.substr(0, equals), value = item.substr(equals + 1);
+    if (value.empty()) return "--want " + key + " has no value";
+    if (key == "mode") {
+      std::string mode = value;
+      for (char& ch : mode) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      const auto gameMode = GameModeFromName(mode);
+      if (!gameMode) return "--want mode must be one of TDM, FFA, CTF, DM (got \"" + value + "\")";
+      wishes.mode = *gameMode;
+    } else if (key == "map") {
+      wishes.map = value;
+    } else {
+      return "--want knows the keys mode and map (got \"" + key + "\")";
+    }
+  }
+  return std::nullopt;
 }
 
 void Validate(ClientCommandOptions& o) {
@@ -60,6 +89,9 @@ void Validate(ClientCommandOptions& o) {
   if (o.noBots) c.bots = false;
   if (!c.server.empty() && !IsServerAddress(c.server))
     BadArgument("--server must be HOST:PORT with a port from 1 to 65535 (got \"" + c.server + "\")");
+  if (!c.record.empty() && !c.server.empty())
+    BadArgument("--record needs the room service inside this process; record a room server with vxfps-room --record DIR");
+  if (const auto problem = ParseWishes(o.want, c.want)) BadArgument(*problem);
   if (o.interactive && o.json) BadArgument("--interactive shows the screens as text; it cannot be used with --json");
 }
 
@@ -120,6 +152,9 @@ void AddClientCommand(CLI::App& app) {
       "plays the person at the screens and prints each scene change and decision; with --interactive you do, "
       "typing the numbers of the widgets shown.");
   command->add_option("--server", c.server, "Room service HOST:PORT (default: a room service inside this process)");
+  command->add_option("--record", c.record,
+                      "Record the first room the local player enters, as the room service inside this process relays "
+                      "it, into FILE (play it back with vxfps replay)");
   command->add_option("--backend", c.backend,
                       "Base URL of the backend scripts, e.g. http://127.0.0.1:8080/ (default: a backend started "
                       "in-process for the sign-in scene's checks, playing as a guest)");
@@ -134,7 +169,12 @@ void AddClientCommand(CLI::App& app) {
   command->add_option("--matches", c.matches, "Lobby -> match -> lobby this many times")
       ->check(WholeNumber(0, 1000))
       ->capture_default_str();
-  command->add_option("--seed", options->seed, "Seed of every random draw, 0 to 2^64-1; also names the room")
+  command->add_option("--shop-after", c.shopAfterMatches,
+                      "With --account: after this many matches the autopilot buys the cheapest weapon it can afford, puts "
+                      "it in a class and plays the next matches with it (0: never)")
+      ->check(WholeNumber(0, 1000))
+      ->capture_default_str();
+  command->add_option("--seed", options->seed, "Seed of every random draw, 0 to 2^64-1")
       ->capture_default_str();
   command->add_flag("--realtime", c.realtime,
                     "Tie the simulation clock to the wall clock (default: as fast as possible; always in a room of "
@@ -145,16 +185,29 @@ void AddClientCommand(CLI::App& app) {
                       "(default: memory only; with --account the user's data folder)");
   command->add_flag("--interactive", options->interactive,
                     "Show each screen's widgets as a numbered list and let you operate them; 'q' quits");
-  command->add_option("--map", c.map, "Map of the room the autopilot makes, by its shown or scene name")
+  command->add_option("--want", options->want,
+                      "The listed rooms the autopilot joins, e.g. \"mode=TDM,map=Rooftop\" (keys: mode, map); when none "
+                      "fits it makes such a room. Without --want, --room or --room-password it takes the quick match "
+                      "(a random open room, or a new \"[PUBLIC] ...\" one)");
+  command->add_option("--room-password", c.roomPassword,
+                      "Join a private room that fits with this password, or make one with it; the room service checks it "
+                      "and no listing shows it (VXFPS_ROOM_PASSWORD keeps it out of the process list)")
+      ->envname("VXFPS_ROOM_PASSWORD");
+  command->add_option("--map", c.map, "Map of the room the autopilot makes, by its shown or scene name (--want map wins)")
       ->capture_default_str();
-  command->add_option("--mode", options->mode, "Game mode of that room: TDM, FFA, CTF or DM")->capture_default_str();
-  command->add_option("--time", c.roundSeconds, "Round time in seconds")->check(WholeNumber(10, 3600))->capture_default_str();
-  command->add_option("--kills", c.maxKills, "Kill limit; 0: none")->check(WholeNumber(0, 1000))->capture_default_str();
-  command->add_option("--players", c.players, "Room size")->check(WholeNumber(2, 16))->capture_default_str();
+  command->add_option("--mode", options->mode, "Game mode of that room: TDM, FFA, CTF or DM (--want mode wins)")
+      ->capture_default_str();
+  command
+      ->add_option("--time", c.roundSeconds,
+                   "Round time in seconds of the room the autopilot makes (a quick match takes the room's own)")
+      ->check(WholeNumber(10, 3600))
+      ->capture_default_str();
+  command->add_option("--kills", c.maxKills, "Kill limit of that room; 0: none; flag captures for CTF")->check(WholeNumber(0, 1000))->capture_default_str();
+  command->add_option("--players", c.players, "Size of that room")->check(WholeNumber(2, 16))->capture_default_str();
   command->add_flag("--no-bots", options->noBots, "Make the room without bots (default: with bots)");
   command->add_option("--room", c.room,
-                      "Name of the room made or joined, numbered per match (default: \"Match <seed>\"); clients with "
-                      "the same name meet in one match");
+                      "Name of the room joined from the list or made, numbered per match (\"<name> 1\", ...); clients "
+                      "with the same name meet in one match (default: rooms are chosen by --want)");
   command->add_option("--log-level", options->logLevel,
                       "Engine log lines shown on standard error: error, warning, info or off")
       ->capture_default_str();

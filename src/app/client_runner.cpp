@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <memory>
 
 #include "accounts/login_pro_database.h"
@@ -20,6 +21,7 @@
 #include "platform/engine/device.h"
 #include "platform/engine/scene.h"
 #include "platform/net/network_client.h"
+#include "recording/recording.h"
 #include "room/embedded.h"
 
 namespace {
@@ -29,6 +31,8 @@ constexpr float kFrame = SimulationClock::kFrame;
 constexpr float kSaveWaitSeconds = 30.0f;
 // Frames between two looks of the terminal presenter at the screen.
 constexpr int kFramesPerLook = 15;
+// The longest round time of the lobby's list (a quick match's room may have it).
+constexpr int kLongestLobbyRound = 1200;
 // Wall seconds the screens outside rooms (start, sign-in, lobby) may take in all.
 constexpr int kScreensWallSeconds = 120;
 
@@ -114,6 +118,10 @@ class ClientRun {
       embedded.link.seed = first.seed;
       // A refused join is the lobby's first step (nobody has made the room yet): no warning.
       embedded.logLevel = room::LogLevel::Error;
+      if (!first.record.empty())
+        embedded.server.recordRoom = recording::FirstRoomTo(first.record, [](const std::string& e) {
+          std::cerr << "vxfps client: " << e << "\n";
+        });
       service_ = std::make_unique<room::EmbeddedRoomService>([this] { return clock_.now(); }, std::move(embedded));
     }
     for (std::size_t i = 0; i < clients_.size(); ++i) {
@@ -134,6 +142,14 @@ class ClientRun {
       if (!scene) {
         error = "no map named \"" + c.options.map + "\" (maps: " + JoinedMapNames(*data) + ")";
         return kClientBadOptions;
+      }
+      if (!c.options.want.map.empty()) {
+        const SceneInfo* wanted = FindCatalogueScene(*data, c.options.want.map);
+        if (!wanted) {
+          error = "--want: no map named \"" + c.options.want.map + "\" (maps: " + JoinedMapNames(*data) + ")";
+          return kClientBadOptions;
+        }
+        c.options.want.map = wanted->ShowName;
       }
       if (!ReachBackend(c, data->GameVersion(), error) || !ReachRoomService(c, error)) return kClientFailed;
       // A map that cannot be read is logged; the others can still be played.
@@ -185,21 +201,22 @@ class ClientRun {
     return true;
   }
 
-  std::unique_ptr<UserAutopilot> MakeAutopilot(Client& c, const vx_GameData& data, const SceneInfo& scene) {
-    MatchOptions match;
-    match.mode = c.options.mode;
-    match.roundSeconds = c.options.roundSeconds;
-    match.maxKills = c.options.maxKills;
-    match.players = c.options.players;
-    match.bots = c.options.bots;
+  std::unique_ptr<UserAutopilot> MakeAutopilot(Client& c, const vx_GameData& /*data*/, const SceneInfo& scene) {
     UserChoices choices;
     choices.acceptConsent = c.options.acceptConsent;
     choices.account = c.options.account;
     choices.matches = c.options.matches;
-    choices.roomName = c.options.room.empty() ? "Match " + std::to_string(c.options.seed) : c.options.room;
-    choices.room = MatchRoomOptions(match, scene);
-    choices.mapScene = scene.RealSceneName;
-    choices.gameVersion = data.GameVersion();
+    choices.shopAfterMatches = c.options.shopAfterMatches;
+    choices.roomName = c.options.room;
+    choices.want = c.options.want;
+    choices.roomPassword = c.options.roomPassword;
+    // The room made when nothing listed fits is one the wishes would pick.
+    choices.room.map = c.options.want.map.empty() ? scene.ShowName : c.options.want.map;
+    choices.room.mode = c.options.want.mode.value_or(c.options.mode);
+    choices.room.roundSeconds = c.options.roundSeconds;
+    choices.room.maxKills = c.options.maxKills;
+    choices.room.players = c.options.players;
+    choices.room.bots = c.options.bots;
     choices.lobbyOnly = terminal_.out != nullptr;
     engine::Device& device = *c.device;
     auto report = [this, &device](const std::string& kind, const std::string& text, nlohmann::json fields) {
@@ -224,9 +241,11 @@ class ClientRun {
   float GiveUpInRooms() const {
     float seconds = 0;
     for (const auto& c : clients_) {
-      const float own = c->options.giveUpAfter > 0
-                            ? c->options.giveUpAfter
-                            : static_cast<float>(std::max(1, c->options.matches) * (c->options.roundSeconds + 240));
+      // A quick match may land in a room of any round time the lobby offers.
+      const bool quickMatch = c->options.room.empty() && !c->options.want.any() && c->options.roomPassword.empty();
+      const int round = quickMatch ? std::max(c->options.roundSeconds, kLongestLobbyRound) : c->options.roundSeconds;
+      const float own = c->options.giveUpAfter > 0 ? c->options.giveUpAfter
+                                                   : static_cast<float>(std::max(1, c->options.matches) * (round + 240));
       seconds = std::max(seconds, own);
     }
     return seconds;

@@ -24,6 +24,7 @@ struct ClientOptions {
   AccountOptions account;  // no name: a guest
   bool acceptConsent = true;
   int matches = 1;
+  int shopAfterMatches = 1;  // signed in: shops once after this many matches (0: never)
   std::uint64_t seed = 1;
   bool realtime = false;  // always with a server: its round clock is the wall clock
   std::filesystem::path dataDir;  // the device's storage; empty: memory only
@@ -34,8 +35,12 @@ struct ClientOptions {
   int maxKills = 0;
   int players = 8;
   bool bots = true;
-  std::string room;  // its name, numbered per match; empty: "Match <seed>"
+  std::string room;  // its name, numbered per match; empty: the rooms are chosen by `want`
+  RoomWishes want;   // the listed rooms that fit; none: the quick match
+  std::string roomPassword;  // a private room: made with it, or joined with it
   engine::LogLevel logLevel = engine::LogLevel::Error;
+  // A recording of the first room the local player enters, as the embedded service relays it; empty: none.
+  std::filesystem::path record;
   // Simulated seconds in rooms after which the run is given up; 0: enough for every match.
   float giveUpAfter = 0;
 };

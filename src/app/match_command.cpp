@@ -29,6 +29,7 @@ struct MatchCommandOptions {
   std::string seed = "1";
   std::string logLevel = "error";
   bool noBots = false;
+  bool noVehicles = false;
   bool json = false;
   bool quiet = false;
   bool statistics = false;
@@ -70,6 +71,7 @@ void Validate(MatchCommandOptions& o) {
     BadArgument("--log-level must be one of error, warning, info, off (got \"" + o.logLevel + "\")");
   }
   if (o.noBots) o.match.bots = false;
+  if (o.noVehicles) o.match.vehicles = false;
   if (!o.match.bots && o.match.humans < 2)
     BadArgument("--no-bots needs --humans 2 or more: a match without bots cannot start with one player");
   if (o.match.humans > o.match.players)
@@ -82,6 +84,8 @@ void Validate(MatchCommandOptions& o) {
   auto changed = CatalogueOverrides(o.settings);
   if (!changed) BadArgument(changed.error());
   o.match.assetTexts = std::move(*changed);
+  if (!o.match.record.empty() && !o.match.server.empty())
+    BadArgument("--record needs the room service inside this process; record a room server with vxfps-room --record DIR");
 }
 
 int Run(MatchCommandOptions& o) {
@@ -132,6 +136,8 @@ void AddMatchCommand(CLI::App& app) {
   command->add_option("--players", m.players, "Room size")->check(WholeNumber(2, 16))->capture_default_str();
   command->add_flag("--bots", m.bots, "Fill the room's free seats with bots (default)");
   command->add_flag("--no-bots", options->noBots, "Play without bots");
+  command->add_flag("--no-vehicles", options->noVehicles,
+                    "Leave the map's vehicles out (City, Base and Hangar park four each)");
   command->add_option("--humans", m.humans, "Autopilot humans, one device each; the first is the local player")
       ->check(WholeNumber(1, 16))
       ->capture_default_str();
@@ -145,6 +151,8 @@ void AddMatchCommand(CLI::App& app) {
   command->add_option("--server", m.server,
                       "Room service HOST:PORT (default: a room service inside this process). Against a room server "
                       "the match runs at real time, since its round clock is the server's wall clock");
+  command->add_option("--record", m.record,
+                      "Record the match's room as the room service relays it into FILE (play it back with vxfps replay)");
   command->add_option("--backend", m.account.backend,
                       "Base URL of the backend scripts (e.g. http://127.0.0.1:8080/) for --account (default: a "
                       "backend started in-process over a SQLite file in the user's data folder)");

@@ -103,6 +103,9 @@ class TextReport : public Report {
       table << "  " << std::left << std::setw(20) << (p.bot && !p.name.starts_with("BOT ") ? p.name + " (bot)" : p.name) << std::setw(7) << p.team
             << std::right << std::setw(6) << p.kills << std::setw(7) << p.deaths << std::setw(7) << p.score << "  " << (p.level.empty() ? "-" : p.level) << "\n";
     if (s.team1Score) table << "teams: Delta " << *s.team1Score << " : Recon " << *s.team2Score << "\n";
+    if (s.vehicleKills)
+      table << "vehicle kills: " << *s.vehicleKills << " (" << s.explosionDeaths.value_or(0)
+            << " in explosions, credited to nobody)\n";
     if (s.votedOut) {
       table << "result screen: not shown (the local player was voted out of the room)";
     } else if (s.resultShown) {
@@ -113,7 +116,7 @@ class TextReport : public Report {
           if (c == '\n') c = ' ';
         table << "\n  " << flat;
       }
-    } else {
+    } else if (!s.spectator) {
       table << "result screen: not shown (rounds are saved round by round)";
     }
     if (s.account) {
@@ -124,7 +127,9 @@ class TextReport : public Report {
             << a.after.playSeconds - a.before.playSeconds << " s"
             << (a.saved ? "" : " (the backend did not confirm every save in time)");
     }
-    Line(table.str());
+    std::string text = table.str();
+    if (s.spectator && text.ends_with('\n')) text.pop_back();  // no result screen follows
+    Line(text);
   }
 };
 
@@ -185,6 +190,8 @@ class JsonReport : public Report {
         weapons.push_back({{"gun", w.gunId}, {"shots", w.shots}, {"hits", w.hits}});
       line["weapons"] = weapons;
     }
+    if (s.vehicleKills) line["vehicle_kills"] = *s.vehicleKills;
+    if (s.explosionDeaths) line["explosion_deaths"] = *s.explosionDeaths;
     if (s.resultShown) {
       const MatchResult& r = s.result;
       line["result"] = {{"kills", r.kills},         {"deaths", r.deaths},       {"score", r.score},

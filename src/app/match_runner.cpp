@@ -12,6 +12,7 @@
 #include "app/scenes/match_scene.h"
 #include "app/simulation_clock.h"
 #include "bots/ai_mananger.h"
+#include "combat/damage_data.h"
 #include "combat/kill_feed.h"
 #include "combat/shot_record.h"
 #include "economy/class_manager.h"
@@ -36,7 +37,9 @@
 #include "platform/engine/transform.h"
 #include "platform/map/map_loader.h"
 #include "platform/net/network_client.h"
+#include "recording/recording.h"
 #include "room/embedded.h"
+#include "vehicles/vehicle_collision.h"
 
 namespace {
 
@@ -93,6 +96,8 @@ class Runner {
         case engine::LogLevel::Error: embedded.logLevel = room::LogLevel::Error; break;
         case engine::LogLevel::Off: embedded.log = [](room::LogLevel, const std::string&) {}; break;
       }
+      if (!options_.record.empty())
+        embedded.server.recordRoom = recording::FirstRoomTo(options_.record, [this](const std::string& e) { recordError_ = e; });
       service_ = std::make_unique<room::EmbeddedRoomService>([this] { return clock_.now(); }, std::move(embedded));
     }
     for (int i = 0; i < options_.humans; ++i) {
@@ -127,6 +132,7 @@ class Runner {
       return false;
     }
     map_ = std::move(*loaded);
+    if (!options_.vehicles) map_.vehicles.clear();
     gameVersion_ = data->GameVersion();
     return true;
   }
@@ -216,6 +222,10 @@ class Runner {
     for (auto& human : humans_) {
       engine::DeviceScope scope(*human->device);
       human->device->scenes().LoadScene(scene_.RealSceneName);
+    }
+    if (!recordError_.empty()) {
+      error = recordError_;
+      return false;
     }
     ReportRoom();
     return true;
@@ -325,6 +335,10 @@ class Runner {
     summary_.time = static_cast<float>(clock_.now());
     summary_.suicides = suicides_;
     summary_.weapons = CountShots();
+    if (!map_.vehicles.empty()) {
+      summary_.vehicleKills = vehicleKills_;
+      summary_.explosionDeaths = explosionDeaths_;
+    }
     if (signedIn_) summary_.account = WaitForAccountSaves(Local(), accountBefore_, savesBefore_, kSaveWaitSeconds);
     observer_.OnSummary(summary_);
     if (!summary_.account || summary_.account->saved) return kMatchPlayed;
@@ -372,11 +386,11 @@ class Runner {
   }
 
   void ReportKill(const KillFeed& line) {
-    KillLine kill{static_cast<float>(clock_.now()), StripMarkup(line.Killer), StripMarkup(line.Killed),
-                  StripMarkup(line.HowKill), line.GunID, line.HeadShotKill};
-    // Suicides and falls are feed lines without a victim of their own.
-    if (line.GunID != kNoticeGunId && (kill.killed.empty() || kill.killer == kill.killed)) ++suicides_;
+    KillLine kill = ToKillLine(line, static_cast<float>(clock_.now()));
+    if (IsSuicide(kill)) ++suicides_;
     if (line.GunID != kNoticeGunId && !kill.killed.empty()) DescribeKill(kill);
+    if (IsVehicleKill(kill)) ++vehicleKills_;
+    if (line.GunID != kNoticeGunId && kill.killer == kVehicleKiller && !kill.killed.empty()) ++explosionDeaths_;
     observer_.OnKill(kill);
   }
 
@@ -461,51 +475,11 @@ class Runner {
   }
 
   void ReportRoundEnd(int round) {
-    On([&] {
-      RoundEnd end;
-      end.time = static_cast<float>(clock_.now());
-      end.round = round;
-      if (const vx_UIReferences* hud = vx_UIReferences::Instance()) end.winnerLine = StripMarkup(hud->FinalWinnerText);
-      if (options_.mode != GameMode::FFA) {
-        end.team1Score = PlayerProperties::GetRoomScore(Client(Local()), Team::Delta);
-        end.team2Score = PlayerProperties::GetRoomScore(Client(Local()), Team::Recon);
-      }
-      observer_.OnRoundEnd(end);
-    });
+    On([&] { observer_.OnRoundEnd(ReadRoundEnd(Client(Local()), options_.mode, round, static_cast<float>(clock_.now()))); });
   }
 
   MatchSummary ReadScoreboard() {
-    MatchSummary summary;
-    On([&] {
-      net::RoomClient& client = Client(Local());
-      for (const net::Player* player : client.players()) {
-        ScoreLine line;
-        line.name = player->nickName;
-        line.team = ToString(PlayerProperties::GetPlayerTeam(*player));
-        line.kills = PlayerProperties::GetKills(*player);
-        line.deaths = PlayerProperties::GetDeaths(*player);
-        line.score = PlayerProperties::GetPlayerScore(*player);
-        if (const vx_LevelManager* levels = vx_LevelManager::Instance())
-          if (const LevelInfo* level = levels->GetPlayerLevelInfo(*player)) line.level = level->Name;
-        summary.scoreboard.push_back(line);
-      }
-      const auto byScore = [](const ScoreLine& a, const ScoreLine& b) { return a.score > b.score; };
-      std::stable_sort(summary.scoreboard.begin(), summary.scoreboard.end(), byScore);
-      if (const vx_AIMananger* roster = vx_AIMananger::Instance()) {
-        const auto firstBot = static_cast<std::ptrdiff_t>(summary.scoreboard.size());
-        for (const BotsStats& bot : roster->BotsStatistics) {
-          // Free-for-all bots play for no team, as the humans there play for all.
-          const Team team = bot.Team == Team::None ? Team::All : bot.Team;
-          summary.scoreboard.push_back({bot.Name, ToString(team), bot.Kills, bot.Deaths, bot.Score, true});
-        }
-        std::stable_sort(summary.scoreboard.begin() + firstBot, summary.scoreboard.end(), byScore);
-      }
-      if (options_.mode != GameMode::FFA) {
-        summary.team1Score = PlayerProperties::GetRoomScore(client, Team::Delta);
-        summary.team2Score = PlayerProperties::GetRoomScore(client, Team::Recon);
-      }
-    });
-    return summary;
+    return On([&] { return ReadMatchScoreboard(Client(Local()), options_.mode); });
   }
 
   std::string ScoresText() {
@@ -554,13 +528,22 @@ class Runner {
   bool voteOpen_ = false;
   MatchSummary lastScoreboard_;
   int suicides_ = 0;
+  int vehicleKills_ = 0;
+  int explosionDeaths_ = 0;
   double nextProgress_ = 0;
   MatchSummary summary_;
   bool signedIn_ = false;
   AccountTotals accountBefore_;
+  std::string recordError_;
 };
 
 }  // namespace
+
+bool IsVehicleKill(const KillLine& line) {
+  if (line.gunId == kNoticeGunId || line.killed.empty() || line.killer == line.killed) return false;
+  if (line.gunId == kVehicleDamageGunID || line.gunId == kFallDamageGunID) return true;
+  return line.how.ends_with("[" + std::string(vx_VehicleCollision::kCarWeapon) + "]");
+}
 
 const SceneInfo* FindCatalogueScene(const vx_GameData& data, const std::string& name) {
   const auto same = [](const std::string& a, const std::string& b) {
@@ -610,6 +593,59 @@ std::string StripMarkup(const std::string& text) {
     else if (!inTag) plain += c;
   }
   return plain;
+}
+
+KillLine ToKillLine(const KillFeed& line, float time) {
+  return {time, StripMarkup(line.Killer), StripMarkup(line.Killed), StripMarkup(line.HowKill), line.GunID, line.HeadShotKill};
+}
+
+bool IsSuicide(const KillLine& kill) {
+  // Suicides and falls are feed lines without a victim of their own.
+  return kill.gunId != kNoticeGunId && (kill.killed.empty() || kill.killer == kill.killed);
+}
+
+RoundEnd ReadRoundEnd(net::RoomClient& client, GameMode mode, int round, float time) {
+  RoundEnd end;
+  end.time = time;
+  end.round = round;
+  if (const vx_UIReferences* hud = vx_UIReferences::Instance()) end.winnerLine = StripMarkup(hud->FinalWinnerText);
+  if (mode != GameMode::FFA) {
+    end.team1Score = PlayerProperties::GetRoomScore(client, Team::Delta);
+    end.team2Score = PlayerProperties::GetRoomScore(client, Team::Recon);
+  }
+  return end;
+}
+
+MatchSummary ReadMatchScoreboard(net::RoomClient& client, GameMode mode, int32_t leaveOut) {
+  MatchSummary summary;
+  for (const net::Player* player : client.players()) {
+    if (player->actorNumber == leaveOut) continue;
+    ScoreLine line;
+    line.name = player->nickName;
+    line.team = ToString(PlayerProperties::GetPlayerTeam(*player));
+    line.kills = PlayerProperties::GetKills(*player);
+    line.deaths = PlayerProperties::GetDeaths(*player);
+    line.score = PlayerProperties::GetPlayerScore(*player);
+    if (const vx_LevelManager* levels = vx_LevelManager::Instance())
+      if (const LevelInfo* level = levels->GetPlayerLevelInfo(*player)) line.level = level->Name;
+    summary.scoreboard.push_back(line);
+  }
+  const auto byScore = [](const ScoreLine& a, const ScoreLine& b) { return a.score > b.score; };
+  std::stable_sort(summary.scoreboard.begin(), summary.scoreboard.end(), byScore);
+  if (const vx_AIMananger* roster = vx_AIMananger::Instance()) {
+    const auto firstBot = static_cast<std::ptrdiff_t>(summary.scoreboard.size());
+    for (const BotsStats& bot : roster->BotsStatistics) {
+      // Free-for-all bots play for no team, as the humans there play for all.
+      const Team team = bot.Team == Team::None ? Team::All : bot.Team;
+      summary.scoreboard.push_back({bot.Name, ToString(team), bot.Kills, bot.Deaths, bot.Score, true});
+    }
+    std::stable_sort(summary.scoreboard.begin() + firstBot, summary.scoreboard.end(), byScore);
+  }
+  if (mode != GameMode::FFA) {
+    summary.team1Score = PlayerProperties::GetRoomScore(client, Team::Delta);
+    summary.team2Score = PlayerProperties::GetRoomScore(client, Team::Recon);
+  }
+  return summary;
 }
 
 int RunMatch(const MatchOptions& options, MatchObserver& observer, std::string& error) {

@@ -20,6 +20,11 @@
 #include "platform/engine/log.h"
 #include "platform/net/room_types.h"
 
+struct KillFeed;
+namespace net {
+class RoomClient;
+}
+
 struct MatchOptions {
   std::string map = "Warehouses";  // the catalogue's shown name or scene name
   GameMode mode = GameMode::TDM;
@@ -27,6 +32,7 @@ struct MatchOptions {
   int maxKills = 0;  // below 1: no kill limit
   int players = 8;   // room size
   bool bots = true;
+  bool vehicles = true;  // park the map's vehicles (off: the map as if it had none)
   int humans = 1;  // autopilot humans, one device each; the first is the local player
   bool rounds = false;
   int roundCount = 2;  // rounds played when `rounds`
@@ -44,6 +50,8 @@ struct MatchOptions {
   // Data assets served in place of their files on every device (a tuning run's changed
   // catalogue): asset name to JSON text.
   std::map<std::string, std::string> assetTexts;
+  // A recording of the room as the embedded service relays it; empty: none.
+  std::filesystem::path record;
   // Simulated seconds after which a match that has not ended is given up.
   float giveUpAfter = 0;  // 0: the round time of every round plus two minutes
 };
@@ -93,10 +101,15 @@ struct MatchSummary {
   std::vector<ScoreLine> scoreboard;  // players then bots, each by score
   std::optional<int> team1Score, team2Score;
   bool resultShown = false;  // single matches: the local result screen
+  bool spectator = false;    // a replay: no local player, no result screen
   MatchResult result;
   std::string resultPanel[11];  // the panel's texts, markup removed, in screen order
   int suicides = 0;  // kill-feed lines whose killer is the victim, and falls
   std::vector<WeaponShots> weapons;      // by weapon id
+  // Maps with vehicles: the kill-feed lines of kills by a vehicle (run over, or its explosion),
+  // and of those the deaths in a vehicle's explosion, which nobody is credited with.
+  std::optional<int> vehicleKills;
+  std::optional<int> explosionDeaths;
   std::optional<AccountReport> account;  // with a backend: the local account before and after the saves
   // The local player was voted out of the room: the scoreboard is the last one he saw.
   bool votedOut = false;
@@ -135,6 +148,17 @@ const SceneInfo* FindCatalogueScene(const vx_GameData& data, const std::string& 
 std::string JoinedMapNames(const vx_GameData& data);
 // The room a match is played in: its size and the custom properties of the match settings.
 net::RoomOptions MatchRoomOptions(const MatchOptions& options, const SceneInfo& scene);
+
+// What the device in scope shows, read the same way by a match and a replay: a kill-feed line,
+// a round's end, and the scoreboard (players, then bots, each by score; `leaveOut` is an actor
+// left off it, e.g. a replay's spectator).
+KillLine ToKillLine(const KillFeed& line, float time);
+bool IsSuicide(const KillLine& kill);  // suicides and falls
+RoundEnd ReadRoundEnd(net::RoomClient& client, GameMode mode, int round, float time);
+MatchSummary ReadMatchScoreboard(net::RoomClient& client, GameMode mode, int32_t leaveOut = 0);
+// A kill-feed line of a kill by a vehicle: a player run over (a fall with a killer of its own),
+// a bot run over (the vehicle's weapon name), or a vehicle's explosion (its weapon id).
+bool IsVehicleKill(const KillLine& line);
 
 // Text without rich-text markup ("<b>7</b>" gives "7").
 std::string StripMarkup(const std::string& text);

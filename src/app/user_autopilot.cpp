@@ -8,6 +8,10 @@
 #include "accounts/login_pro.h"
 #include "app/match_runner.h"
 #include "app/terminal_presenter.h"
+#include "economy/class_customize.h"
+#include "economy/shop_manager.h"
+#include "lobby/lobby.h"
+#include "lobby/room_info.h"
 #include "match/game_data.h"
 #include "match/game_finish.h"
 #include "match/properties_keys.h"
@@ -24,8 +28,13 @@ namespace {
 constexpr float kReadSeconds = 0.5f;
 // Seconds the result screen is read before going back to the lobby.
 constexpr float kResultSeconds = 1.0f;
-// Join, then create, then join again: a room made by another player at the same moment.
-constexpr int kRoomTries = 4;
+// Looks at the room list before a room is joined or made (a room made elsewhere at the same
+// moment, a full one, a closed one).
+constexpr int kRoomTries = 6;
+// Seconds the room list is read before choosing.
+constexpr float kListSeconds = 1.0f;
+// The maximum ping of the rooms the autopilot makes: anyone may join.
+constexpr int kAnyPing = 1000;
 constexpr const char* kCustomizerScene = "Customizer";
 
 std::string Lower(std::string text) {
@@ -74,6 +83,7 @@ void UserAutopilot::Fail(const std::string& why) {
 
 std::string UserAutopilot::RoomName() const { return choices_.roomName + " " + std::to_string(matchesPlayed_ + 1); }
 
+
 void UserAutopilot::Update(float dt) {
   if (done_ || !failure_.empty()) return;
   const std::string& scene = engine::ActiveScene().name();
@@ -89,7 +99,7 @@ void UserAutopilot::Update(float dt) {
   if (readFor_ > 0) return;
   const vx_GameData* data = vx_GameData::Instance();
   if (choices_.lobbyOnly) {
-    if (data && scene == data->MainMenuScene) Lobby();
+    if (data && scene == data->MainMenuScene) Lobby(dt);
     return;
   }
   if (scene == vx_UtilityHelper::FixedScenes()[0]) {
@@ -97,7 +107,9 @@ void UserAutopilot::Update(float dt) {
   } else if (scene == vx_UtilityHelper::FixedScenes()[1]) {
     SignInScreen();
   } else if (data && scene == data->MainMenuScene) {
-    Lobby();
+    Lobby(dt);
+  } else if (scene == "ClassCustomizer") {
+    ClassScreen();
   } else if (engine::FindObjectOfType<vx_GameFinish>(true)) {
     Match(dt);
   } else if (customizer_.active()) {
@@ -157,7 +169,21 @@ void UserAutopilot::ContinueAfterSignIn() {
   }
 }
 
-void UserAutopilot::Lobby() {
+void OfferRoomChoices(vx_Lobby& lobby, const RoomChoices& room) {
+  const auto offer = [](std::vector<int>& list, int value) {
+    if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
+  };
+  offer(lobby.RoomTime, room.roundSeconds);
+  // The kill-limit list counts kills; a CTF room's limit is a tenth of the entry.
+  offer(lobby.RoomKills, room.mode == GameMode::CTF ? room.maxKills * vx_Lobby::KillsToFlagDivisor : room.maxKills);
+  offer(lobby.maxPlayers, room.players);
+  // The autopilot's room takes every player, whatever his ping.
+  offer(lobby.MaxPing, kAnyPing);
+}
+
+void UserAutopilot::Lobby(float dt) {
+  const net::ClientState state = client_->state();
+  if (state != net::ClientState::Disconnected) connectSeen_ = true;
   // At the terminal the person leaves the result screen: a room left behind is a match played.
   if (choices_.lobbyOnly && roomStep_ == RoomStep::InRoom && !client_->inRoom()) {
     ++matchesPlayed_;
@@ -179,56 +205,234 @@ void UserAutopilot::Lobby() {
     done_ = true;
     return;
   }
-  const net::ClientState state = client_->state();
-  if (state == net::ClientState::Disconnected) {
-    if (connectRequested_) return Fail(LostConnection(client_->lastDisconnectCause()));
-    connectRequested_ = true;
-    // The signed-in account's nickname (a person may have signed in at the terminal), else the device's name.
-    const vx_DataBase* store = vx_DataBase::Instance();
-    if (store && store->LocalUser && !store->LocalUser->NickName.empty()) client_->SetNickName(store->LocalUser->NickName);
-    if (client_->nickName().empty()) client_->SetNickName(engine::Device::Current().name());
-    client_->ConnectToRegion(choices_.region, choices_.gameVersion, "user-" + engine::Device::Current().name());
+  if (Shop()) return;
+  if (state == net::ClientState::Disconnected && connectSeen_ &&
+      client_->lastDisconnectCause() != net::DisconnectCause::DisconnectByClientLogic)
+    return Fail(LostConnection(client_->lastDisconnectCause()));
+  if (choices_.lobbyOnly) return;
+  vx_Lobby* lobby = engine::FindObjectOfType<vx_Lobby>(true);
+  if (!lobby) return;
+  if (offeredTo_.get() != lobby) {
+    offeredTo_ = lobby;
+    OfferRoomChoices(*lobby, choices_.room);
+  }
+  if (roomStep_ != RoomStep::None) return;
+  if (!client_->inLobby() || !lobby->InMainMenu()) {
+    listFor_ = kListSeconds;
     return;
   }
-  if (state != net::ClientState::ConnectedToMaster && state != net::ClientState::JoinedLobby) return;
-  if (roomStep_ == RoomStep::None && matchesPlayed_ % 2 == 1 && customizedAfter_ != matchesPlayed_) {
+  // After every odd-numbered match the person fits an attachment at the weapon customizer.
+  if (matchesPlayed_ % 2 == 1 && customizedAfter_ != matchesPlayed_) {
     customizedAfter_ = matchesPlayed_;
     customizer_.Begin();
     vx_UtilityHelper::LoadLevel(kCustomizerScene);
     return;
   }
-  if (roomStep_ == RoomStep::None) {
-    roomStep_ = RoomStep::Joining;
-    roomTries_ = 1;
-    client_->JoinRoom(RoomName());
-  }
+  listFor_ -= dt;
+  if (listFor_ > 0) return;
+  ChooseRoom(*lobby);
 }
 
-void UserAutopilot::OnJoinRoomFailed(net::ErrorCode, const std::string& message) {
-  if (roomStep_ != RoomStep::Joining) return;
-  if (++roomTries_ > kRoomTries) return Fail("cannot join or create the room " + RoomName() + ": " + message);
-  // Nobody has made it yet: this player makes it.
+bool UserAutopilot::Shop() {
+  if (shopStep_ == ShopStep::Done || choices_.shopAfterMatches <= 0 || matchesPlayed_ < choices_.shopAfterMatches ||
+      roomStep_ != RoomStep::None || shoppedAfterMatch_ == matchesPlayed_)
+    return false;
+  vx_DataBase* store = vx_DataBase::Instance();
+  if (!store || !store->LocalUser || store->isGuest()) {
+    shopStep_ = ShopStep::Done;
+    return false;
+  }
+  vx_ShopManager* shop = engine::FindObjectOfType<vx_ShopManager>(true);
+  if (!shop) shop = &engine::GameObject::Create("Shop").AddComponent<vx_ShopManager>();
+  if (shopStep_ == ShopStep::None) shopStep_ = ShopStep::Open;
+  if (!shop->Ready() || shop->bussy) return true;
+  if (shopStep_ == ShopStep::Open) {
+    // The cheapest weapon on sale that the coins cover and the level allows.
+    const vx_ShopItemUI* choice = nullptr;
+    for (const vx_ShopItemUI& entry : shop->Entries)
+      if (!entry.isOwned && !entry.LevelLock && entry.Info.Price <= store->LocalUser->Coins &&
+          (!choice || entry.Info.Price < choice->Info.Price))
+        choice = &entry;
+    if (!choice) {
+      // Another look after the next match, with its coins and score.
+      report_("shop", "nothing to buy yet (coins " + std::to_string(store->LocalUser->Coins) + ")",
+              {{"coins", store->LocalUser->Coins}});
+      shoppedAfterMatch_ = matchesPlayed_;
+      shopStep_ = ShopStep::None;
+      return false;
+    }
+    boughtWeapon_ = choice->ID;
+    shop->OnBuy(*choice);
+    shop->BuyCurrent();
+    shopStep_ = ShopStep::Buying;
+    return true;
+  }
+  if (shopStep_ == ShopStep::Buying) {
+    if (shop->LastMessage != "Purchase successfully") {
+      report_("shop", "the purchase failed: " + shop->LastMessage, {{"weapon", boughtWeapon_}, {"message", shop->LastMessage}});
+      shoppedAfterMatch_ = matchesPlayed_;
+      shopStep_ = ShopStep::None;
+      return false;
+    }
+    const vx_GunInfo& weapon = vx_GameData::LoadedOrDefaults().AllWeapons[static_cast<size_t>(boughtWeapon_)];
+    report_("shop", "bought " + weapon.Name + " for " + std::to_string(weapon.Price) + ", coins left " +
+                        std::to_string(store->LocalUser->Coins),
+            {{"weapon", boughtWeapon_}, {"name", weapon.Name}, {"price", weapon.Price}, {"coins", store->LocalUser->Coins}});
+    shopStep_ = ShopStep::Dressing;
+    vx_UtilityHelper::LoadLevel("ClassCustomizer");
+    return true;
+  }
+  return shopStep_ == ShopStep::Dressing;
+}
+
+void UserAutopilot::ClassScreen() {
+  vx_ClassCustomize* screen = engine::FindObjectOfType<vx_ClassCustomize>(true);
+  if (!screen || acted_ || shopStep_ != ShopStep::Dressing) return;
+  acted_ = true;
+  shopStep_ = ShopStep::Done;
+  const vx_GunInfo& weapon = vx_GameData::LoadedOrDefaults().AllWeapons[static_cast<size_t>(boughtWeapon_)];
+  if (!weapon.allClass) screen->ChangeClass(weapon.playerClass);
+  int slot = 0;
+  switch (weapon.Type) {
+    case GunType::Pistol: slot = 1; break;
+    case GunType::Knife: slot = 2; break;
+    case GunType::Grenade: slot = 3; break;
+    default: slot = 0; break;
+  }
+  screen->ShowList(slot);
+  const auto entry = std::find_if(screen->PanelWeaponList.begin(), screen->PanelWeaponList.end(),
+                                  [&](const vx_ClassInfoUI& e) { return e.ID == boughtWeapon_; });
+  if (entry == screen->PanelWeaponList.end() || !entry->selectable) {
+    report_("loadout", weapon.Name + " can't go in the " + ToString(screen->m_Class) + " class", {{"weapon", boughtWeapon_}});
+  } else {
+    const std::string slotName = std::array<const char*, 4>{"primary", "secondary", "knife", "grenade"}[static_cast<size_t>(slot)];
+    screen->Press(*entry);
+    report_("loadout", std::string(ToString(screen->m_Class)) + " class: " + weapon.Name + " as " + slotName,
+            {{"class", ToString(screen->m_Class)}, {"weapon", boughtWeapon_}, {"slot", slotName}});
+  }
+  screen->ReturnToScene();
+}
+
+
+bool UserAutopilot::Fits(const vx_RoomInfo& entry) const {
+  if (!entry.JoinButton || !Shows(entry.JoinButton)) return false;
+  // A private room is only for a player who has its password.
+  if (entry.PrivateUI && Shows(entry.PrivateUI) != !choices_.roomPassword.empty()) return false;
+  const auto shows = [](const engine::Handle<engine::Text>& text) { return text ? text->text : std::string(); };
+  if (!choices_.roomName.empty()) return shows(entry.RoomNameText) == RoomName();
+  if (choices_.want.mode && shows(entry.GameModeText) != ToString(*choices_.want.mode)) return false;
+  if (!choices_.want.map.empty() && shows(entry.MapNameText) != choices_.want.map) return false;
+  return true;
+}
+
+void UserAutopilot::ChooseRoom(vx_Lobby& lobby) {
+  if (++roomTries_ > kRoomTries) return Fail("found no room to join or make after " + std::to_string(kRoomTries) + " tries");
+  for (const engine::Handle<vx_RoomInfo>& entry : lobby.CacheRoomList) {
+    if (!entry || !Fits(*entry)) continue;
+    auto* join = entry->JoinButton->GetComponent<engine::Button>();
+    if (!join || !join->Click()) continue;
+    roomStep_ = RoomStep::Joining;
+    const std::string name = entry->cacheInfo.name;
+    report_("room_list", "joins " + name + " from the room list", {{"room", name}, {"private", entry->isPrivate()}});
+    if (entry->isPrivate()) {
+      // The password window is up: the password is typed and confirmed.
+      if (!lobby.RoomPasswordInput) return Fail("the lobby asks for no room password");
+      lobby.RoomPasswordInput->Type(choices_.roomPassword, false);
+      engine::Button* confirm = FindButton({"roompasswordwindow/joinbutton"});
+      if (!confirm) return Fail("the room password window has no join button");
+      confirm->Click();
+    }
+    return;
+  }
+  if (choices_.roomName.empty() && !choices_.want.any() && choices_.roomPassword.empty()) {
+    engine::Button* quick = FindButton({"quick match"});
+    if (!quick) return Fail("the lobby offers no quick match");
+    roomStep_ = RoomStep::QuickMatch;
+    randomFailed_ = false;
+    report_("room_list", "quick match", {{"quick_match", true}});
+    quick->Click();
+    return;
+  }
+  MakeRoom(lobby);
+}
+
+void UserAutopilot::MakeRoom(vx_Lobby& lobby) {
+  engine::Button* open = FindButton({"create room"});
+  if (!open) return Fail("the lobby offers no room creation");
+  open->Click();
+  const RoomChoices& room = choices_.room;
+  const std::vector<SceneInfo>& maps = vx_GameData::LoadedOrDefaults().AllScenes;
+  // Each choice is stepped with its "next" button until the window shows the one wanted.
+  const auto step = [](const char* row, int count, const std::function<bool()>& chosen) {
+    for (int i = 0; i < count && !chosen(); ++i)
+      if (engine::Button* next = FindButton({(std::string(row) + "/next").c_str()})) next->Click();
+    return chosen();
+  };
+  const auto at = [](const std::vector<int>& list, int index) {
+    return index >= 0 && index < static_cast<int>(list.size()) ? list[index] : -1;
+  };
+  const bool made =
+      step("map", static_cast<int>(maps.size()), [&] { return lobby.SelectedMap() && lobby.SelectedMap()->ShowName == room.map; }) &&
+      step("gamemode", static_cast<int>(lobby.GameModes.size()),
+           [&] { return lobby.SelectedMode() && lobby.SelectedMode()->m_GameMode == room.mode; }) &&
+      step("roundtime", static_cast<int>(lobby.RoomTime.size()), [&] { return at(lobby.RoomTime, lobby.r_Time) == room.roundSeconds; }) &&
+      step("killlimit", static_cast<int>(lobby.RoomKills.size()), [&] { return lobby.GetKills() == room.maxKills; }) &&
+      step("maxplayers", static_cast<int>(lobby.maxPlayers.size()), [&] { return at(lobby.maxPlayers, lobby.players) == room.players; }) &&
+      step("maxping", static_cast<int>(lobby.MaxPing.size()), [&] { return at(lobby.MaxPing, lobby.CurrentMaxPing) == kAnyPing; });
+  if (!made) return Fail("the create-room window does not offer the room asked for");
+  if (lobby.WithBotsToggle && lobby.WithBotsToggle->isOn() != room.bots) lobby.WithBotsToggle->Tap();
+  if (!choices_.roomName.empty() && lobby.RoomNameInput) {
+    lobby.RoomNameInput->SetText("");
+    lobby.RoomNameInput->Type(RoomName());
+  }
+  if (lobby.PasswordInput) {
+    lobby.PasswordInput->SetText("");
+    if (!choices_.roomPassword.empty()) lobby.PasswordInput->Type(choices_.roomPassword, false);
+  }
+  engine::Button* create = FindButton({"createroomwindow/createbutton"});
+  if (!create) return Fail("the create-room window has no create button");
   roomStep_ = RoomStep::Creating;
-  client_->CreateRoom(RoomName(), choices_.room);
+  create->Click();
+}
+
+// Back to the room list for another look (a room made by someone else at the same moment, a
+// room that filled up).
+void UserAutopilot::Retry(const std::string& why) {
+  report_("room_list", why, {{"retry", true}});
+  roomStep_ = RoomStep::None;
+  listFor_ = kListSeconds;
+  if (vx_Lobby* lobby = engine::FindObjectOfType<vx_Lobby>(true)) lobby->ChangeWindow(lobby->MainMenuWindow);
+}
+
+void UserAutopilot::OnJoinRoomFailed(net::ErrorCode code, const std::string& message) {
+  if (roomStep_ != RoomStep::Joining) return;
+  if (code == net::ErrorCode::WrongSecret) return Fail("the room service refused the room password");
+  Retry("cannot join: " + message);
 }
 
 void UserAutopilot::OnCreateRoomFailed(net::ErrorCode, const std::string& message) {
-  if (roomStep_ != RoomStep::Creating) return;
-  if (++roomTries_ > kRoomTries) return Fail("cannot join or create the room " + RoomName() + ": " + message);
-  // Another player made it first: join it.
-  roomStep_ = RoomStep::Joining;
-  client_->JoinRoom(RoomName());
+  if (roomStep_ != RoomStep::Creating && roomStep_ != RoomStep::QuickMatch) return;
+  Retry("cannot make the room: " + message);
+}
+
+void UserAutopilot::OnJoinRandomFailed(net::ErrorCode, const std::string&) {
+  if (roomStep_ == RoomStep::QuickMatch) randomFailed_ = true;
 }
 
 void UserAutopilot::OnJoinedRoom() {
-  if (roomStep_ != RoomStep::Joining && roomStep_ != RoomStep::Creating) return;
-  created_ = roomStep_ == RoomStep::Creating;
+  if (roomStep_ == RoomStep::None || roomStep_ == RoomStep::InRoom) return;
+  const bool created = roomStep_ == RoomStep::Creating || (roomStep_ == RoomStep::QuickMatch && randomFailed_);
   roomStep_ = RoomStep::InRoom;
-  report_("room", (created_ ? "created " : "joined ") + RoomName() + ", loading " + choices_.mapScene,
-          {{"room", RoomName()}, {"created", created_}, {"map", choices_.mapScene}});
-  // Held back until the map scene has loaded, as the lobby does.
-  client_->SetMessageQueueRunning(false);
-  vx_UtilityHelper::LoadLevel(choices_.mapScene);
+  roomTries_ = 0;
+  const net::Table& props = client_->roomProperties();
+  const std::string map = props.Get(PropertiesKeys::LevelName).AsString();
+  const std::string& room = client_->roomName();
+  report_("room", (created ? "created " : "joined ") + room + ", loading " + map,
+          {{"room", room},
+           {"created", created},
+           {"map", map},
+           {"mode", props.Get(PropertiesKeys::RoomGameMode).AsString()},
+           {"private", !choices_.roomPassword.empty()}});
 }
 
 void UserAutopilot::Match(float dt) {

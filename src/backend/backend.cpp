@@ -191,7 +191,7 @@ std::optional<Refusal> Backend::CheckFields(const Call& call) const {
   return std::nullopt;
 }
 
-std::optional<Refusal> Backend::CheckStaff(const Call& call) {
+std::optional<Refusal> Backend::CheckStaff(Call& call) {
   const std::string& staff = call.Field(std::string(account_protocol::kStaffField));
   const std::string& password = call.Field(std::string(account_protocol::kStaffPasswordField));
   if (!staff.empty() || !password.empty()) {
@@ -203,11 +203,14 @@ std::optional<Refusal> Backend::CheckStaff(const Call& call) {
     }
     if (!account_protocol::IsStaff(static_cast<account_protocol::UserStatus>(account->status)))
       return Refusal{RefusalCode::StaffOnly, "not a staff account"};
+    call.staffAccount = std::move(account);
     return std::nullopt;
   }
   if (call.sessionAccount) {
-    if (account_protocol::IsStaff(static_cast<account_protocol::UserStatus>(call.sessionAccount->status)))
+    if (account_protocol::IsStaff(static_cast<account_protocol::UserStatus>(call.sessionAccount->status))) {
+      call.staffAccount = call.sessionAccount;
       return std::nullopt;
+    }
     // An account may ban itself (the store's self-ban) with its own session.
     if (call.request.number == 12 && call.sessionAccount->loginName == call.Field("name")) return std::nullopt;
   }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "accounts/protocol/protocol.h"
+#include "backend/economy.h"
 #include "backend/failure_limiter.h"
 #include "backend/log.h"
 #include "backend/mailer.h"
@@ -43,6 +44,7 @@ struct BackendConfig {
   int64_t activeLatelySeconds = 7 * 24 * 3600;  // "active lately" in the game statistics
   std::string publicUrl;                // base of activation links, with the trailing "/"
   std::string roomTicketKey;            // signs the room service's sign-in tickets; empty: none given
+  EconomyRules economy;                 // prices, the coin rule, the starting balance; none: nothing sells, no coins earned
   std::function<int64_t()> clock;       // seconds; the system clock when empty
 
   static std::array<std::string, account_protocol::kScriptCount> DefaultScriptNames();
@@ -91,6 +93,7 @@ class Backend {
     std::optional<Account> sessionAccount;
     std::string sessionHash;
     std::optional<bool> counterAccepted;  // with a session: whether its "counter" was taken
+    std::optional<Account> staffAccount;  // a staff request's staff account, once checked
     const std::string& Field(const std::string& name) const;
     int64_t Number(const std::string& name) const;  // a field already checked as a number
   };
@@ -100,7 +103,8 @@ class Backend {
   std::optional<Refusal> CheckFields(const Call& call) const;
   // After the field checks: the session and its counter, bans, staff rights, then the handler.
   BackendReply HandleChecked(Call& call);
-  std::optional<Refusal> CheckStaff(const Call& call);
+  // Checks the staff credentials (or staff session) and keeps the staff account in the call.
+  std::optional<Refusal> CheckStaff(Call& call);
   BackendReply Refuse(int requestNumber, const std::string& remoteAddress, const Refusal& refusal);
   BackendReply Refuse(const Call& call, account_protocol::RefusalCode code, const std::string& reason);
   BackendReply Dispatch(const Call& call);

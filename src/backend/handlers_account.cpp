@@ -83,7 +83,11 @@ BackendReply Backend::Register(const Call& call) {
   account.kills = call.Number("kills");
   account.deaths = call.Number("deaths");
   account.score = call.Number("score");
-  account.coins = call.Number("coins");
+  // Every account starts at the backend's own balance, whatever the registration says.
+  account.coins = config_.economy.startingCoins;
+  if (call.Number("coins") != account.coins)
+    log_.Write(LogLevel::Info, "registration of " + name + " asked for " + std::to_string(call.Number("coins")) +
+                                   " starting coins; it starts at " + std::to_string(account.coins));
   account.active = !needsActivation;
   std::string activationKey;
   if (needsActivation) {

@@ -24,30 +24,52 @@ BackendReply Backend::BanList(const Call&) { return {200, account_protocol::Form
 
 BackendReply Backend::BanPoll(const Call& call) { return {200, storage_.IsBanned(call.Field("name")) ? "yes" : "no"}; }
 
+namespace {
+// Who did an administrative act, for the log: the staff account, or the account itself (self-ban).
+std::string Actor(const Backend::Call& call) {
+  if (call.staffAccount) return "staff '" + call.staffAccount->loginName + "'";
+  return "the account itself";
+}
+}  // namespace
+
 BackendReply Backend::Ban(const Call& call) {
   const std::string& name = call.Field("name");
   auto account = storage_.FindByName(name);
   if (!account) return {200, ErrorReply(LoginErrorCode::UserNotExist)};
   using account_protocol::UserStatus;
-  switch (call.request.number) {
+  const int number = call.request.number;
+  UserStatus next = number == 12 ? UserStatus::Banned : number == 13 ? UserStatus::NormalUser : UserStatus::Banned;
+  if (number == 14) {
+    int64_t status = call.Number("status");
+    if (status < 0 || status > 3) return Refuse(call, RefusalCode::BadRequest, "status must be 0 to 3");
+    next = static_cast<UserStatus>(status);
+  }
+  const UserStatus current = static_cast<UserStatus>(account->status);
+  // A self-ban (no staff account: CheckStaff let it through for the session's own account) needs
+  // no staff rights; every other act follows the staff rule.
+  if (call.staffAccount &&
+      !account_protocol::MayChangeStatus(static_cast<UserStatus>(call.staffAccount->status), current, next)) {
+    log_.Write(LogLevel::Info, "administration: " + Actor(call) + " may not change the status of '" + name + "' from " +
+                                   std::to_string(account->status) + " to " + std::to_string(static_cast<int>(next)));
+    return Refuse(call, RefusalCode::StaffOnly, "a moderator can't grant or take the Admin status");
+  }
+  switch (number) {
     case 12:
       storage_.AddBan({name, call.Field("reason"), call.Field("myIP"), call.Field("mBy")}, Now());
       storage_.SetStatus(account->id, static_cast<int>(UserStatus::Banned));
-      log_.Write(LogLevel::Info, "banned: " + name);
+      log_.Write(LogLevel::Info, "administration: " + Actor(call) + " banned '" + name +
+                                     "', reason: " + account_protocol::CleanField(call.Field("reason")));
       return {200, "success"};
     case 13:
       storage_.RemoveBans(name);
-      if (account->status == static_cast<int>(UserStatus::Banned))
-        storage_.SetStatus(account->id, static_cast<int>(UserStatus::NormalUser));
-      log_.Write(LogLevel::Info, "unbanned: " + name);
+      if (current == UserStatus::Banned) storage_.SetStatus(account->id, static_cast<int>(UserStatus::NormalUser));
+      log_.Write(LogLevel::Info, "administration: " + Actor(call) + " unbanned '" + name + "'");
       return {200, "success"};
-    default: {  // 14
-      int64_t status = call.Number("status");
-      if (status < 0 || status > 3) return Refuse(call, RefusalCode::BadRequest, "status must be 0 to 3");
-      storage_.SetStatus(account->id, static_cast<int>(status));
-      log_.Write(LogLevel::Info, "status of " + name + " set to " + std::to_string(status));
+    default:  // 14
+      storage_.SetStatus(account->id, static_cast<int>(next));
+      log_.Write(LogLevel::Info, "administration: " + Actor(call) + " set the status of '" + name + "' from " +
+                                     std::to_string(account->status) + " to " + std::to_string(static_cast<int>(next)));
       return {200, "update"};
-    }
   }
 }
 

@@ -13,6 +13,8 @@ BackendReply Backend::Support(const Call& call) {
       if (call.Field("reply").empty()) return Refuse(call, RefusalCode::InvalidText, "reply is empty");
       if (!storage_.ReplyTicket(call.Number("id"), call.Field("reply")))
         return Refuse(call, RefusalCode::TicketNotFound, "no such open ticket");
+      log_.Write(LogLevel::Info, "administration: staff '" + (call.staffAccount ? call.staffAccount->loginName : "?") +
+                                     "' answered ticket " + std::to_string(call.Number("id")));
       return {200, "success"};
     default: break;
   }

@@ -11,6 +11,7 @@
 #include <pthread.h>
 
 #include "backend/outbox_command.h"
+#include "backend/tickets_command.h"
 #include "backend/server.h"
 #include "backend/settings.h"
 
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
   std::string logLevelText = "info", passwordCost = "interactive", publicUrl;
   std::string settingsPath = std::string(VXFPS_DATA_DIR) + "/backend/backend.json";
   std::string cataloguePath = std::string(VXFPS_DATA_DIR) + "/GameData.json";
+  std::string levelTablePath = std::string(VXFPS_DATA_DIR) + "/LevelManager.json";
   int port = 8080;
   app.add_option("--bind", bind, "Address to listen on")->capture_default_str();
   app.add_option("--port", port, "TCP port to listen on (0: pick a free port and print it)")
@@ -72,9 +74,14 @@ int main(int argc, char** argv) {
   app.add_option("--game-version", gameVersion,
                  "Game version text of the start-up reply (default: the settings file's GameVersion if it has one, "
                  "else what the client reports: the catalogue's gameVersionName followed by " VXFPS_VERSION ")");
-  app.add_option("--catalogue", cataloguePath, "The game catalogue whose gameVersionName gives the default game version")
+  app.add_option("--catalogue", cataloguePath, "The game catalogue the client ships: its gameVersionName gives the default game version, its weapon prices and "
+                 "VirtualCoins.CoinScoreValue the shop's prices and the coins a match can pay")
       ->capture_default_str();
-  app.add_option("--settings", settingsPath, "Settings file (script names, lifetimes, sign-in and HTTP limits)")
+  app.add_option("--level-table", levelTablePath,
+                 "The level table the client ships: the score of each level, for the coins a new level pays")
+      ->capture_default_str();
+  app.add_option("--settings", settingsPath, "Settings file (script names, lifetimes, sign-in and HTTP limits, StartingCoins of new accounts, "
+                 "NewLevelCoins, UnverifiedCoinsPerDay)")
       ->capture_default_str();
   app.add_option("--tls-cert", tlsCert, "PEM certificate: serve HTTPS (needs --tls-key)");
   app.add_option("--tls-key", tlsKey, "PEM private key of --tls-cert");
@@ -93,12 +100,19 @@ int main(int argc, char** argv) {
   outbox->add_flag("--send", sendOutbox, "Send every queued mail and mark it sent (its body is then dropped)");
   outbox->add_option("--smtp-relay", smtpRelay, "Relay URL (smtp://HOST:PORT or smtps://HOST:PORT) instead of the settings file's");
   outbox->fallthrough();
+  bool allTickets = false;
+  CLI::App* tickets = app.add_subcommand(
+      "tickets", "List the support tickets of --db: number, time, author, state, title, message and reply. By default "
+                 "the open ones (awaiting a reply or answered); exit 0 when listed, 1 when the storage failed");
+  tickets->add_flag("--all", allTickets, "Also list closed tickets");
+  tickets->fallthrough();
   CLI11_PARSE(app, argc, argv);
 
   backend::LogLevel level = backend::LogLevel::Info;
   backend::ParseLogLevel(logLevelText, level);
   backend::Log log(std::cerr, level);
 
+  if (*tickets) return backend::RunTicketsCommand(db, allTickets, std::cout, std::cerr);
   if (*outbox) {
     backend::BackendConfig config;
     if (const vx::Result<void> loaded = backend::LoadSettings(settingsPath, config); !loaded) {
@@ -123,6 +137,7 @@ int main(int argc, char** argv) {
       loaded = vx::Fail(version.error());
   }
   if (loaded) loaded = backend::LoadSettings(settingsPath, config);
+  if (loaded) loaded = backend::LoadEconomyRules(cataloguePath, levelTablePath, config.economy);
   if (loaded) loaded = backend::LoadHttpLimits(settingsPath, limits);
   if (!loaded) {
     std::cerr << "vxfps-backend: " << loaded.error() << std::endl;

@@ -80,6 +80,12 @@ vx::Result<void> LoadSettings(const std::string& path, BackendConfig& config) {
     config.maxResetMailsPerAddress = json.value("MaxResetMailsPerAddress", config.maxResetMailsPerAddress);
     config.resetMailWindowSeconds = json.value("ResetMailWindowSeconds", config.resetMailWindowSeconds);
     config.activeLatelySeconds = json.value("ActiveLatelySeconds", config.activeLatelySeconds);
+    config.economy.startingCoins = json.value("StartingCoins", config.economy.startingCoins);
+    config.economy.newLevelCoins = json.value("NewLevelCoins", config.economy.newLevelCoins);
+    config.economy.unverifiedCoinsPerDay = json.value("UnverifiedCoinsPerDay", config.economy.unverifiedCoinsPerDay);
+    if (config.economy.startingCoins < 0 || config.economy.newLevelCoins < 0 || config.economy.unverifiedCoinsPerDay < 0)
+      return vx::Fail("bad settings file '" + path +
+                      "': StartingCoins, NewLevelCoins and UnverifiedCoinsPerDay must be 0 or more");
     BackOff& backOff = config.signInBackOff;
     backOff.freeFailures = json.value("SignInFreeFailures", backOff.freeFailures);
     backOff.firstDelay = json.value("SignInFirstDelaySeconds", backOff.firstDelay);

@@ -92,6 +92,14 @@ const std::vector<std::string>& Migrations() {
          ALTER TABLE outbox ADD COLUMN sent_at BIGINT NOT NULL DEFAULT 0;
          ALTER TABLE outbox ADD COLUMN claimed_until BIGINT NOT NULL DEFAULT 0;
          UPDATE outbox SET sent_at = created_at;)",
+      // The ranking reads active accounts by score, then id, straight off this index.
+      R"(CREATE INDEX accounts_ranking ON accounts (active, score DESC, id);
+         DROP INDEX accounts_score;)",
+      R"(ALTER TABLE accounts ADD COLUMN coins_base_score BIGINT NOT NULL DEFAULT 0;
+         ALTER TABLE accounts ADD COLUMN coins_earned BIGINT NOT NULL DEFAULT 0;
+         ALTER TABLE accounts ADD COLUMN unverified_coins_day BIGINT NOT NULL DEFAULT 0;
+         ALTER TABLE accounts ADD COLUMN unverified_coins BIGINT NOT NULL DEFAULT 0;
+         UPDATE accounts SET coins_base_score = score;)",
   };
   return steps;
 }
@@ -111,7 +119,8 @@ int32_t Clamped(int64_t value) {
 
 const char* kAccountColumns =
     "id, login_name, nick_name, email, password_hash, kills, deaths, score, coins, play_time, status, friends, "
-    "purchases, saved_ip, active, (SELECT COUNT(*) FROM bans WHERE bans.user_name = accounts.login_name)";
+    "purchases, saved_ip, active, (SELECT COUNT(*) FROM bans WHERE bans.user_name = accounts.login_name), "
+    "coins_base_score, coins_earned, unverified_coins_day, unverified_coins";
 
 }  // namespace
 
@@ -341,6 +350,10 @@ Account Storage::ReadAccount(const std::vector<std::string>& row) {
   a.savedIP = row[13];
   a.active = Number(row[14]) != 0;
   a.hasBanRecord = Number(row[15]) != 0;
+  a.coinsBaseScore = Number(row[16]);
+  a.coinsEarned = Number(row[17]);
+  a.unverifiedCoinsDay = Number(row[18]);
+  a.unverifiedCoins = Number(row[19]);
   return a;
 }
 
@@ -357,7 +370,8 @@ Storage::CreateResult Storage::CreateAccount(const NewAccount& a, bool emailMayR
     else
       connection->Run(
           "INSERT INTO accounts (login_name, nick_name, email, password_hash, kills, deaths, score, coins, saved_ip, "
-          "active, activation_hash, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
+          "active, activation_hash, created_at, coins_base_score) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, "
+          "$11, $12, $7)",
           {a.loginName, a.nickName, a.email, a.passwordHash, a.kills, a.deaths, a.score, a.coins, a.ip,
            int64_t{a.active ? 1 : 0}, a.activationHash, now});
     connection->RunScript("COMMIT");
@@ -426,10 +440,25 @@ void Storage::SetPasswordHash(int64_t id, const std::string& hash) {
   Run("UPDATE accounts SET password_hash = $1 WHERE id = $2", {hash, id});
 }
 
-bool Storage::Purchase(int64_t id, int64_t price, const std::string& line) {
-  return Run("UPDATE accounts SET coins = coins - $1, purchases = $2 WHERE id = $3 AND coins >= $1",
-             {price, line, id})
+bool Storage::SetCoinsIfUnchanged(const Account& seen, int64_t balance, int64_t coinsEarned, int64_t unverifiedDay,
+                                  int64_t unverifiedCoins) {
+  return Run("UPDATE accounts SET coins = $1, coins_earned = $2, unverified_coins_day = $3, unverified_coins = $4 "
+             "WHERE id = $5 AND coins = $6 AND coins_earned = $7 AND unverified_coins_day = $8 AND unverified_coins = $9 "
+             "AND score = $10",
+             {balance, coinsEarned, unverifiedDay, unverifiedCoins, seen.id, seen.coins, seen.coinsEarned,
+              seen.unverifiedCoinsDay, seen.unverifiedCoins, seen.score})
              .changed > 0;
+}
+
+Storage::PurchaseResult Storage::Purchase(int64_t id, int64_t price, const std::string& ownedLine,
+                                          const std::string& newLine) {
+  if (Run("UPDATE accounts SET coins = coins - $1, purchases = $2 WHERE id = $3 AND coins >= $1 AND purchases = $4",
+          {price, newLine, id, ownedLine})
+          .changed > 0)
+    return PurchaseResult::Done;
+  auto account = FindById(id);
+  if (account && account->purchases != ownedLine) return PurchaseResult::RecordChanged;
+  return PurchaseResult::NotEnoughCoins;
 }
 
 void Storage::AddSession(const std::string& tokenHash, int64_t accountId, int64_t expiresAt) {
@@ -614,6 +643,15 @@ std::vector<TicketRecord> Storage::UnansweredTickets() {
   for (auto& row :
        Run("SELECT title, message, reply, id, author FROM tickets WHERE closed = 0 AND reply = '' ORDER BY id").rows)
     tickets.push_back({row[0], row[1], row[2], Clamped(Number(row[3])), row[4]});
+  return tickets;
+}
+
+std::vector<TicketListing> Storage::Tickets(bool includeClosed) {
+  std::vector<TicketListing> tickets;
+  for (auto& row : Run(std::string("SELECT id, created_at, author, title, message, reply, closed FROM tickets") +
+                       (includeClosed ? "" : " WHERE closed = 0") + " ORDER BY id")
+                       .rows)
+    tickets.push_back({Number(row[0]), Number(row[1]), row[2], row[3], row[4], row[5], Number(row[6]) != 0});
   return tickets;
 }
 

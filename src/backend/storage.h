@@ -25,6 +25,9 @@ struct Account {
   std::string friends, purchases, savedIP;
   bool active = false;
   bool hasBanRecord = false;  // a ban-list record names the account
+  // The coin rule's record: the score at registration, the coins saves have added out of play
+  // since, and the coins added beyond play on one day (days since the epoch).
+  int64_t coinsBaseScore = 0, coinsEarned = 0, unverifiedCoinsDay = 0, unverifiedCoins = 0;
 };
 
 struct NewAccount {
@@ -50,6 +53,13 @@ struct AttemptCount {
 struct StoredTicket {
   int64_t id = 0;
   std::string message, reply;
+};
+
+// A ticket as the operator's listing shows it.
+struct TicketListing {
+  int64_t id = 0, createdAt = 0;
+  std::string author, title, message, reply;
+  bool closed = false;
 };
 
 class Storage {
@@ -82,8 +92,14 @@ class Storage {
   void SetCoins(int64_t id, int64_t coins);
   void SetStatus(int64_t id, int status);
   void SetPasswordHash(int64_t id, const std::string& hash);
-  // Takes the price off the balance and stores the purchase line; false when the balance is short.
-  bool Purchase(int64_t id, int64_t price, const std::string& line);
+  // Stores a coin balance with the coin rule's record, if the account's coins, record and score
+  // are still those of `seen`; false (nothing stored) when another change came in between.
+  bool SetCoinsIfUnchanged(const Account& seen, int64_t balance, int64_t coinsEarned, int64_t unverifiedDay,
+                           int64_t unverifiedCoins);
+  // Takes the price off the balance and replaces the purchase record `ownedLine` with `newLine`,
+  // in one step: refused when the balance is short or the record is no longer `ownedLine`.
+  enum class PurchaseResult { Done, NotEnoughCoins, RecordChanged };
+  PurchaseResult Purchase(int64_t id, int64_t price, const std::string& ownedLine, const std::string& newLine);
 
   void AddSession(const std::string& tokenHash, int64_t accountId, int64_t expiresAt);
   std::optional<int64_t> SessionAccount(const std::string& tokenHash, int64_t now);
@@ -132,6 +148,8 @@ class Storage {
   bool CloseTicket(int64_t accountId, int64_t ticketId);
   std::vector<account_protocol::TicketRecord> UnansweredTickets();
   bool ReplyTicket(int64_t ticketId, const std::string& reply);
+  // Every ticket, oldest first; closed ones only when asked for.
+  std::vector<TicketListing> Tickets(bool includeClosed);
 
   int64_t QueueMail(const OutboxMail& mail, int64_t now);
   // Every mail, queued and sent, oldest first.

@@ -17,6 +17,8 @@ DamageCause DamageCauseFromInt(int value);
 // Weapon ids that name no catalogue weapon.
 inline constexpr int kFallDamageGunID = 103;
 inline constexpr int kVehicleDamageGunID = 666;
+// The killer named by vehicle damage.
+inline constexpr const char* kVehicleKiller = "Vehicle";
 
 struct DamageData {
   float Damage = 10;

@@ -157,7 +157,7 @@ void vx_PlayerDamageManager::GetFallDamage(float damage) {
 
 void vx_PlayerDamageManager::GetCarDamage(float damage) {
   if (RefusesDamage()) return;
-  SendSyncDamage(damage, "Vehicle", DamageCause::FallDamage, FallDirection(), false, kVehicleDamageGunID);
+  SendSyncDamage(damage, kVehicleKiller, DamageCause::FallDamage, FallDirection(), false, kVehicleDamageGunID);
 }
 
 void vx_PlayerDamageManager::SendSyncDamage(float damage, const std::string& from, DamageCause cause,
@@ -264,6 +264,12 @@ void vx_PlayerDamageManager::Die(const std::string& killer, bool isHeat, DamageC
   }
   if (data.DropGunOnDeath)
     if (vx_GunManager* weapons = GetComponentInChildren<vx_GunManager>(true)) weapons->ThrwoCurrent(true);
+  // A vehicle's explosion kills with the vehicle as killer, whom no device answers to: the
+  // victim's own device posts its line, once, with the vehicle's weapon id.
+  if (killer == kVehicleKiller && gunID == kVehicleDamageGunID)
+    if (vx_KillFeed* feed = vx_KillFeed::Instance())
+      feed->KillEvent(killer, gameObject().name(),
+                      FormatText("{0} [{1}]", {vx_GameTexts::Killed, kVehicleKiller}), localTeam, gunID, 20);
   if (cause == DamageCause::Bot) {
     if (vx_KillFeed* feed = vx_KillFeed::Instance())
       feed->KillEvent(killer, gameObject().name(), weapon, localTeam, 5, 20, isHeat);

@@ -1,6 +1,7 @@
 #include "combat/player_sync.h"
 
 #include "combat/body_part.h"
+#include "combat/custom_skin.h"
 #include "combat/customizer_weapon.h"
 #include "combat/gun_manager.h"
 #include "combat/first_person_controller.h"
@@ -298,4 +299,7 @@ void vx_PlayerSync::SyncCustomizer(int weaponId, const std::string& attachments,
   engine::Debug::LogWarning("You have not setup the attachments in the TPWeapon: " + std::to_string(weaponId));
 }
 
-void vx_PlayerSync::SyncSkin(int skinId) { SkinID = skinId; }
+void vx_PlayerSync::SyncSkin(int skinId) {
+  SkinID = skinId;
+  if (CustomSkin* skin = GetComponent<CustomSkin>()) skin->ApplySkin(skinId);
+}

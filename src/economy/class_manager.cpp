@@ -107,6 +107,29 @@ PlayerClassLoadOut vx_ClassManager::LoadOutOf(PlayerClass playerClass) const {
           this->*kSlots[first + 3].value};
 }
 
+int vx_ClassManager::WeaponId(PlayerClass playerClass, int slot) const {
+  return this->*kSlots[static_cast<std::size_t>(StoredClassValue(playerClass) * 4 + (slot & 3))].value;
+}
+
+const char* vx_ClassManager::WeaponKey(PlayerClass playerClass, int slot) {
+  return kWeaponKeys[static_cast<std::size_t>(StoredClassValue(playerClass) * 4 + (slot & 3))];
+}
+
+void vx_ClassManager::StoreWeapon(PlayerClass playerClass, int slot, int weaponId) {
+  this->*kSlots[static_cast<std::size_t>(StoredClassValue(playerClass) * 4 + (slot & 3))].value = weaponId;
+  store_.SetInt(WeaponKey(playerClass, slot), weaponId);
+}
+
+void vx_ClassManager::StoreClass(PlayerClass playerClass) {
+  m_Class = playerClass;
+  store_.SetInt(kClassIDKey, StoredClassValue(playerClass));
+}
+
+void vx_ClassManager::StoreKit(int kit) {
+  ClassKit = kit;
+  store_.SetInt(kClassKitKey, kit);
+}
+
 int vx_ClassManager::StoredClassValue(PlayerClass playerClass) {
   switch (playerClass) {
     case PlayerClass::Assault: return 0;

@@ -57,6 +57,15 @@ class vx_ClassManager {
   void SetUpClasses(GunManager& gm, PlayerClass matchClass) const;
 
   PlayerClassLoadOut LoadOutOf(PlayerClass playerClass) const;
+  // One weapon id of a class (slot 0 primary, 1 secondary, 2 knife, 3 grenade) and its key.
+  int WeaponId(PlayerClass playerClass, int slot) const;
+  static const char* WeaponKey(PlayerClass playerClass, int slot);
+  // Sets one weapon id and stores it at once under its key.
+  void StoreWeapon(PlayerClass playerClass, int slot, int weaponId);
+  // Sets the class for the next spawn and stores it under "ClassID" (in its own order).
+  void StoreClass(PlayerClass playerClass);
+  // Sets the kit and stores it under "class.kit.id".
+  void StoreKit(int kit);
   // The stored class value for a class and back (none for a value outside 0..3).
   static int StoredClassValue(PlayerClass playerClass);
 

@@ -14,8 +14,11 @@ void vx_FlagBase::OnTriggerEnter(physics::Collider& other) { Touch(other.gameObj
 void vx_FlagBase::Touch(engine::GameObject& toucherObject) {
   // A touch is decided by the client that runs the touching body: the local player's own body
   // (the only one tagged "Player") on his device, a bot body on the master client, which runs
-  // the bots. Vehicles carry nobody here until the vehicles hand their local driver over.
+  // the bots. A vehicle touches as its driver when the local player drives it.
   vx_FlagCarrier* toucher = GetInterfaceInParent<vx_FlagCarrier>(toucherObject);
+  if (!toucher && toucherObject.CompareTag("Vehicle"))
+    if (const auto* vehicle = GetInterfaceInParent<vx_VehicleDriverLink>(toucherObject))
+      if (engine::GameObject* driver = vehicle->LocalDriverObject()) toucher = GetInterface<vx_FlagCarrier>(*driver);
   if (!toucher) return;
   auto* body = dynamic_cast<engine::Component*>(toucher);
   if (!body || !isOwnToucher(*body) || !CanBePickedUpBy(*toucher)) return;

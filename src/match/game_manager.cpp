@@ -6,12 +6,14 @@
 #include "match/crosshair.h"
 #include "match/cursor.h"
 #include "match/game_data.h"
+#include "match/find_interface.h"
 #include "match/game_texts.h"
 #include "platform/engine/random.h"
 #include "match/player_properties.h"
 #include "match/properties_keys.h"
 #include "match/room_chat.h"
 #include "match/room_menu.h"
+#include "match/seat_table.h"
 #include "match/round_time.h"
 #include "match/spawn_point.h"
 #include "match/ui_references.h"
@@ -333,6 +335,7 @@ void vx_GameManager::OnPlayerEnteredRoom(const net::Player& player) {
 
 void vx_GameManager::OnPlayerLeftRoom(const net::Player& player) {
   engine::Debug::Log("Player disconnected: " + player.nickName);
+  if (vx_SeatTable* vehicles = FindInterface<vx_SeatTable>()) vehicles->CheckAll(player.nickName);
 }
 
 void vx_GameManager::OnMasterClientSwitched(const net::Player& player) {

@@ -5,6 +5,7 @@
 #include "match/match_types.h"
 
 namespace engine {
+class GameObject;
 class Transform;
 }
 
@@ -19,6 +20,13 @@ class vx_HealthSource {
  public:
   virtual ~vx_HealthSource() = default;
   virtual float health() const = 0;
+};
+
+// A vehicle touching a flag: the local player's body when he drives it, else none.
+class vx_VehicleDriverLink {
+ public:
+  virtual ~vx_VehicleDriverLink() = default;
+  virtual engine::GameObject* LocalDriverObject() const = 0;
 };
 
 class vx_SelfDamage {

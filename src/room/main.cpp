@@ -3,16 +3,26 @@
 
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <vector>
 
 #include "room/server.h"
 #include "room/udp_front.h"
+#include "recording/recording.h"
 
 namespace {
 std::atomic<bool> stopRequested{false};
 void RequestStop(int) { stopRequested = true; }
+
+// A file name from a room name that players chose: letters, digits, '-' and '_' kept, the rest
+// '_', so that no name reaches outside the folder.
+std::string FileStem(const std::string& roomName) {
+  std::string stem;
+  for (char c : roomName.substr(0, 64)) stem += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? c : '_';
+  return stem.empty() ? "room" : stem;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,6 +85,10 @@ int main(int argc, char** argv) {
   app.add_option("--ticket-key-file", ticketKeyFile,
                  "File whose first line is the key of the backend's sign-in tickets (the backend's --room-ticket-key-file); "
                  "without it every client is a guest with an id the server gives");
+  std::string recordDir;
+  app.add_option("--record", recordDir,
+                 "Folder to record every room into, one file per room (ROOM-STARTTIME-N.vxrec); play one back with "
+                 "`vxfps replay FILE`");
   app.add_option("--regions", config.regions, "Accepted region codes (none given: any)")->capture_default_str()->delimiter(',');
   app.add_option("--log-level", logLevel, "error, warning, info or debug")
       ->capture_default_str()->check(CLI::IsMember({"error", "warning", "info", "debug"}));
@@ -91,6 +105,32 @@ int main(int argc, char** argv) {
   }
   if (config.limits.maxPacketBytes < config.limits.maxMessageBytes) config.limits.maxPacketBytes = config.limits.maxMessageBytes;
 
+  if (!recordDir.empty()) {
+    std::error_code failed;
+    std::filesystem::create_directories(recordDir, failed);
+    if (failed || !std::filesystem::is_directory(recordDir)) {
+      std::cerr << "vxfps-room: cannot use the recording folder '" << recordDir << "': "
+                << (failed ? failed.message() : "not a folder") << std::endl;
+      return 2;
+    }
+    // Found out now rather than at the first room: the folder takes files.
+    const std::filesystem::path probe = std::filesystem::path(recordDir) / ".vxfps-room-probe";
+    if (!std::ofstream(probe)) {
+      std::cerr << "vxfps-room: cannot write into the recording folder '" << recordDir << "'" << std::endl;
+      return 2;
+    }
+    std::filesystem::remove(probe, failed);
+    config.recordRoom = [recordDir, serial = 0](const recording::Header& header) mutable -> std::unique_ptr<recording::Writer> {
+      const std::filesystem::path path = std::filesystem::path(recordDir) /
+          (FileStem(header.roomName) + "-" + std::to_string(header.startedAt) + "-" + std::to_string(++serial) + ".vxrec");
+      auto writer = recording::Writer::Create(path, header);
+      if (!writer) {
+        std::cerr << "[error] " << writer.error() << std::endl;
+        return nullptr;
+      }
+      return std::move(*writer);
+    };
+  }
   room::LogLevel level = logLevel == "error"     ? room::LogLevel::Error
                          : logLevel == "warning" ? room::LogLevel::Warning
                          : logLevel == "debug"   ? room::LogLevel::Debug

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <iostream>
 #include <random>
 #include <set>
@@ -118,6 +119,8 @@ struct Server::Room {
   std::vector<CacheEntry> cache;  // replayed in order to every joiner
   CacheShare cacheTotal;
   std::map<int32_t, CacheShare> cacheBySender;
+  std::unique_ptr<recording::Writer> recorder;  // null: not recorded
+  bool recordingFailed = false;                 // its write error has been logged
 };
 
 struct Server::Peer {
@@ -229,7 +232,9 @@ void Server::OnPeerData(net::PeerId id, Channel, std::span<const uint8_t> packet
     peer.tokens -= 1;
     ++stats_.messagesIn;
     currentArgs_ = incomingArgs_[i];
+    handling_ = &peer;
     Handle(peer, message);
+    handling_ = nullptr;
     if (peer.closing) return;
   }
 }
@@ -258,6 +263,15 @@ void Server::Service() {
   if (now >= nextRoomListTime_) {
     FlushRoomLists();
     nextRoomListTime_ = now + config_.roomListInterval;
+  }
+  for (Room* room : roomOrder_) {
+    if (!room->recorder) continue;
+    room->recorder->Tick(now);
+    // A failing recording (a full disk) is told once; the room plays on.
+    if (!room->recordingFailed && !room->recorder->error().empty()) {
+      room->recordingFailed = true;
+      Log(LogLevel::Error, "room '" + room->name + "': " + room->recorder->error());
+    }
   }
   // Only when something was queued or a peer is closing since the last pass.
   if (!outputPending_) return;
@@ -314,9 +328,31 @@ void Server::FlushPeer(Peer& peer) {
 }
 
 void Server::SendEncodedToActors(Room& room, int32_t exceptActor, Channel channel, std::span<const uint8_t> message) {
+  Record(room, channel, message);
   for (auto& [number, actor] : room.actors) {
     if (number != exceptActor) SendEncoded(*actor.peer, channel, message);
   }
+}
+
+void Server::Record(Room& room, Channel channel, std::span<const uint8_t> message, int32_t target) {
+  if (!room.recorder) return;
+  room.recorder->Add(Now(), handling_ ? handling_->actor : 0, channel, message, target);
+}
+
+void Server::StartRecording(Peer& creator, Room& room) {
+  if (!config_.recordRoom) return;
+  recording::Header header;
+  header.gameVersion = creator.appVersion;
+  header.roomName = room.name;
+  if (room.props.Has(config_.mapProperty) && room.props.Get(config_.mapProperty).is(net::ValueType::String))
+    header.map = room.props.Get(config_.mapProperty).AsString();
+  header.startedAt = static_cast<int64_t>(std::time(nullptr));
+  // The room as its creator is about to be told it: the creator is the master.
+  header.settings = net::RoomStateTable({room.name, room.maxPlayers, room.open, room.visible, room.nextActor,
+                                         room.cleanupCacheOnLeave, room.lobbyProperties, room.props});
+  header.serverTime = Now();
+  room.recorder = config_.recordRoom(header);
+  if (room.recorder) Log(LogLevel::Info, "room '" + room.name + "' is recorded to " + room.recorder->path().string());
 }
 
 void Server::Fail(Peer& peer, Op op, ErrorCode code, const std::string& text) {
@@ -501,6 +537,7 @@ void Server::HandleCreateRoom(Peer& peer, const msg::CreateRoom& m) {
   rooms_[key] = std::move(room);
   Log(LogLevel::Info, "room '" + name + "' created in " + r.partition + " by " + PeerName(peer) + " (max " +
                           std::to_string(r.maxPlayers) + (r.secret.empty() ? "" : ", with join secret") + ")");
+  StartRecording(peer, r);
   Join(peer, r);
 }
 
@@ -657,6 +694,10 @@ void Server::CheckSilentMasters(double now) {
 
 void Server::CloseRoom(Room& room) {
   Log(LogLevel::Info, "room '" + room.name + "' closed (empty)");
+  if (room.recorder) {
+    room.recorder->Finish(Now());
+    if (!room.recordingFailed && !room.recorder->error().empty()) Log(LogLevel::Error, room.recorder->error());
+  }
   pendingListings_.insert(room.key);
   std::erase(roomOrder_, &room);
   rooms_.erase(room.key);
@@ -840,14 +881,20 @@ void Server::HandleRpc(Peer& peer, Room& room, const msg::Rpc& m) {
       SendEncodedToActors(room, peer.actor, Channel::Reliable, fanout_.bytes());
       break;
     case net::RpcTarget::MasterClient:
-      if (room.master != peer.actor) SendEncoded(*room.actors[room.master].peer, Channel::Reliable, encode());
+      if (room.master != peer.actor) {
+        SendEncoded(*room.actors[room.master].peer, Channel::Reliable, encode());
+        Record(room, Channel::Reliable, fanout_.bytes(), room.master);
+      }
       break;
     case net::RpcTarget::Player: {
       auto it = room.actors.find(m.targetActor);
       if (it == room.actors.end()) {
         return Fail(peer, m.kOp, ErrorCode::InvalidArguments, "RPC '" + m.name + "' to absent player " + std::to_string(m.targetActor));
       }
-      if (it->first != peer.actor) SendEncoded(*it->second.peer, Channel::Reliable, encode());
+      if (it->first != peer.actor) {
+        SendEncoded(*it->second.peer, Channel::Reliable, encode());
+        Record(room, Channel::Reliable, fanout_.bytes(), it->first);
+      }
       break;
     }
     default: return Fail(peer, m.kOp, ErrorCode::InvalidArguments, "unknown RPC target " + std::to_string(m.target));
@@ -863,7 +910,9 @@ void Server::HandleRaiseEvent(Peer& peer, Room& room, const msg::RaiseEvent& m) 
   if (m.targets.empty()) return SendToActors(room, peer.actor, Channel::Reliable, event);
   for (int32_t number : std::set<int32_t>(m.targets.begin(), m.targets.end())) {
     auto it = room.actors.find(number);
-    if (it != room.actors.end()) Send(*it->second.peer, Channel::Reliable, event);
+    if (it == room.actors.end()) continue;
+    Send(*it->second.peer, Channel::Reliable, event);
+    if (room.recorder) Record(room, Channel::Reliable, net::Encode(event), number);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/net/messages.h"
 #include "platform/net/transport.h"
 #include "platform/net/wire.h"
+#include "recording/recording.h"
 
 namespace room {
 
@@ -53,6 +54,10 @@ struct ServerConfig {
   std::string ticketKey;
   double roomListInterval = 0.2;    // seconds between room-list updates to the lobby
   net::WireLimits limits;
+  // Recordings: asked for a writer when a room is created (null leaves the room unrecorded);
+  // the writer then gets every message relayed within the room until it closes.
+  std::function<std::unique_ptr<recording::Writer>(const recording::Header&)> recordRoom;
+  std::string mapProperty = "LevelName";  // the room property a recording's header names as its map
 };
 
 using LogSink = std::function<void(LogLevel, const std::string&)>;
@@ -138,6 +143,10 @@ class Server : public net::ServerHandler {
   // Logs the reason, tells the peer, and closes its connection; the rest is untouched.
   void Drop(Peer& peer, net::ErrorCode code, const std::string& reason);
   void FlushPeer(Peer& peer);
+  // Adds a message relayed within the room to its recording, if it has one.
+  // `target`: the one actor it went to, 0 when it went to the room.
+  void Record(Room& room, net::Channel channel, std::span<const uint8_t> message, int32_t target = 0);
+  void StartRecording(Peer& creator, Room& room);
   void FlushRoomLists();
 
   net::Table RoomTable(const Room& room) const;
@@ -172,6 +181,7 @@ class Server : public net::ServerHandler {
   std::vector<std::span<const uint8_t>> incomingArgs_;  // their encoded arguments in the packet
   std::span<const uint8_t> currentArgs_;                // those of the message being handled
   net::PacketWriter fanout_;            // a message encoded once for all its receivers
+  const Peer* handling_ = nullptr;      // the peer whose message is being handled (a recording's sender)
 };
 
 }  // namespace room

@@ -82,17 +82,18 @@ TEST_P(AccountStore, PlayTimeIsSentAsTheWholeSecondsSinceTheMatchStarted) {
 }
 
 TEST_P(AccountStore, CoinGainsOverlappingAnUnconfirmedSaveAreKept) {
+  store_->SaveData(15000, 0, 0);  // a score that pays 15 coins; the gains below wait for its save
   store_->SaveNewCoins(10);
   store_->SaveNewCoins(5);
   store_->SaveNewCoins(0);
   store_->SaveNewCoins(-7);
-  EXPECT_EQ(store_->LocalUser->Coins, 100) << "applied only when confirmed";
+  EXPECT_EQ(store_->LocalUser->Coins, 1000) << "applied only when confirmed";
   ASSERT_TRUE(StepUntil([&] { return Idle(); }));
-  EXPECT_EQ(store_->LocalUser->Coins, 115);
-  EXPECT_EQ(Stored("eve").coins, 115);
+  EXPECT_EQ(store_->LocalUser->Coins, 1015);
+  EXPECT_EQ(Stored("eve").coins, 1015);
 
-  EXPECT_FALSE(store_->SubtractCoins(115)) << "a balance of 0 is refused";
-  EXPECT_TRUE(store_->SubtractCoins(114));
+  EXPECT_FALSE(store_->SubtractCoins(1015)) << "a balance of 0 is refused";
+  EXPECT_TRUE(store_->SubtractCoins(1014));
   ASSERT_TRUE(StepUntil([&] { return Idle(); }));
   EXPECT_EQ(Stored("eve").coins, 1);
 }

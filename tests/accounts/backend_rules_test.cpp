@@ -136,7 +136,7 @@ TEST_P(BackendRules, ABannedAccountIsRefusedAtSignInAndOnEverySessionRequest) {
             Refused(RefusalCode::AccountBanned));
   backend::Account stored = Stored("ned");
   EXPECT_EQ(stored.kills, 0);
-  EXPECT_EQ(stored.coins, 100);
+  EXPECT_EQ(stored.coins, 1000);
   EXPECT_EQ(stored.playTime, 0);
   EXPECT_EQ(Send(11, {{"name", "ned"}}), "yes") << "the ban poll still answers";
 }
@@ -181,11 +181,11 @@ TEST_P(BackendRules, AReplayedSaveOrPurchaseIsRefused) {
   EXPECT_EQ(PostFrom("127.0.0.1", backendPort(), Path(4), saveTen), Refused(RefusalCode::RequestReplayed));
   EXPECT_EQ(Stored("pia").kills, 20);
 
-  std::string purchase = Body(25, {{"id", id}, {"name", "pia"}, {"coins", "30"}, {"line", "0,5-"}}, {pia, 3, "", ""});
+  std::string purchase = Body(25, {{"id", id}, {"name", "pia"}, {"coins", "400"}, {"line", "0,13-"}}, {pia, 3, "", ""});
   EXPECT_EQ(PostFrom("127.0.0.1", backendPort(), Path(25), purchase), "done");
   for (int replay = 0; replay < 2; ++replay)
     EXPECT_EQ(PostFrom("127.0.0.1", backendPort(), Path(25), purchase), Refused(RefusalCode::RequestReplayed));
-  EXPECT_EQ(Stored("pia").coins, 70) << "charged once";
+  EXPECT_EQ(Stored("pia").coins, 600) << "charged once";
 
   // Requests in flight at once may arrive out of order: each counter is taken once.
   auto playTime = [&](int64_t counter) { return Send(5, {{"playTime", "1"}, {"name", "pia"}}, {pia, counter, "", ""}); };

@@ -117,6 +117,27 @@ TEST_P(ClientsWithAccounts, TwoClientsPlayEachOtherAndTheirAccountsGainWhatTheir
   EXPECT_LE((*bobRun.Last("result"))["kills"].get<int>(), (*adaRun.Last("result"))["deaths"].get<int>());
 }
 
+TEST_P(ClientsWithAccounts, AfterAMatchTheAutopilotBuysAWeaponPutsItInAClassAndPlaysOn) {
+  RegisterAndActivate("cyd");
+  storage_->SetStatistics(storage_->FindByName("cyd")->id, 0, 0, 800);  // level 2: the smoke grenade's
+  const ClientRun run = Finish(Launch("cyd", "--matches 2 --shop-after 1 --time 10 --seed 5 --room Shop"), "cyd");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const nlohmann::json* shop = run.Last("shop");
+  const nlohmann::json* loadout = run.Last("loadout");
+  ASSERT_TRUE(shop && loadout) << run.errors;
+  EXPECT_EQ((*shop)["name"], "Smoke Grenade");
+  EXPECT_EQ((*loadout)["slot"], "grenade");
+  EXPECT_EQ((*run.Last("room"))["room"], "Shop 2") << "a match played after shopping";
+  const auto after = storage_->FindByName("cyd");
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->purchases, "0,13-");
+  int earned = 0;
+  for (const nlohmann::json& e : run.events)
+    if (e.value("event", "") == "result") earned += e["coins"].get<int>();
+  EXPECT_EQ(after->coins, 1000 - 400 + earned);
+  EXPECT_EQ((*run.Last("account"))["after"]["coins"], after->coins);
+}
+
 INSTANTIATE_TEST_SUITE_P(Storage, ClientsWithAccounts, testing::Values(StorageKind::Sqlite), StorageName);
 
 }  // namespace

@@ -19,7 +19,7 @@ TEST(ClientOnARoomServer, AKilledRoomServerEndsTheClientWithTheLostConnectionNam
       std::filesystem::temp_directory_path() / ("vxfps-client-server-" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(home);
   const std::string command = "XDG_DATA_HOME=" + home.string() + " " + VXFPS_BINARY_DIR +
-                              "/bin/vxfps client --json --time 60 --server " + server.address() + " 2>" +
+                              "/bin/vxfps client --json --time 60 --want map=Warehouses --server " + server.address() + " 2>" +
                               (home / "errors").string();
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_TRUE(pipe);

@@ -169,6 +169,20 @@ void ExpectCaptures(const char* map, const MatchSummary& first) {
   ADD_FAILURE() << "no flag was captured on " << map << " in three seeds";
 }
 
+// Deaths the local feed never shows: a death in the map's burning ground has no killer, so no
+// device raises a feed line for it (only a killer's device, or a victim who killed himself,
+// does). Each player's deaths on the board beyond his deaths in the feed.
+int DeathsNotInTheFeed(const std::vector<KillLine>& feed, const MatchSummary& s) {
+  std::map<std::string, int> shown;
+  for (const KillLine& k : feed) {
+    if (k.gunId == kNoticeGunId) continue;
+    ++shown[k.killed.empty() ? k.killer : k.killed];
+  }
+  int unshown = 0;
+  for (const ScoreLine& line : s.scoreboard) unshown += std::max(0, line.deaths - shown[line.name]);
+  return unshown;
+}
+
 class EveryMapAndMode : public ::testing::TestWithParam<std::tuple<const char*, GameMode>> {};
 
 TEST_P(EveryMapAndMode, EndsWithTotalsThatAgree) {
@@ -191,7 +205,10 @@ TEST_P(EveryMapAndMode, EndsWithTotalsThatAgree) {
     if (mode == GameMode::FFA) EXPECT_EQ(line.team, "All") << line.name;
     else EXPECT_TRUE(line.team == "Delta" || line.team == "Recon") << line.name;
   }
-  EXPECT_EQ(kills, deaths - s.suicides);
+  // Deaths nobody is credited with: suicides, falls, vehicles' explosions and burning ground.
+  const int unshown = DeathsNotInTheFeed(recorder.kills, s);
+  EXPECT_LE(unshown, 2) << "deaths missing from the feed";
+  EXPECT_EQ(kills, deaths - s.suicides - s.explosionDeaths.value_or(0) - unshown);
   // Kills on both sides: both teams score, or in free-for-all more than one player does.
   if (mode == GameMode::FFA) {
     int killers = 0;
@@ -289,6 +306,58 @@ TEST(MatchDeterminism, SameSeedSameLines) {
   }
   EXPECT_EQ(rounds, 2);
   EXPECT_EQ(last, "summary");
+}
+
+// Ten minutes on a map with vehicles: the autopilots drive, run enemies over and get out to
+// fight; the summary counts the feed's vehicle kills, and the totals agree as in every match.
+TEST(VehicleMatch, TenMinutesOnAMapWithVehiclesHasVehicleKillsAndTotalsThatAgree) {
+  MatchOptions options = Short("Base", GameMode::TDM);
+  options.roundSeconds = 600;
+  options.maxKills = 0;
+  options.seed = 2;
+  Recorder recorder;
+  std::string error;
+  ASSERT_EQ(RunMatch(options, recorder, error), 0) << error;
+  const MatchSummary& s = recorder.summary;
+  ASSERT_TRUE(s.vehicleKills.has_value());
+  const auto vehicleKills = std::count_if(recorder.kills.begin(), recorder.kills.end(), IsVehicleKill);
+  EXPECT_EQ(*s.vehicleKills, vehicleKills);
+  EXPECT_GT(vehicleKills, 0) << "nobody was run over in ten minutes";
+  int kills = 0, deaths = 0;
+  std::map<std::string, int> teamKills;
+  for (const ScoreLine& line : s.scoreboard) {
+    kills += line.kills;
+    deaths += line.deaths;
+    teamKills[line.team] += line.kills;
+  }
+  ASSERT_TRUE(s.explosionDeaths.has_value());
+  EXPECT_EQ(*s.explosionDeaths, std::count_if(recorder.kills.begin(), recorder.kills.end(), [](const KillLine& k) {
+              return k.killer == "Vehicle" && !k.killed.empty();
+            }));
+  const int unshown = DeathsNotInTheFeed(recorder.kills, s);
+  EXPECT_LE(unshown, 2) << "deaths missing from the feed";
+  EXPECT_EQ(kills, deaths - s.suicides - *s.explosionDeaths - unshown);
+  ASSERT_TRUE(s.team1Score && s.team2Score);
+  EXPECT_EQ(*s.team1Score, teamKills["Delta"]);
+  EXPECT_EQ(*s.team2Score, teamKills["Recon"]);
+  ExpectResultAgreesWithScoreboard(s);
+  ExpectResultAgreesWithKillFeed(recorder.kills, s, GameMode::TDM);
+  ExpectWinnerAgreesWithScoreboard(recorder.roundEnds.at(0).winnerLine, s, GameMode::TDM);
+}
+
+// The summary counts vehicle kills only on maps with vehicles: without them (a map that has
+// none, or --no-vehicles) the JSON summary is what it always was.
+TEST(VehicleMatch, MapsWithoutVehiclesSummariseAsBefore) {
+  for (const auto& [map, vehicles] : {std::pair{"Warehouses", true}, std::pair{"Base", false}, std::pair{"Base", true}}) {
+    MatchOptions options = Short(map, GameMode::TDM);
+    options.roundSeconds = 20;
+    options.vehicles = vehicles;
+    std::istringstream lines(JsonLines(options));
+    std::string line, last;
+    while (std::getline(lines, line)) last = line;
+    const auto summary = nlohmann::json::parse(last);
+    EXPECT_EQ(summary.contains("vehicle_kills"), std::string(map) == "Base" && vehicles) << map << " " << vehicles;
+  }
 }
 
 TEST(MatchReport, JsonGivesTeamJoinsTheirOwnTypeAndKillsATrueHeadShotField) {

@@ -8,16 +8,19 @@
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "support/child_process.h"
 
 // The room server on a port the system chose; killed (SIGKILL) when the test ends.
 class RoomServer {
  public:
-  explicit RoomServer(const char* rate = "1000") {
+  // `extra`: further arguments, e.g. {"--record", DIR}.
+  explicit RoomServer(const char* rate = "1000", std::vector<std::string> extra = {}) {
     const std::string program = std::string(VXFPS_BINARY_DIR) + "/bin/vxfps-room";
-    const testsupport::Child child =
-        testsupport::StartChild({program, "--port", "0", "--log-level", "warning", "--rate", rate, "--burst", rate});
+    std::vector<std::string> arguments{program, "--port", "0", "--log-level", "warning", "--rate", rate, "--burst", rate};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    const testsupport::Child child = testsupport::StartChild(arguments);
     if (child.pid < 0) return;
     pid_ = child.pid;
     output_ = fdopen(child.output, "r");
@@ -33,6 +36,13 @@ class RoomServer {
   void Kill() {
     if (pid_ <= 0) return;
     kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  // Asks it to shut down (SIGTERM) and waits until it has.
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }

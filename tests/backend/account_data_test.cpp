@@ -36,13 +36,14 @@ TEST_P(AccountData, SavesAreStoredAndComeBackAtSignIn) {
 
 TEST_P(AccountData, ShopPurchaseTakesThePriceAndStoresTheLine) {
   std::string id = std::to_string(ann_.id);
-  EXPECT_EQ(Reply(25, {{"id", id}, {"name", "ann"}, {"coins", "60"}, {"line", "0,5-"}, {"session", ann_.session}}),
+  // Weapon 13 costs 400 in the catalogue, weapon 8 3500; the account starts at 1000.
+  EXPECT_EQ(Reply(25, {{"id", id}, {"name", "ann"}, {"coins", "400"}, {"line", "0,13-"}, {"session", ann_.session}}),
             "done");
-  EXPECT_EQ(Reply(25, {{"id", id}, {"name", "ann"}, {"coins", "60"}, {"line", "0,5-0,12-"}, {"session", ann_.session}}),
+  EXPECT_EQ(Reply(25, {{"id", id}, {"name", "ann"}, {"coins", "3500"}, {"line", "0,13-0,8-"}, {"session", ann_.session}}),
             account_protocol::ErrorReply(account_protocol::RefusalCode::NotEnoughCoins));
   auto again = SignIn("ann", "secret1");
-  EXPECT_EQ(again->coins, 40);
-  EXPECT_EQ(again->purchaseLine, "0,5-");
+  EXPECT_EQ(again->coins, 600);
+  EXPECT_EQ(again->purchaseLine, "0,13-");
 }
 
 TEST_P(AccountData, ValuesOutOfTheirRangeAreRefused) {
@@ -66,7 +67,7 @@ TEST_P(AccountData, ValuesOutOfTheirRangeAreRefused) {
   EXPECT_EQ(stored.playTime, 0);
   EXPECT_EQ(stored.nickName, "annNick");
   EXPECT_EQ(stored.friends, "");
-  EXPECT_EQ(stored.coins, 100);
+  EXPECT_EQ(stored.coins, 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, AccountData, testing::Values(StorageKind::Sqlite, StorageKind::Postgres),

@@ -53,7 +53,7 @@ TEST_P(AccountFlow, RegistrationWithoutVerificationSignsInAtOnce) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->loginName, "ann");
   EXPECT_EQ(reply->nickName, "annN");
-  EXPECT_EQ(reply->coins, 50);
+  EXPECT_EQ(reply->coins, 1000);  // the settings' StartingCoins, not the 50 the registration asked for
   EXPECT_EQ(reply->savedIP, "127.0.0.1");
   EXPECT_EQ(reply->session.size(), 64u);
   EXPECT_NE(SignIn("ann", "secret1")->session, reply->session);  // a fresh token per sign-in

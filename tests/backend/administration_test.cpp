@@ -118,6 +118,50 @@ TEST_P(Administration, SupportTicketFromOpeningToClosing) {
   EXPECT_EQ(Reply(21, own), "none");
 }
 
+// The staff rule: a moderator administers players and moderators but neither grants nor takes
+// the Admin status; an administrator may do both. Every act is logged with its staff account.
+TEST_P(Administration, AModeratorCannotGrantOrTakeTheAdminStatus) {
+  CreateAccount("mona", "monapass");
+  MakeStaff("mona", UserStatus::Moderator);
+  auto mod = [](Fields fields) {
+    fields["staff"] = "mona";
+    fields["staffpassword"] = "monapass";
+    return fields;
+  };
+  const std::string refused = account_protocol::ErrorReply(account_protocol::RefusalCode::StaffOnly);
+  struct Case {
+    int number;
+    Fields fields;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {14, mod({{"name", "pat"}, {"status", "1"}}), refused},  // make a player Admin
+      {14, mod({{"name", "boss"}, {"status", "0"}}), refused},  // demote an Admin
+      {12, mod({{"name", "boss"}, {"reason", "r"}, {"myIP", ""}, {"mBy", "Admin"}}), refused},  // ban an Admin
+      {14, mod({{"name", "pat"}, {"status", "2"}}), "update"},  // make a player Moderator
+      {14, Staff({{"name", "pat"}, {"status", "1"}}), "update"},  // an Admin makes an Admin
+  };
+  for (const Case& c : cases) EXPECT_EQ(Reply(c.number, c.fields), c.expected) << c.fields.at("name");
+  EXPECT_EQ(Stored("boss").status, 1);
+  EXPECT_EQ(Stored("pat").status, 1);
+  const std::string log = LogText();
+  EXPECT_NE(log.find("administration: staff 'mona' may not change the status of 'pat' from 0 to 1"), std::string::npos) << log;
+  EXPECT_NE(log.find("administration: staff 'boss' set the status of 'pat' from 2 to 1"), std::string::npos) << log;
+  for (const char* secret : {"monapass", "bosspass", player_.session.c_str(), admin_.session.c_str()})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+}
+
+TEST_P(Administration, BansAreLoggedWithWhoDidThem) {
+  EXPECT_EQ(Reply(12, Staff({{"name", "pat"}, {"reason", "aim\nbot"}, {"myIP", ""}, {"mBy", "Admin"}})), "success");
+  EXPECT_EQ(Reply(13, Staff({{"name", "pat"}, {"mBy", "Admin"}})), "success");
+  Fields self = {{"name", "pat"}, {"reason", "quit"}, {"myIP", ""}, {"mBy", "Admin"}, {"session", player_.session}};
+  EXPECT_EQ(Reply(12, self), "success");
+  const std::string log = LogText();
+  EXPECT_NE(log.find("administration: staff 'boss' banned 'pat', reason: aim bot"), std::string::npos) << log;
+  EXPECT_NE(log.find("administration: staff 'boss' unbanned 'pat'"), std::string::npos) << log;
+  EXPECT_NE(log.find("administration: the account itself banned 'pat', reason: quit"), std::string::npos) << log;
+}
+
 INSTANTIATE_TEST_SUITE_P(Storage, Administration, testing::Values(StorageKind::Sqlite, StorageKind::Postgres),
                          StorageName);
 

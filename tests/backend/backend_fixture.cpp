@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "backend/secrets.h"
+#include "backend/settings.h"
 
 namespace backend_test {
 namespace {
@@ -69,6 +70,9 @@ void BackendTest::SetUp() {
   database_ = TestDatabase::Create(GetParam());
   if (!database_) GTEST_SKIP() << "PostgreSQL cases need VXFPS_TEST_PG_URL (scripts/test sets it)";
   backend::BackendConfig config;
+  // The shipped settings and catalogue (the starting balance, prices, the coin rule), then the
+  // limits these tests need.
+  EXPECT_TRUE(backend::LoadSettings(std::string(VXFPS_DATA_DIR) + "/backend/backend.json", config));
   config.secret = kSecret;
   config.gameVersion = "1.2.3";
   config.passwordCost = backend::MinimumCost();
@@ -78,6 +82,8 @@ void BackendTest::SetUp() {
   config.maxMailsPerRecipient = 1000;
   config.clock = [this] { return now_.load(); };
   config.roomTicketKey = kRoomTicketKey;
+  EXPECT_TRUE(backend::LoadEconomyRules(std::string(VXFPS_DATA_DIR) + "/GameData.json",
+                                        std::string(VXFPS_DATA_DIR) + "/LevelManager.json", config.economy));
   log_ = std::make_unique<backend::Log>(logText_, backend::LogLevel::Debug);
   server_ = std::make_unique<backend::Server>(std::move(config), backend::Storage::Open(database_->url()), *log_);
   auto started = server_->Start("127.0.0.1", 0);

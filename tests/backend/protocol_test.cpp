@@ -41,7 +41,9 @@ TEST(ErrorMessage, MapsCodesAndUnknownReplies) {
   EXPECT_EQ(ap::ErrorMessage(ap::ErrorReply(ap::RefusalCode::TicketNotFound)), "This support ticket is not open any more.");
   EXPECT_EQ(ap::ErrorMessage("99"), "Error code not define: 99");
   EXPECT_EQ(ap::ErrorMessage("108"), "This account is banned from the game.");
-  EXPECT_EQ(ap::ErrorMessage("110"), "Error code not define: 110");
+  EXPECT_EQ(ap::ErrorMessage(ap::ErrorReply(ap::RefusalCode::CoinsNotEarned)),
+            "The server keeps your coins: this balance was not earned in play and was not saved.");
+  EXPECT_EQ(ap::ErrorMessage("113"), "Error code not define: 113");
   EXPECT_EQ(ap::ErrorMessage("wrong digest"), "Unknown error: wrong digest");
   EXPECT_EQ(ap::ErrorMessage(""), "Unknown error: ");
   EXPECT_EQ(ap::ErrorReply(ap::LoginErrorCode::EmailExist), "5");

@@ -3,6 +3,8 @@
 // raised decks on foot.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
 #include <string>
 
 #include "match/game_data.h"
@@ -12,6 +14,11 @@
 #include "platform/nav/nav_mesh.h"
 
 namespace {
+
+// Every map the catalogue offers, by the scene name the lobby loads.
+std::vector<const char*> CatalogueScenes() {
+  return {"Warehouses", "Rooftop", "CityDay", "BaseDay", "Hangar", "Factory"};
+}
 
 class MatchMap : public ::testing::TestWithParam<const char*> {
  protected:
@@ -76,11 +83,43 @@ TEST_P(MatchMap, LoadsWithEverythingAModeNeedsAndIsWalkableBetweenBases) {
         << scene << ": deck at (" << cover.position.x << ", " << cover.position.y << ", " << cover.position.z << ")";
   }
   EXPECT_GT(raised, 0);
+
+  // Vehicles park on open ground: the mesh is under their whole footprint and a little around
+  // it at ground height (so nothing stands there), and they can drive to both bases.
+  for (const map::VehiclePlacement& vehicle : m.vehicles) {
+    const engine::Vector3 at = vehicle.pose.position;
+    const std::string where = scene + ": " + vehicle.type + " at (" + std::to_string(at.x) + ", " + std::to_string(at.z) + ")";
+    for (int i = 0; i <= 16; ++i) {
+      const float angle = engine::Mathf::PI * 2 * static_cast<float>(i) / 16;
+      const float radius = i == 16 ? 0.0f : 3.0f;
+      const engine::Vector3 probe{at.x + radius * std::cos(angle), 0.0f, at.z + radius * std::sin(angle)};
+      nav::NavMeshHit hit;
+      ASSERT_TRUE(mesh.SamplePosition(probe, hit, 1.0f)) << where;
+      EXPECT_LT(engine::Vector3::Distance({hit.position.x, 0, hit.position.z}, probe), 0.05f) << where << " probe " << i;
+      EXPECT_LT(std::abs(hit.position.y), 0.3f) << where << " probe " << i;
+    }
+    EXPECT_TRUE(Reachable(mesh, at, deltaFlag)) << where;
+    EXPECT_TRUE(Reachable(mesh, at, reconFlag)) << where;
+  }
 }
 
-// Every map the catalogue offers, by the scene name the lobby loads.
-std::vector<const char*> CatalogueScenes() {
-  return {"Warehouses", "Rooftop", "CityDay", "BaseDay", "Hangar", "Factory"};
+// Half of the maps carry two to four vehicles each, of both kinds (one passenger seat or three).
+TEST(MatchMaps, HalfOfThemCarryVehiclesOfBothKinds) {
+  engine::Device device;
+  engine::DeviceScope scope(device);
+  int withVehicles = 0;
+  std::set<std::size_t> seatCounts;
+  for (const char* scene : CatalogueScenes()) {
+    auto loaded = map::LoadMapFile(map::MapPath(scene));
+    ASSERT_TRUE(loaded) << loaded.error().text();
+    if (loaded->vehicles.empty()) continue;
+    ++withVehicles;
+    EXPECT_GE(loaded->vehicles.size(), 2u) << scene;
+    EXPECT_LE(loaded->vehicles.size(), 4u) << scene;
+    for (const map::VehiclePlacement& vehicle : loaded->vehicles) seatCounts.insert(vehicle.passengers.size());
+  }
+  EXPECT_GE(withVehicles, 3);
+  EXPECT_TRUE(seatCounts.contains(1u) && seatCounts.contains(3u));
 }
 
 INSTANTIATE_TEST_SUITE_P(SixMaps, MatchMap, ::testing::ValuesIn(CatalogueScenes()),

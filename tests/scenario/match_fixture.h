@@ -24,13 +24,21 @@
 
 namespace scenario {
 
-// The test arena of data/maps: two spawn points per team around x = -15 (Delta) and x = 15
+// The test arena of data/maps as the file has it (with one Heavy vehicle parked on the open
+// ground north of the obstacle at (-6, 14), facing east).
+inline map::MapData ArenaWithItsVehicle() {
+  map::Result<map::MapData> loaded = map::LoadMapFile(std::string(VXFPS_DATA_DIR) + "/maps/test_arena.json");
+  if (!loaded) throw std::runtime_error(loaded.error().text());
+  return *loaded;
+}
+
+// The test arena of data/maps, without vehicles: two spawn points per team around x = -15 (Delta) and x = 15
 // (Recon) with a scatter of 2 m, a neutral one, two flags with their capture zones.
 inline const map::MapData& Arena() {
   static const map::MapData arena = [] {
-    map::Result<map::MapData> loaded = map::LoadMapFile(std::string(VXFPS_DATA_DIR) + "/maps/test_arena.json");
-    if (!loaded) throw std::runtime_error(loaded.error().text());
-    return *loaded;
+    map::MapData loaded = ArenaWithItsVehicle();
+    loaded.vehicles.clear();  // vehicle tests park their own
+    return loaded;
   }();
   return arena;
 }

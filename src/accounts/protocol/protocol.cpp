@@ -44,7 +44,7 @@ constexpr std::array<std::string_view, 10> kErrorMessages{
     "",  // NoUserInRanking has no message of its own
 };
 constexpr int kFirstRefusal = static_cast<int>(RefusalCode::BadRequest);
-constexpr std::array<std::string_view, 10> kRefusalMessages{
+constexpr std::array<std::string_view, 13> kRefusalMessages{
     "The server refused the request; please update the game.",
     "Names may use only letters, digits, '_' and spaces, and every entry has a length limit; please change what "
     "you typed.",
@@ -56,6 +56,9 @@ constexpr std::array<std::string_view, 10> kRefusalMessages{
     "This support ticket is not open any more.",
     "This account is banned from the game.",
     "This request was sent before and was not carried out again; please sign in again.",
+    "The server keeps your coins: this balance was not earned in play and was not saved.",
+    "The price of this item is not the shop's price; please update the game.",
+    "This item is not for sale, or you own it already.",
 };
 
 std::vector<Request> BuildTable() {

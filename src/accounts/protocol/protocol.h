@@ -45,7 +45,8 @@ enum class LoginErrorCode { UserNotExist = 1, PasswordIncorrect, UserAlreadyRegi
 // attempt limits, sessions, reset keys, staff rights, balances), answered the same way as those:
 // the decimal number alone, from 100 up so that the two ranges never meet.
 enum class RefusalCode { BadRequest = 100, InvalidText, TooManyAttempts, SessionRequired, ResetKeyInvalid,
-                         StaffOnly, NotEnoughCoins, TicketNotFound, AccountBanned, RequestReplayed };
+                         StaffOnly, NotEnoughCoins, TicketNotFound, AccountBanned, RequestReplayed,
+                         CoinsNotEarned, WrongPrice, NotForSale };
 // The sign-in screen's text for a refusal reply: the message of a LoginErrorCode or RefusalCode,
 // "Error code not define: " plus the reply for another integer, "Unknown error: " plus the reply
 // for a non-integer.
@@ -57,6 +58,15 @@ std::string ErrorReply(RefusalCode code);
 // LoginUserInfo.Status.
 enum class UserStatus { NormalUser = 0, Admin = 1, Moderator = 2, Banned = 3 };
 inline bool IsStaff(UserStatus status) { return status == UserStatus::Admin || status == UserStatus::Moderator; }
+// Whether an account of status `actor` may change an account's status from `current` to `next`
+// (a ban sets Banned, an unban NormalUser): staff only, and a moderator neither grants nor takes
+// the Admin status, so it can't ban, unban or demote an administrator nor make one. The same rule
+// serves the administration window and the backend.
+inline bool MayChangeStatus(UserStatus actor, UserStatus current, UserStatus next) {
+  if (!IsStaff(actor)) return false;
+  if (actor == UserStatus::Moderator && (current == UserStatus::Admin || next == UserStatus::Admin)) return false;
+  return true;
+}
 
 // One row of the request table.
 struct Request {

@@ -186,4 +186,23 @@ std::vector<TicketRecord> ParseTickets(std::string_view text) {
   return tickets;
 }
 
+std::string FormatPurchaseLine(const std::vector<Purchase>& purchases) {
+  std::string line;
+  for (const Purchase& purchase : purchases) line += std::to_string(purchase.type) + "," + std::to_string(purchase.id) + "-";
+  return line;
+}
+
+std::optional<std::vector<Purchase>> ParsePurchaseLine(std::string_view line) {
+  std::vector<Purchase> purchases;
+  for (const std::string& piece : Split(line, '-')) {
+    if (piece.empty()) continue;
+    std::vector<std::string> parts = Split(piece, ',');
+    if (parts.size() < 2) return std::nullopt;
+    auto type = ParseInt32(parts[0]), id = ParseInt32(parts[1]);
+    if (!type || !id) return std::nullopt;
+    purchases.push_back({*type, *id});
+  }
+  return purchases;
+}
+
 }  // namespace account_protocol

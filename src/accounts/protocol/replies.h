@@ -100,4 +100,16 @@ std::string FormatTickets(const std::vector<TicketRecord>& tickets);
 // Lines of 2 characters or fewer, with fewer than five fields or a bad number are skipped.
 std::vector<TicketRecord> ParseTickets(std::string_view text);
 
+// The purchase line of request 25 and field 14 of the sign-in reply: every purchase as
+// "<type>,<id>-", joined with nothing between ("0,5-0,12-"; "" for none). Reading splits at "-",
+// skips empty pieces and reads each piece as two decimal integers split at ",".
+struct Purchase {
+  int32_t type = 0;
+  int32_t id = 0;
+  bool operator==(const Purchase&) const = default;
+};
+std::string FormatPurchaseLine(const std::vector<Purchase>& purchases);
+// Nothing when a piece has no "," or a value is not a decimal integer: no partial list.
+std::optional<std::vector<Purchase>> ParsePurchaseLine(std::string_view line);
+
 }  // namespace account_protocol

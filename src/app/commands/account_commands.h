@@ -6,4 +6,5 @@
 
 #include <CLI/CLI.hpp>
 
+
 void AddAccountCommands(CLI::App& app);

@@ -6,6 +6,8 @@
 
 #include "accounts/login_pro_database.h"
 #include "backend/secrets.h"
+#include "backend/settings.h"
+#include "platform/engine/device.h"
 
 namespace {
 
@@ -39,6 +41,14 @@ vx::Result<void> EmbeddedBackend::Start(const std::string& gameVersion) {
   const std::filesystem::path folder = ClientDataFolder();
   const std::string secret = EmbeddedSecret(folder);
   backend::BackendConfig config;
+  // The shipped settings and catalogue: the starting balance, the prices and the coin rule.
+  const engine::Device* device = engine::Device::CurrentOrNull();
+  const std::filesystem::path data = device ? device->options().dataDir : std::filesystem::path("data");
+  if (auto loaded = backend::LoadSettings((data / "backend" / "backend.json").string(), config); !loaded)
+    return vx::Fail("the embedded backend: " + loaded.error());
+  if (auto loaded = backend::LoadEconomyRules((data / "GameData.json").string(),
+                                                (data / "LevelManager.json").string(), config.economy); !loaded)
+    return vx::Fail("the embedded backend: " + loaded.error());
   config.secret = secret;
   config.gameVersion = gameVersion;
   log_ = std::make_unique<backend::Log>(std::cerr, backend::LogLevel::Warning);

@@ -3,9 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "accounts/account_screens.h"
 #include "accounts/sign_in_screen.h"
 #include "app/scenes/customizer_scene.h"
 #include "app/scenes/match_scene.h"
+#include "economy/class_customize.h"
+#include "lobby/lobby_screen.h"
 #include "match/game_data.h"
 #include "match/game_finish.h"
 #include "platform/engine/game_object.h"
@@ -107,6 +110,21 @@ void BuildLoginScene(engine::Scene& scene) {
   BuildSignInScreen();
 }
 
+void BuildRankingScene(engine::Scene& scene) {
+  engine::BuildScope build(scene);
+  BuildRankingScreen();
+}
+
+void BuildAdminPanelScene(engine::Scene& scene) {
+  engine::BuildScope build(scene);
+  BuildAdminScreen();
+}
+
+void BuildMainMenuScene(engine::Scene& scene) {
+  engine::BuildScope build(scene);
+  BuildLobbyScreen();
+}
+
 void BuildPlaceholderScene(engine::Scene& scene) {
   engine::BuildScope build(scene);
   engine::GameObject& root = engine::GameObject::Create(scene.name() + "Placeholder");
@@ -114,13 +132,23 @@ void BuildPlaceholderScene(engine::Scene& scene) {
   Child(root, "Title").AddComponent<engine::Text>().text = scene.name();
 }
 
+void BuildClassCustomizerScene(engine::Scene& scene) {
+  engine::BuildScope build(scene);
+  engine::GameObject& root = engine::GameObject::Create("ClassCustomizer");
+  root.AddComponent<engine::Canvas>();
+  vx_ClassCustomize& screen = root.AddComponent<vx_ClassCustomize>();
+  screen.SceneToReturn = "MainMenu";
+}
+
 bool RegisterClientScenes(engine::SceneManager& scenes) {
   scenes.RegisterScene("Init", &BuildStartScene);
   scenes.RegisterScene("Login", &BuildLoginScene);
   scenes.RegisterScene("LoadingScene", &BuildLoadingScene);
   scenes.RegisterScene("Customizer", &BuildCustomizerScene);
-  for (const char* placeholder : {"Ranking", "ClassCustomizer", "MainMenu"})
-    scenes.RegisterScene(placeholder, &BuildPlaceholderScene);
+  scenes.RegisterScene("Ranking", &BuildRankingScene);
+  scenes.RegisterScene("AdminPanel", &BuildAdminPanelScene);
+  scenes.RegisterScene("ClassCustomizer", &BuildClassCustomizerScene);
+  scenes.RegisterScene("MainMenu", &BuildMainMenuScene);
 
   std::vector<std::string> maps;
   if (const vx_GameData* data = vx_GameData::Instance())

@@ -35,6 +35,8 @@
 #include "platform/net/network_view.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/layers.h"
+#include "vehicles/map_vehicles.h"
+#include "vehicles/vehicle_scene.h"
 
 namespace {
 // The volume a player touches to take a flag: the pole and a little room around it.
@@ -127,6 +129,7 @@ bool BuildMatchScene(engine::Scene& scene, const map::MapData& map) {
   match.AddComponent<vx_RoundTime>();
   match.AddComponent<vx_KickVotation>();
   AddBotComponents(scene, match, map);
+  AddVehicleSceneObjects(scene, match, hud, manager);
 
   for (const map::SpawnPoint& point : map.neutralSpawns) AddSpawnPoint(scene, point, Team::All);
   for (const map::TeamSpawns& spawns : map.teamSpawns)
@@ -134,6 +137,7 @@ bool BuildMatchScene(engine::Scene& scene, const map::MapData& map) {
   if (FlagsInPlay())
     for (const map::Flag& flag : map.flags) AddFlag(scene, flag);
   AddCombatSceneObjects(scene, map);
+  SpawnMapVehicles(scene, map.vehicles);
   return true;
 }
 

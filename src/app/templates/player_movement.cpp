@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/templates/combat_items.h"
+#include "combat/custom_skin.h"
 #include "combat/first_person_controller.h"
 #include "combat/gun.h"
 #include "combat/gun_bob.h"
@@ -134,6 +135,7 @@ void AddPlayerMovement(engine::GameObject& root) {
 
   auto& sync = root.AddComponent<vx_PlayerSync>();
   ConfigureSync(sync, data);
+  root.AddComponent<CustomSkin>();
   sync.Controller = &controller;
   engine::GameObject& remoteBody =
       AddRemoteBody(root, sync, weapons ? weapons->gameObject().GetComponent<vx_GunManager>() : nullptr);

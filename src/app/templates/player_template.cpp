@@ -12,6 +12,7 @@
 #include "platform/net/network_view.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/layers.h"
+#include "vehicles/vehicle_scene.h"
 
 namespace {
 constexpr const char* kFlagHolder = "FlagPosition";
@@ -59,6 +60,7 @@ void RegisterPlayerTemplates() {
       holder.transform().SetLocalPosition({0, 1.2f, -0.3f});
       AddPlayerCombat(root, playerClass);
       AddPlayerMovement(root);
+      AddPlayerCar(root);
     });
   }
 }

@@ -19,6 +19,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
 #include "platform/nav/nav_mesh_agent.h"
+#include "platform/nav/nav_mesh_obstacle.h"
 
 namespace nav {
 
@@ -217,6 +218,7 @@ vx::Result<void> NavMesh::Adopt(std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)>
   crowd_ = std::move(crowd);
   crowdClock_ = clock_ - kStepOffset;
   for (NavMeshAgent* agent : agents_) agent->Warp(agent->transform().position());
+  for (NavMeshObstacle* obstacle : obstacles_) obstacle->Place();
   return {};
 }
 
@@ -348,6 +350,16 @@ void NavMesh::Detach(NavMeshAgent& agent) {
   std::erase(agents_, &agent);
 }
 
+void NavMesh::Attach(NavMeshObstacle& obstacle) {
+  if (std::find(obstacles_.begin(), obstacles_.end(), &obstacle) == obstacles_.end()) obstacles_.push_back(&obstacle);
+}
+
+void NavMesh::Detach(NavMeshObstacle& obstacle) {
+  if (crowd_ && obstacle.crowdIndex_ >= 0) crowd_->removeAgent(obstacle.crowdIndex_);
+  obstacle.crowdIndex_ = -1;
+  std::erase(obstacles_, &obstacle);
+}
+
 void NavMesh::Frame() {
   if (!crowd_) return;
   const float dt = engine::Time::deltaTime();
@@ -362,6 +374,7 @@ void NavMesh::Frame() {
   // are shown between where they were and where the step put them, so they move every frame.
   if (clock_ > crowdClock_ + kClockEpsilon) {
     const double step = std::max(kCrowdStep, clock_ - crowdClock_);
+    for (NavMeshObstacle* obstacle : obstacles_) obstacle->BeginStep(static_cast<float>(step));
     for (NavMeshAgent* agent : agents_) agent->BeginStep();
     crowd_->update(static_cast<float>(step), nullptr);
     ++crowdUpdates_;

@@ -22,6 +22,7 @@ class dtQueryFilter;
 namespace nav {
 
 class NavMeshAgent;
+class NavMeshObstacle;
 
 // Recast settings; lengths in metres, slope in degrees.
 struct BuildSettings {
@@ -96,10 +97,13 @@ class NavMesh final : public engine::SceneSystem {
 
  private:
   friend class NavMeshAgent;
+  friend class NavMeshObstacle;
   // The crowd's obstacle avoidance settings the agents use.
   static constexpr unsigned char kAvoidanceType = 3;
   void Attach(NavMeshAgent& agent);
   void Detach(NavMeshAgent& agent);
+  void Attach(NavMeshObstacle& obstacle);
+  void Detach(NavMeshObstacle& obstacle);
   vx::Result<void> Adopt(std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh);
   // Builds from the geometry; `tileData` (when given) receives the built tile for a cache file.
   vx::Result<void> BuildFromGeometry(const Geometry& geometry, const BuildSettings& settings,
@@ -113,6 +117,7 @@ class NavMesh final : public engine::SceneSystem {
   std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> crowd_;
   std::unique_ptr<dtQueryFilter> filter_;
   std::vector<NavMeshAgent*> agents_;
+  std::vector<NavMeshObstacle*> obstacles_;
   // The agents followed this frame (a copy: following may detach one).
   std::vector<NavMeshAgent*> following_;
   // Counts the crowd updates: what agents measured after one stays true until the next.

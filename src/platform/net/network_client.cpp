@@ -15,11 +15,21 @@ void NetworkClient::UseServer(const std::string& host, uint16_t port) {
   host_ = host;
   port_ = port;
   local_ = nullptr;
+  make_ = nullptr;
 }
 
-void NetworkClient::UseLocalNetwork(LocalNetwork& network) { local_ = &network; }
+void NetworkClient::UseLocalNetwork(LocalNetwork& network) {
+  local_ = &network;
+  make_ = nullptr;
+}
+
+void NetworkClient::UseTransport(std::function<std::unique_ptr<ClientTransport>()> make) {
+  make_ = std::move(make);
+  local_ = nullptr;
+}
 
 std::unique_ptr<ClientTransport> NetworkClient::MakeTransport() {
+  if (make_) return make_();
   if (local_) return local_->CreateClient();
   if (host_.empty()) return nullptr;
   return std::make_unique<EnetClientTransport>(host_, port_);

@@ -2,6 +2,7 @@
 // The device's room client as a device system: everything that arrives is delivered during
 // the device's BeginFrame (unless the message queue is paused) and the state streams of the
 // objects this device controls go out in EndFrame at the send rate.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,8 @@ class NetworkClient : public engine::DeviceSystem {
   // embedded server. Chosen before connecting; the last call wins.
   void UseServer(const std::string& host, uint16_t port);
   void UseLocalNetwork(LocalNetwork& network);
+  // Any other carrier (a recording played back); it makes the transport of each connect.
+  void UseTransport(std::function<std::unique_ptr<ClientTransport>()> make);
 
   void BeginFrame() override { client_.Service(); }
   void EndFrame() override { client_.SendStreams(); }
@@ -36,6 +39,7 @@ class NetworkClient : public engine::DeviceSystem {
   std::string host_;
   uint16_t port_ = 0;
   LocalNetwork* local_ = nullptr;
+  std::function<std::unique_ptr<ClientTransport>()> make_;
   RoomClient client_;
   std::unique_ptr<ViewDirectory> views_;
 };

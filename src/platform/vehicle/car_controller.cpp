@@ -134,12 +134,15 @@ void CarController::Drive(float dt) {
   const float brakeForce = (brakeActive_ ? brake : (driving ? 0.0f : 0.05f)) * settings.maxBrakeForce;
   const float force = !against && std::fabs(kmh) < settings.maxSpeedKmh ? throttle * settings.maxEngineForce : 0.0f;
   const float steer = steering * settings.maxSteerAngle * Mathf::Deg2Rad;
+  // A car nobody drives that has come to rest sleeps like any resting body, without casting for
+  // its wheels, until a driver or a hit wakes it.
+  if (!driving && !impl_->chassis->isActive()) return;
   for (int i = 0; i < 4; ++i) {
     v.setSteeringValue(i < 2 ? steer : 0.0f, i);
     v.applyEngineForce(i < 2 ? 0.0f : force, i);
     v.setBrake(brakeForce, i);
   }
-  impl_->chassis->activate(true);
+  if (driving) impl_->chassis->activate(true);
   v.updateAction(&impl_->world->dynamics(), dt);
   for (int i = 0; i < 4; ++i) impl_->grounded[i] = v.getWheelInfo(i).m_raycastInfo.m_isInContact;
   rpm_ = engineRunning_ ? settings.minRpm + (settings.maxRpm - settings.minRpm) *
@@ -150,6 +153,8 @@ void CarController::Drive(float dt) {
 
 void CarController::Update() {
   if (remoteControl_ || !impl_->vehicle) return;
+  // A sleeping car's wheels stay where they are.
+  if (!(engineRunning_ && canControl_) && impl_->chassis && !impl_->chassis->isActive()) return;
   PlaceWheels();
 }
 

@@ -52,7 +52,7 @@ void ParseSignIn(std::string_view text) {
   if (info.ShopData.PurchasesSource != reply->purchaseLine) __builtin_trap();
   // The purchase line the client writes back must read as the same purchases.
   std::string line = CompilePurchases(info.ShopData.ShopPurchases);
-  if (CompilePurchases(DecompilePurchases(line)) != line) __builtin_trap();
+  if (CompilePurchases(DecompilePurchases(line).value()) != line) __builtin_trap();
   (void)vx_DataBaseUtils::TimeFormat(info.PlayTime);
 }
 

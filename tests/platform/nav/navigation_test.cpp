@@ -7,6 +7,7 @@
 #include "platform/engine/scene.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/nav/nav_mesh_agent.h"
+#include "platform/nav/nav_mesh_obstacle.h"
 
 namespace {
 
@@ -178,3 +179,68 @@ TEST_F(Navigation, EmptyGeometryIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// An open 30 m square floor.
+nav::Geometry OpenFloor() {
+  nav::Geometry g;
+  g.AddBox({0, -0.5f, 0}, {30, 1, 30}, Quaternion::identity());
+  return g;
+}
+
+// The closest a walking agent comes to an obstacle while it walks from `from` to `to`, with the
+// obstacle moved every frame by `move` (or parked).
+template <class Move>
+float ClosestApproach(engine::Device& device, Vector3 from, Vector3 to, engine::GameObject& obstacle, Move move) {
+  engine::GameObject& bot = engine::GameObject::Create("bot");
+  bot.transform().SetPosition(from);
+  auto& agent = bot.AddComponent<nav::NavMeshAgent>();
+  agent.SetSpeed(3.5f);
+  EXPECT_TRUE(agent.SetDestination(to));
+  float closest = 1e9f;
+  for (int i = 0; i < 400; ++i) {
+    move(obstacle.transform(), i * 0.02f);
+    device.Step(0.02f);
+    const Vector3 a = bot.transform().position(), b = obstacle.transform().position();
+    closest = std::min(closest, Vector3::Distance({a.x, 0, a.z}, {b.x, 0, b.z}));
+  }
+  EXPECT_LT(Vector3::Distance(bot.transform().position(), to), 1.0f) << "the agent still arrives";
+  return closest;
+}
+
+}  // namespace
+
+TEST_F(Navigation, AgentsGoAroundAParkedObstacle) {
+  ASSERT_TRUE(mesh().Build(OpenFloor(), {}));
+  engine::GameObject& car = engine::GameObject::Create("car");
+  car.transform().SetPosition({0, 0.6f, 0});
+  auto& obstacle = car.AddComponent<nav::NavMeshObstacle>();
+  obstacle.SetRadius(2.0f);
+  ASSERT_TRUE(obstacle.isOnNavMesh());
+  const float closest = ClosestApproach(device, {0, 0, -10}, {0.2f, 0, 10}, car, [](engine::Transform&, float) {});
+  EXPECT_GT(closest, 2.2f) << "walked through the parked car";
+}
+
+TEST_F(Navigation, AgentsStepOutOfAMovingObstaclesWay) {
+  ASSERT_TRUE(mesh().Build(OpenFloor(), {}));
+  engine::GameObject& car = engine::GameObject::Create("car");
+  car.transform().SetPosition({-12, 0.6f, 0});
+  auto& obstacle = car.AddComponent<nav::NavMeshObstacle>();
+  obstacle.SetRadius(2.0f);
+  // The car drives along x at 6 m/s and reaches the agent's way as the agent does.
+  const auto drive = [](engine::Transform& t, float time) { t.SetPosition({-12 + 6 * std::min(time, 4.0f), 0.6f, 0}); };
+  const float closest = ClosestApproach(device, {0, 0, -6}, {0, 0, 8}, car, drive);
+  EXPECT_GT(closest, 2.0f) << "the agent walked into the moving car";
+  EXPECT_NEAR(obstacle.velocity().magnitude(), 0.0f, 0.01f) << "parked again at the end";
+}
+
+TEST_F(Navigation, WithoutObstaclesAgentsWalkStraight) {
+  // The control of the two above: the same walks next to a mere marker come close to it.
+  ASSERT_TRUE(mesh().Build(OpenFloor(), {}));
+  engine::GameObject& marker = engine::GameObject::Create("marker");
+  marker.transform().SetPosition({0, 0.6f, 0});
+  EXPECT_LT(ClosestApproach(device, {0, 0, -10}, {0.2f, 0, 10}, marker, [](engine::Transform&, float) {}), 0.5f);
+  const auto drive = [](engine::Transform& t, float time) { t.SetPosition({-12 + 6 * std::min(time, 4.0f), 0.6f, 0}); };
+  EXPECT_LT(ClosestApproach(device, {0, 0, -6}, {0, 0, 8}, marker, drive), 1.5f);
+}
