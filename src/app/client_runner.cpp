@@ -15,6 +15,7 @@
 #include "app/result_panel.h"
 #include "app/scenes/client_scenes.h"
 #include "app/simulation_clock.h"
+#include "app/terminal_keys.h"
 #include "app/terminal_match_player.h"
 #include "app/terminal_presenter.h"
 #include "match/game_data.h"
@@ -133,6 +134,8 @@ class ClientRun {
       c.device = std::make_unique<engine::Device>(device);
       c.device->log().SetEchoLevel(c.options.logLevel);
       engine::DeviceScope scope(*c.device);
+      if (!c.options.keys.empty())
+        if (auto keys = KeyMap::Parse(c.options.keys)) keys->Store();
       const vx_GameData* data = vx_GameData::Instance();
       if (!data) {
         error = "the game catalogue (GameData.json) cannot be read";

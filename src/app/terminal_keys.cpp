@@ -159,7 +159,6 @@ std::optional<KeyAction> KeyFeeder::Press(KeyAction action, double now) {
     case KeyAction::Weapon4: Input::TapKey("4"); break;
     case KeyAction::Grenade: Input::TapKey("G"); break;
     case KeyAction::Kit: Input::TapButton("Kit"); break;
-    case KeyAction::Vehicle: Input::TapKey("F"); break;
     case KeyAction::VoteYes: Input::TapKey("F1"); break;
     case KeyAction::VoteNo: Input::TapKey("F2"); break;
     default: return action;  // the caller's

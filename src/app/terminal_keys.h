@@ -54,7 +54,7 @@ class KeyFeeder {
   static constexpr float kTurnSpeed = 120.0f, kLookSpeed = 60.0f;  // degrees per second
 
   // An action's key arrived at `now` (seconds). Returns the actions that are not input (the
-  // scoreboard, help, leaving) for the caller.
+  // scoreboard, help, leaving, the vehicle's buttons) for the caller.
   std::optional<KeyAction> Press(KeyAction action, double now);
   // Applies what is held at `now` to the input model for a frame of `dt` seconds.
   void Apply(double now, float dt);

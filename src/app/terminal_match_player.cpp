@@ -7,6 +7,7 @@
 #include "match/ui_references.h"
 #include "platform/engine/scene.h"
 #include "platform/map/map_loader.h"
+#include "vehicles/vehicle_ui.h"
 
 namespace {
 
@@ -108,8 +109,25 @@ void TerminalMatchPlayer::HandleKey(int code, double now) {
     case KeyAction::Scoreboard: scoreboard_ = !scoreboard_; break;
     case KeyAction::Help: help_ = !help_; break;
     case KeyAction::Leave: left_ = true; break;
+    case KeyAction::Vehicle: UseVehicle(); break;
     default: break;
   }
+}
+
+// The vehicle key presses what the vehicle HUD offers: out of the vehicle when in one, else
+// into the first free place of the one at hand (the driver's seat first).
+void TerminalMatchPlayer::UseVehicle() {
+  vx_VehicleUI* ui = vx_VehicleUI::Instance();
+  if (!ui) return;
+  if (ui->exitShown()) {
+    ui->OnExitClick();
+    return;
+  }
+  for (int place = 0; place < vx_VehicleUI::kMaxPlaces; ++place)
+    if (ui->enterButtonShown(place)) {
+      ui->OnEnterClick(place);
+      return;
+    }
 }
 
 void TerminalMatchPlayer::Frame(double now, float dt) {

@@ -36,6 +36,7 @@ class TerminalMatchPlayer {
   void Start();
   void Draw();
   void HandleKey(int code, double now);
+  void UseVehicle();
   const map::MapData* MapOfScene();
 
   bool active_ = false, left_ = false, scoreboard_ = false, help_ = false;

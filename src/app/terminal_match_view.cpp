@@ -27,6 +27,7 @@
 #include "platform/net/network_client.h"
 #include "platform/physics/layers.h"
 #include "platform/physics/physics.h"
+#include "vehicles/vehicle_ui.h"
 
 using engine::Vector3;
 
@@ -133,6 +134,12 @@ MatchViewState ReadMatchView(const map::MapData* map, bool scoreboard) {
       view.weapon = gun->Info.Name;
       view.ammo = gun->AmmoText;
     }
+  if (const vx_VehicleUI* vehicle = vx_VehicleUI::Instance()) {
+    if (vehicle->drivingShown() && vehicle->SpeedometerText && vehicle->VehicleHealthText)
+      view.vehicle = vehicle->SpeedometerText->text + " km/h, vehicle " + vehicle->VehicleHealthText->text;
+    else if (vehicle->enterPanelShown())
+      view.vehicle = "v: get in";
+  }
   ReadActors(view, *self);
   AddMarks<vx_Bullet>(view, ViewMark::Kind::Tracer);
   AddMarks<vx_Projectile>(view, ViewMark::Kind::Grenade);
@@ -261,6 +268,7 @@ void DrawMatchView(const MatchViewState& view, TerminalGrid& grid) {
   std::string hud = " HP " + (view.health.empty() ? std::string("-") : view.health) + " | " +
                     (view.weapon.empty() ? std::string("-") : view.weapon + " " + view.ammo) + " | " + view.time;
   if (!view.scores.empty()) hud += " | " + view.scores;
+  if (!view.vehicle.empty()) hud += " | " + view.vehicle;
   hud += " | Tab scores, ? keys";
   grid.Text(0, grid.height() - 1, std::string(grid.width(), ' '), CellColour::Hud);
   grid.Text(0, grid.height() - 1, hud, CellColour::Hud);
