@@ -25,7 +25,9 @@
 #include "platform/engine/input.h"
 #include "platform/engine/prefs.h"
 #include "platform/nav/nav_mesh_agent.h"
+#include "app/room_server_process.h"
 #include "scenario/match_fixture.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -334,6 +336,59 @@ TEST_F(TerminalClient, APersonPlaysTheMatchFromTheKeysAndLeavesCleanly) {
     std::getline(in, exit);
   }
   EXPECT_EQ(exit, "0");
+}
+
+// A person at a terminal and two autopilot clients on a real room server: the autopilots make
+// and join a room, the person joins it from the lobby's room list and plays in it with them.
+TEST_F(TerminalClient, APersonPlaysWithTwoAutopilotClientsOnARealRoomServer) {
+  RoomServer server;
+  ASSERT_FALSE(server.address().empty());
+  const std::string binary = std::string(VXFPS_BINARY_DIR) + "/bin/vxfps";
+  std::vector<testsupport::Child> autopilots;
+  for (int i = 0; i < 2; ++i) {
+    autopilots.push_back(testsupport::StartChild({binary, "client", "--server", server.address(), "--room", "Mixed",
+                                                  "--time", "60", "--seed", std::to_string(10 + i), "--log-level",
+                                                  "off"}));
+    ASSERT_GE(autopilots.back().pid, 0);
+  }
+  const std::string status = (home_ / "status").string();
+  Tmux("new-session -d -s " + session_ + " -x 100 -y 30 \"XDG_DATA_HOME=" + home_.string() + " " + binary +
+       " client --interactive --server " + server.address() + " --log-level off; echo \\$? > " + status +
+       "; sleep 30\"");
+  std::string screen = WaitFor(R"(\[Button\] PanelPrivacy/Accept)");
+  Keys(Number(screen, R"(\[Button\] PanelPrivacy/Accept)") + " Enter");
+  screen = WaitFor(R"(\[Button\] SignIn/GuestButton\n)");
+  Keys(Number(screen, R"(\[Button\] SignIn/GuestButton\n)") + " Enter");
+  // The autopilots' room in the list, with its join button.
+  screen = WaitFor(R"(Mixed 1[^\n]*\n(.*\n)*?.*\[Button\] [^\n]*Join)", 60);
+  const std::string join = Number(screen, R"(\[Button\] [^\n]*Join)");
+  ASSERT_FALSE(join.empty()) << screen;
+  Keys(join + " Enter");
+  screen = WaitFor(R"(\[Button\] TeamMenu/Delta)");
+  Keys(Number(screen, R"(\[Button\] TeamMenu/Delta)") + " Enter");
+  WaitFor(R"(HP 100)");
+  Keys("Tab");
+  const std::string scores = WaitFor("NAME +TEAM +KILLS +DEATHS +SCORE");
+  std::smatch found;
+  int guests = 0;
+  for (std::string rest = scores; std::regex_search(rest, found, std::regex(R"(Guest \d+)")); rest = found.suffix()) ++guests;
+  EXPECT_GE(guests, 3) << "the person and both autopilots in one room:\n" << scores;
+  Keys("Tab");
+  Keys("q");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Keys("q Enter");
+  std::string exit;
+  for (int i = 0; i < 100 && exit.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::ifstream in(status);
+    std::getline(in, exit);
+  }
+  EXPECT_EQ(exit, "0");
+  for (const testsupport::Child& child : autopilots) {
+    kill(child.pid, SIGKILL);
+    waitpid(child.pid, nullptr, 0);
+    close(child.output);
+  }
 }
 
 }  // namespace
