@@ -13,6 +13,7 @@
 
 #include "app/client_runner.h"
 #include "app/command_line.h"
+#include "app/terminal_keys.h"
 #include "app/commands/embedded_backend.h"
 #include "match/match_types.h"
 
@@ -93,6 +94,8 @@ void Validate(ClientCommandOptions& o) {
     BadArgument("--record needs the room service inside this process; record a room server with vxfps-room --record DIR");
   if (const auto problem = ParseWishes(o.want, c.want)) BadArgument(*problem);
   if (o.interactive && o.json) BadArgument("--interactive shows the screens as text; it cannot be used with --json");
+  if (!c.keys.empty())
+    if (auto keys = KeyMap::Parse(c.keys); !keys) BadArgument("--keys: " + keys.error());
 }
 
 std::string Clock(double seconds) {
@@ -184,7 +187,15 @@ void AddClientCommand(CLI::App& app) {
                       "The device's storage folder (settings, consent, remembered sign-in), kept between launches "
                       "(default: memory only; with --account the user's data folder)");
   command->add_flag("--interactive", options->interactive,
-                    "Show each screen's widgets as a numbered list and let you operate them; 'q' quits");
+                    "You at the screens: each screen's widgets as a numbered list to operate ('q' quits), and in a "
+                    "match, on a terminal, the match seen from above, played from the keys (" +
+                        KeyMap::Defaults().Describe() +
+                        "). Terminals send no key releases: a held key stays held 0.6 s after its first press and "
+                        "0.15 s after each repeat, so hold a key to keep moving and let go to stop. The leave key "
+                        "shows the screen's widgets again; 'm' and Enter there goes back to the match view");
+  command->add_option("--keys", c.keys,
+                      "Change the match view's keys and keep them in the device's preferences: ACTION=KEY,... (e.g. "
+                      "\"fire=space,jump=x\"); a key is a character, space, tab, enter, an arrow or f1 to f12");
   command->add_option("--want", options->want,
                       "The listed rooms the autopilot joins, e.g. \"mode=TDM,map=Rooftop\" (keys: mode, map); when none "
                       "fits it makes such a room. Without --want, --room or --room-password it takes the quick match "

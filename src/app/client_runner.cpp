@@ -15,6 +15,8 @@
 #include "app/result_panel.h"
 #include "app/scenes/client_scenes.h"
 #include "app/simulation_clock.h"
+#include "app/terminal_keys.h"
+#include "app/terminal_match_player.h"
 #include "app/terminal_presenter.h"
 #include "match/game_data.h"
 #include "platform/engine/device.h"
@@ -132,6 +134,8 @@ class ClientRun {
       c.device = std::make_unique<engine::Device>(device);
       c.device->log().SetEchoLevel(c.options.logLevel);
       engine::DeviceScope scope(*c.device);
+      if (!c.options.keys.empty())
+        if (auto keys = KeyMap::Parse(c.options.keys)) keys->Store();
       const vx_GameData* data = vx_GameData::Instance();
       if (!data) {
         error = "the game catalogue (GameData.json) cannot be read";
@@ -306,19 +310,36 @@ class ClientRun {
     Client& c = *clients_.front();
     LineInput input(terminal_.fd);
     TerminalPresenter presenter(*terminal_.out, [&input](bool on) { input.Echo(on); });
+    // On a terminal the match itself is played from the keys, over a view from above.
+    TerminalMatchPlayer player;
+    const bool keys = isatty(terminal_.fd);
     std::string scene;
     for (int frame = 0;; ++frame) {
       {
         engine::DeviceScope scope(*c.device);
-        if (frame % kFramesPerLook == 0) {
-          const bool changed = engine::ActiveScene().name() != scene;
+        const bool changed = engine::ActiveScene().name() != scene;
+        if (changed) {
           scene = engine::ActiveScene().name();
-          if (changed) report_(ClientEvent{clock_.now(), c.device->name(), "scene", scene, {{"scene", scene}}});
-          presenter.Show(changed);
+          report_(ClientEvent{clock_.now(), c.device->name(), "scene", scene, {{"scene", scene}}});
+          player.Resume();
         }
-        for (const std::string& line : input.Poll()) {
-          if (line == "q" || line == "quit") return Finish(error);
-          presenter.HandleLine(line);
+        if (keys && player.Wanted()) {
+          player.Frame(clock_.now(), kFrame);
+          if (!player.active()) presenter.Show(true);  // the person left the view
+        } else {
+          if (player.active()) {
+            player.Suspend();
+            presenter.Show(true);
+          }
+          if (frame % kFramesPerLook == 0) presenter.Show(changed);
+          for (const std::string& line : input.Poll()) {
+            if (line == "q" || line == "quit") return Finish(error);
+            if (line == "m" || line == "map") {
+              player.Resume();
+              continue;
+            }
+            presenter.HandleLine(line);
+          }
         }
       }
       if (input.closed()) break;

@@ -36,6 +36,8 @@ struct ClientOptions {
   int players = 8;
   bool bots = true;
   std::string room;  // its name, numbered per match; empty: the rooms are chosen by `want`
+  // A key map for the match view ("action=key,..."), kept in the device's preferences; empty: as stored.
+  std::string keys;
   RoomWishes want;   // the listed rooms that fit; none: the quick match
   std::string roomPassword;  // a private room: made with it, or joined with it
   engine::LogLevel logLevel = engine::LogLevel::Error;
