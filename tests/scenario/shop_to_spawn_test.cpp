@@ -1,7 +1,8 @@
 // From the shop to the match: a signed-in player buys a weapon through the real backend (in
 // process, on loopback), puts it in her class on the class screen, unlocks and picks a skin,
-// and spawns with the weapon in hand; the other devices' copies of her wear the skin, a late
-// joiner's too.
+// fits a suppressor and a bigger magazine to it, and spawns with the weapon in hand: its clip
+// holds the extra rounds and it fires with the suppressor's report; the other devices' copies
+// of her wear the skin and show the attachments, a late joiner's too.
 #include "match_fixture.h"
 
 #include <chrono>
@@ -15,6 +16,9 @@
 #include "backend/server.h"
 #include "backend/settings.h"
 #include "combat/custom_skin.h"
+#include "combat/customizer_weapon.h"
+#include "combat/network_gun.h"
+#include "economy/customizer_data.h"
 #include "combat/gun.h"
 #include "combat/gun_manager.h"
 #include "combat/player_sync.h"
@@ -111,7 +115,7 @@ class ShopToSpawn : public MatchFixture {
   std::unique_ptr<backend::Server> backend_;
 };
 
-TEST_F(ShopToSpawn, ABoughtWeaponPutInAClassIsInHandAtSpawnAndTheSkinIsWornOnEveryDevice) {
+TEST_F(ShopToSpawn, ABoughtAndFittedWeaponIsInHandAtSpawnAndEveryDeviceSeesItsAttachmentsAndSkin) {
   engine::Device& ann = AddDevice("Ann");
   engine::Device& bob = AddDevice("Bob");
   vx_DataBase& store = SignIn(ann, "ann", 1400, 2000);  // level 3
@@ -138,6 +142,8 @@ TEST_F(ShopToSpawn, ABoughtWeaponPutInAClassIsInHandAtSpawnAndTheSkinIsWornOnEve
     screen.OnRewardedVideo(-1);  // its advertisement paid out
   });
   EXPECT_EQ(On(ann, [] { return vx_ClassManager::Instance().PrimaryAssault; }), kAK47);
+  // At the customizer: a suppressor and the extended magazine (+10 rounds).
+  On(ann, [] { vx_CustomizerData::SaveAttachmentsForWeapon("AK-47", AttachmentIds{1, 0, 0, 1, 0}); });
   Reconnect(ann);
 
   StartMatch(ann, bob, TeamRoom("TDM", 300, 0));
@@ -146,6 +152,22 @@ TEST_F(ShopToSpawn, ABoughtWeaponPutInAClassIsInHandAtSpawnAndTheSkinIsWornOnEve
   ASSERT_TRUE(weapons->PlayerEquip[0]);
   EXPECT_EQ(weapons->PlayerEquip[0]->GunID, kAK47);
   EXPECT_EQ(On(ann, [&] { return weapons->GetCurrentGunID(); }), kAK47);
+  vx_Gun& gun = *On(ann, [&] { return weapons->GetCurrentWeapon(); });
+  EXPECT_EQ(gun.bulletsPerClip, 40);
+  EXPECT_EQ(gun.bulletsLeft(), 40);
+  EXPECT_EQ(gun.FireSound.name, "suppressed_fire");
+  const auto copyShows = [&](engine::Device& d) {
+    return On(d, [&] {
+      std::vector<std::string> shown;
+      for (const auto& copy : CopyOf(d, "Ann")->GetComponent<vx_PlayerSync>()->NetworkGuns)
+        if (copy && copy->WeaponID == kAK47)
+          for (int slot = 0; slot < kAttachmentSlots; ++slot)
+            for (const CustomizerModelInfo& option : copy->GetComponent<vx_CustomizerWeapon>()->Attachments.Slot(slot))
+              if (option.Model && option.Model->activeSelf()) shown.push_back(option.Name);
+      return shown;
+    });
+  };
+  EXPECT_EQ(copyShows(bob), (std::vector<std::string>{"Suppressor", "Iron sights", "No foregrip", "Extended magazine"}));
   EXPECT_EQ(On(ann, [&] { return Manager(ann).OurPlayer->GetComponent<CustomSkin>()->AppliedSkin; }), kUrbanNight);
   EXPECT_EQ(SkinOnCopy(bob, "Ann"), kUrbanNight);
   EXPECT_EQ(SkinOnCopy(ann, "Bob"), 0) << "a fresh install wears skin 0";
