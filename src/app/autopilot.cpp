@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/sight.h"
 #include "combat/gun.h"
 #include "combat/gun_manager.h"
 #include "combat/weapon_mobile_switcher.h"
@@ -31,8 +32,9 @@ using engine::Vector3;
 
 namespace {
 
-constexpr float kEyeHeight = 1.6f;
-constexpr float kChestHeight = 1.2f;
+using sight::kChestHeight;
+using sight::kEyeHeight;
+using sight::YawOf;
 constexpr float kSightRange = 70.0f;
 constexpr float kTurnSpeed = 360.0f;  // degrees per second a thumb drags at most
 constexpr float kFireCone = 4.0f;     // degrees off target at which the trigger is held
@@ -55,13 +57,8 @@ GameMode RoomMode() {
       .value_or(GameMode::FFA);
 }
 
-// What blocks sight: the static world and vehicles, not bodies, hit boxes or zones.
-constexpr std::uint32_t kSightBlockers =
-    physics::kDefaultRaycastLayers & ~((1u << physics::kPlayerLayer) | (1u << physics::kRemoteLayer) |
-                                       (1u << physics::kBodyPartLayer) | (1u << physics::kAILayer) |
-                                       (1u << physics::kTriggerLayer) | (1u << physics::kProjectileLayer));
+constexpr std::uint32_t kSightBlockers = sight::kBlockers;
 
-float YawOf(Vector3 direction) { return Mathf::Atan2(direction.x, direction.z) * Mathf::Rad2Deg; }
 
 bool Chance(float perSecond, float dt) { return Random::value() < perSecond * dt; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/autopilot.h"
+#include "app/sight.h"
 #include "match/find_interface.h"
 #include "match/player_links.h"
 #include "match/player_properties.h"
@@ -47,7 +48,7 @@ constexpr float kRoamRadius = 40.0f;
 constexpr float kGiveUpWalk = 15.0f;
 constexpr float kLowVehicleHealth = 60.0f;
 
-float YawOf(Vector3 direction) { return Mathf::Atan2(direction.x, direction.z) * Mathf::Rad2Deg; }
+using sight::YawOf;
 
 float Flat(Vector3 a, Vector3 b) { return Vector3::Distance({a.x, 0, a.z}, {b.x, 0, b.z}); }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/match_runner.h"
+#include "app/sight.h"
 #include "bots/ai_mananger.h"
 #include "combat/ammo_kit.h"
 #include "combat/bullet.h"
@@ -33,15 +34,11 @@ using engine::Vector3;
 
 namespace {
 
-constexpr float kEyeHeight = 1.6f, kChestHeight = 1.2f;
+using sight::kChestHeight;
+using sight::kEyeHeight;
+using sight::YawOf;
+constexpr std::uint32_t kSightBlockers = sight::kBlockers;
 constexpr int kFeedLines = 4;
-// What blocks sight: the map and vehicles, not bodies, hit boxes, zones or grenades.
-constexpr std::uint32_t kSightBlockers =
-    physics::kDefaultRaycastLayers & ~((1u << physics::kPlayerLayer) | (1u << physics::kRemoteLayer) |
-                                       (1u << physics::kBodyPartLayer) | (1u << physics::kAILayer) |
-                                       (1u << physics::kTriggerLayer) | (1u << physics::kProjectileLayer));
-
-float YawOf(Vector3 direction) { return std::atan2(direction.x, direction.z) * 57.2957795f; }
 
 CellColour TeamColour(Team team) {
   if (team == Team::Delta) return CellColour::Delta;
