@@ -287,6 +287,16 @@ class TerminalClient : public testing::Test {
     return std::regex_search(screen, found, line) ? found[1].str() : std::string();
   }
   void Keys(const std::string& keys) { Tmux("send-keys -t " + session_ + " " + keys); }
+  // What the session's command wrote into `file` when it ended (its exit status), waiting a while.
+  static std::string ExitStatus(const std::string& file) {
+    std::string status;
+    for (int i = 0; i < 100 && status.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::ifstream in(file);
+      std::getline(in, status);
+    }
+    return status;
+  }
 
   std::filesystem::path home_;
   std::string session_, socket_;
@@ -329,13 +339,7 @@ TEST_F(TerminalClient, APersonPlaysTheMatchFromTheKeysAndLeavesCleanly) {
   Keys("q");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Keys("q Enter");
-  std::string exit;
-  for (int i = 0; i < 100 && exit.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::ifstream in(status);
-    std::getline(in, exit);
-  }
-  EXPECT_EQ(exit, "0");
+  EXPECT_EQ(ExitStatus(status), "0");
 }
 
 // A person at a terminal and two autopilot clients on a real room server: the autopilots make
@@ -377,13 +381,7 @@ TEST_F(TerminalClient, APersonPlaysWithTwoAutopilotClientsOnARealRoomServer) {
   Keys("q");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Keys("q Enter");
-  std::string exit;
-  for (int i = 0; i < 100 && exit.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::ifstream in(status);
-    std::getline(in, exit);
-  }
-  EXPECT_EQ(exit, "0");
+  EXPECT_EQ(ExitStatus(status), "0");
   for (const testsupport::Child& child : autopilots) {
     kill(child.pid, SIGKILL);
     waitpid(child.pid, nullptr, 0);
