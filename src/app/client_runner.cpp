@@ -217,6 +217,8 @@ class ClientRun {
     choices.room.players = c.options.players;
     choices.room.bots = c.options.bots;
     choices.lobbyOnly = terminal_.out != nullptr;
+    choices.voteKick = c.options.voteKick;
+    choices.leaveAfter = c.options.leaveAfter;
     engine::Device& device = *c.device;
     auto report = [this, &device](const std::string& kind, const std::string& text, nlohmann::json fields) {
       report_(ClientEvent{clock_.now(), device.name(), kind, text, std::move(fields)});
