@@ -152,13 +152,8 @@ void UserAutopilot::SignInScreen() {
     if (!guest) return;
     acted_ = true;
     const std::string& nickname = choices_.account.nickname;
-    if (!nickname.empty()) {
-      // The lobby keeps a nickname set before it; the staff's names stay behind their password.
-      vx_GameData* data = vx_GameData::Instance();
-      if (!data || data->CheckPlayerName(nickname) != 0)
-        return Fail("the nickname \"" + nickname + "\" is reserved or holds '[' or '{'");
-      client_->SetNickName(nickname);
-    }
+    // The lobby keeps a nickname set before it (the runner refused the staff's names).
+    if (!nickname.empty()) client_->SetNickName(nickname);
     report_("sign_in", "as a guest" + (nickname.empty() ? std::string() : " (" + nickname + ")"),
             {{"guest", true}, {"nickname", nickname}});
     guest->Click();

@@ -192,6 +192,18 @@ TEST(LobbyClients, TwoMakeRoomsTwoJoinFromTheListOneIsVotedOutAndAllFourAreBackI
   EXPECT_TRUE(rooms[1]["private"].get<bool>());
 }
 
+// A guest's nickname is taken as given, but neither a staff name (behind its password in the
+// lobby) nor a name with a staff mark.
+TEST(LobbyClients, AGuestNicknameOfTheStaffOrWithItsMarksIsRefused) {
+  const Home home("lobby-nickname");
+  for (const std::string nickname : {"Kestrel", "[GM] ada", "{ada}"}) {
+    SCOPED_TRACE(nickname);
+    ClientProcess client("guest", {"--nickname", nickname}, home.path);
+    EXPECT_EQ(client.Wait(), 2) << client.Events();
+    EXPECT_FALSE(client.WaitFor("scene", 0)) << client.Events();
+  }
+}
+
 // With bots the maker's match runs at once: the joiner comes in mid-match, then the master goes
 // and the joiner's device takes over the match with the bots.
 TEST(LobbyClients, AJoinerMidMatchPlaysOnWhenTheMasterClientDiesToTheResultAndTheLobby) {
