@@ -17,7 +17,6 @@
 #include "match/properties_keys.h"
 #include "match/room_menu.h"
 #include "platform/engine/device.h"
-#include "platform/engine/prefs.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/ui.h"
 #include "platform/net/network_client.h"
@@ -207,18 +206,24 @@ void UserAutopilot::Lobby(float dt) {
       report_("lobby", "back to the lobby, having left match " + std::to_string(matchesPlayed_),
               {{"match", matchesPlayed_}, {"left", true}});
     } else {
-      const vx_Lobby* shown = engine::FindObjectOfType<vx_Lobby>(true);
-      const char* notice = !shown                        ? ""
-                           : Shows(shown->KickMessage)     ? "kick"
-                           : Shows(shown->PingKickMessage) ? "ping"
-                           : Shows(shown->AFKKickMessage)  ? "idle"
-                                                           : "";
-      const std::string why = *notice == 'k'   ? "voted out of the room"
-                              : *notice == 'p' ? "removed from the room for a high ping"
-                              : *notice == 'i' ? "removed from the room for idling"
-                                               : "removed from the room";
+      std::string notice, why = "removed from the room";
+      if (const vx_Lobby* shown = engine::FindObjectOfType<vx_Lobby>(true)) {
+        const struct {
+          const engine::Handle<engine::GameObject>& widget;
+          const char* name;
+          const char* why;
+        } notices[] = {{shown->KickMessage, "kick", "voted out of the room"},
+                       {shown->PingKickMessage, "ping", "removed from the room for a high ping"},
+                       {shown->AFKKickMessage, "idle", "removed from the room for idling"}};
+        for (const auto& n : notices)
+          if (Shows(n.widget)) {
+            notice = n.name;
+            why = n.why;
+            break;
+          }
+      }
       report_("removed", why + " during match " + std::to_string(matchesPlayed_),
-              {{"match", matchesPlayed_}, {"kicked", *notice == 'k'}, {"notice", notice}});
+              {{"match", matchesPlayed_}, {"kicked", notice == "kick"}, {"notice", notice}});
     }
   }
   if (matchesPlayed_ >= choices_.matches) {
