@@ -30,6 +30,7 @@ class Autopilot {
  public:
   // Drives the current device for the frame about to run.
   void Update(float dt);
+  KickVoteAutopilot& kickVote() { return kickVote_; }
 
  private:
   void ChooseTeam();

@@ -164,7 +164,9 @@ void AddClientCommand(CLI::App& app) {
   command->add_option("--account", c.account.name,
                       "Sign in with this account instead of playing as a guest (registered first when unknown, with "
                       "--nickname). The password is the remembered one, else VXFPS_ACCOUNT_PASSWORD or standard input");
-  command->add_option("--nickname", c.account.nickname, "Nickname for registering --account");
+  command->add_option("--nickname", c.account.nickname,
+                      "Nickname for registering --account; as a guest, the name the other players see (default: a "
+                      "random \"Guest NNNN\"; the staff's names and names with '[' or '{' are refused)");
   command->add_option("--email", c.account.email,
                       "E-mail address for registering --account when the backend requires a verified address");
   command->add_option("--consent", options->consent, "The answer to the consent panel: accept or refuse")
@@ -219,6 +221,14 @@ void AddClientCommand(CLI::App& app) {
   command->add_option("--room", c.room,
                       "Name of the room joined from the list or made, numbered per match (\"<name> 1\", ...); clients "
                       "with the same name meet in one match (default: rooms are chosen by --want)");
+  command->add_option("--vote-kick", c.voteKick,
+                      "In each match, 3 seconds after the player of this nickname and one more are in the room, ask "
+                      "for a vote to kick him, and vote yes against him (default: the autopilot asks against a player "
+                      "who killed it 3 times, and votes yes against the other team or a player who killed it more often)");
+  command->add_option("--leave-after", c.leaveAfter,
+                      "Leave each match through the room menu this many seconds after its scene is up, back to the "
+                      "lobby (default: 0, play every match to its result)")
+      ->check(CLI::NonNegativeNumber);
   command->add_option("--log-level", options->logLevel,
                       "Engine log lines shown on standard error: error, warning, info or off")
       ->capture_default_str();

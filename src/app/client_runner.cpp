@@ -146,6 +146,13 @@ class ClientRun {
         error = "no map named \"" + c.options.map + "\" (maps: " + JoinedMapNames(*data) + ")";
         return kClientBadOptions;
       }
+      // A guest's nickname skips the lobby's name window: the staff's names stay behind their
+      // password, and the marks of staff names are refused as there.
+      const std::string& nickname = c.options.account.nickname;
+      if (c.options.account.name.empty() && !nickname.empty() && vx_GameData::Instance()->CheckPlayerName(nickname) != 0) {
+        error = "--nickname \"" + nickname + "\" is a staff name or holds '[' or '{'";
+        return kClientBadOptions;
+      }
       if (!c.options.want.map.empty()) {
         const SceneInfo* wanted = FindCatalogueScene(*data, c.options.want.map);
         if (!wanted) {
@@ -221,6 +228,8 @@ class ClientRun {
     choices.room.players = c.options.players;
     choices.room.bots = c.options.bots;
     choices.lobbyOnly = terminal_.out != nullptr;
+    choices.voteKick = c.options.voteKick;
+    choices.leaveAfter = c.options.leaveAfter;
     engine::Device& device = *c.device;
     auto report = [this, &device](const std::string& kind, const std::string& text, nlohmann::json fields) {
       report_(ClientEvent{clock_.now(), device.name(), kind, text, std::move(fields)});

@@ -43,6 +43,8 @@ struct ClientOptions {
   engine::LogLevel logLevel = engine::LogLevel::Error;
   // A recording of the first room the local player enters, as the embedded service relays it; empty: none.
   std::filesystem::path record;
+  std::string voteKick;  // the nickname the autopilot asks to vote out in each match (and votes against)
+  float leaveAfter = 0;  // seconds into each match after which the autopilot leaves it; 0: never
   // Simulated seconds in rooms after which the run is given up; 0: enough for every match.
   float giveUpAfter = 0;
 };

@@ -28,13 +28,14 @@ void KickVoteAutopilot::Update(float dt) {
     vote_ = engine::Handle<vx_KickVotation>(vote);
     readFor_ = -1;
     asked_ = false;
+    voteOutFor_ = 0;
     killedBy_.clear();
     killed_.clear();
     feedRead_ = 0;
   }
   ReadFeed();
   Ballot(dt);
-  if (!asked_ && !vote->IsOpen) AskForVote();
+  if (!asked_ && !vote->IsOpen) AskForVote(dt);
 }
 
 void KickVoteAutopilot::Ballot(float dt) {
@@ -49,18 +50,26 @@ void KickVoteAutopilot::Ballot(float dt) {
   if (readFor_ < 0) readFor_ = ReadingTime(local->actorNumber);
   if ((readFor_ -= dt) > 0) return;
   readFor_ = -1;
-  const bool yes = OneTeamMode() ? killedBy_[target->nickName] > killed_[target->nickName]
-                                 : PlayerProperties::GetPlayerTeam(*target) != PlayerProperties::GetPlayerTeam(*local);
+  const bool votingOut = !VoteOut.empty() && target->nickName == VoteOut;
+  const bool yes = votingOut || (OneTeamMode() ? killedBy_[target->nickName] > killed_[target->nickName]
+                                               : PlayerProperties::GetPlayerTeam(*target) != PlayerProperties::GetPlayerTeam(*local));
   engine::Input::TapKey(yes ? vote.YesKey : vote.NoKey);
 }
 
-void KickVoteAutopilot::AskForVote() {
+void KickVoteAutopilot::AskForVote(float dt) {
   const net::Player* local = net::LocalPlayer();
   vx_KickVotationUI* window = vx_KickVotationUI::Instance();
-  if (!local || !window || net::PlayerList().size() < 3) return;
+  if (!local || !window || net::PlayerList().size() < 3) {
+    voteOutFor_ = 0;
+    return;
+  }
   for (const net::Player* other : net::PlayerListOthers()) {
-    const auto grudge = killedBy_.find(other->nickName);
-    if (grudge == killedBy_.end() || grudge->second < GrudgeDeaths) continue;
+    if (!VoteOut.empty() && other->nickName == VoteOut) {
+      if ((voteOutFor_ += dt) < VoteOutAfter) continue;
+    } else {
+      const auto grudge = killedBy_.find(other->nickName);
+      if (grudge == killedBy_.end() || grudge->second < GrudgeDeaths) continue;
+    }
     asked_ = true;
     window->ShowPlayerPopup(other->actorNumber);
     if (window->KickVoteButton) window->KickVoteButton->Click();

@@ -3,6 +3,8 @@
 // player of another team (or, without teams, against one who has killed him more often than
 // he has killed that player), no otherwise. Killed GrudgeDeaths times by the same player, he
 // asks once per match to vote that player out, through the scoreboard pop-up's button.
+// Given a VoteOut nickname, he also asks once per match to vote that player out, a few
+// seconds after that player and one more are in the room with him, and votes yes against him.
 //
 // Nothing here draws from the device's random generator: the choices follow the kill feed and
 // the room, so a seed's match stays the same match.
@@ -23,10 +25,14 @@ class KickVoteAutopilot {
   void Update(float dt);
 
   int GrudgeDeaths = 3;
+  // The nickname voted out on purpose; empty: none.
+  std::string VoteOut;
+  // Seconds the room holds enough players, VoteOut among them, before he asks.
+  float VoteOutAfter = 3.0f;
 
  private:
   void Ballot(float dt);
-  void AskForVote();
+  void AskForVote(float dt);
   // Reads the kill feed's new lines into the counts below.
   void ReadFeed();
 
@@ -36,5 +42,6 @@ class KickVoteAutopilot {
 
   float readFor_ = -1;  // seconds left before the ballot; -1 while there is none to cast
   bool asked_ = false;
+  float voteOutFor_ = 0;  // seconds the VoteOut player has been in a room of enough players
   engine::Handle<vx_KickVotation> vote_;  // the match scene's vote the state above belongs to
 };

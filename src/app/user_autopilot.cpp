@@ -15,8 +15,8 @@
 #include "match/game_data.h"
 #include "match/game_finish.h"
 #include "match/properties_keys.h"
+#include "match/room_menu.h"
 #include "platform/engine/device.h"
-#include "platform/engine/prefs.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/ui.h"
 #include "platform/net/network_client.h"
@@ -71,6 +71,7 @@ UserAutopilot::UserAutopilot(UserChoices choices, Report report, SignIn signIn)
     : choices_(std::move(choices)), report_(std::move(report)), signIn_(std::move(signIn)), customizer_(report_) {
   client_ = &engine::Device::Current().System<net::NetworkClient>().client();
   client_->AddCallbackTarget(this);
+  match_.kickVote().VoteOut = choices_.voteKick;
 }
 
 UserAutopilot::~UserAutopilot() { client_->RemoveCallbackTarget(this); }
@@ -92,6 +93,7 @@ void UserAutopilot::Update(float dt) {
     readFor_ = kReadSeconds;
     acted_ = false;
     resultRead_ = false;
+    inMatchFor_ = 0;
     lobbyIn_ = -1;
     if (!choices_.lobbyOnly) report_("scene", scene, {{"scene", scene}});
   }
@@ -148,7 +150,11 @@ void UserAutopilot::SignInScreen() {
     engine::Button* guest = FindButton({"guest"});
     if (!guest) return;
     acted_ = true;
-    report_("sign_in", "as a guest", {{"guest", true}});
+    const std::string& nickname = choices_.account.nickname;
+    // The lobby keeps a nickname set before it (the runner refused the staff's names).
+    if (!nickname.empty()) client_->SetNickName(nickname);
+    report_("sign_in", "as a guest" + (nickname.empty() ? std::string() : " (" + nickname + ")"),
+            {{"guest", true}, {"nickname", nickname}});
     guest->Click();
     return;
   }
@@ -189,16 +195,36 @@ void UserAutopilot::Lobby(float dt) {
     ++matchesPlayed_;
     roomStep_ = RoomStep::None;
   }
-  // Back in the lobby from a match without its result screen, still connected: the room
-  // removed this player.
+  // Back in the lobby from a match without its result screen, still connected: the player
+  // left, or the room removed him (the lobby shows why).
   if (!choices_.lobbyOnly && roomStep_ == RoomStep::InRoom && !client_->inRoom() &&
       client_->state() != net::ClientState::Disconnected) {
     ++matchesPlayed_;
     roomStep_ = RoomStep::None;
-    const bool kicked = engine::PlayerPrefs::GetInt(PropertiesKeys::KickKey) == 1;
-    report_("removed", std::string(kicked ? "voted out of the room" : "removed from the room") + " during match " +
-                           std::to_string(matchesPlayed_),
-            {{"match", matchesPlayed_}, {"kicked", kicked}});
+    if (left_) {
+      left_ = false;
+      report_("lobby", "back to the lobby, having left match " + std::to_string(matchesPlayed_),
+              {{"match", matchesPlayed_}, {"left", true}});
+    } else {
+      std::string notice, why = "removed from the room";
+      if (const vx_Lobby* shown = engine::FindObjectOfType<vx_Lobby>(true)) {
+        const struct {
+          const engine::Handle<engine::GameObject>& widget;
+          const char* name;
+          const char* why;
+        } notices[] = {{shown->KickMessage, "kick", "voted out of the room"},
+                       {shown->PingKickMessage, "ping", "removed from the room for a high ping"},
+                       {shown->AFKKickMessage, "idle", "removed from the room for idling"}};
+        for (const auto& n : notices)
+          if (Shows(n.widget)) {
+            notice = n.name;
+            why = n.why;
+            break;
+          }
+      }
+      report_("removed", why + " during match " + std::to_string(matchesPlayed_),
+              {{"match", matchesPlayed_}, {"kicked", notice == "kick"}, {"notice", notice}});
+    }
   }
   if (matchesPlayed_ >= choices_.matches) {
     if (!done_) report_("done", std::to_string(matchesPlayed_) + (matchesPlayed_ == 1 ? " match played" : " matches played"), {{"matches", matchesPlayed_}});
@@ -424,6 +450,7 @@ void UserAutopilot::OnJoinedRoom() {
   const bool created = roomStep_ == RoomStep::Creating || (roomStep_ == RoomStep::QuickMatch && randomFailed_);
   roomStep_ = RoomStep::InRoom;
   roomTries_ = 0;
+  left_ = false;
   const net::Table& props = client_->roomProperties();
   const std::string map = props.Get(PropertiesKeys::LevelName).AsString();
   const std::string& room = client_->roomName();
@@ -453,7 +480,18 @@ void UserAutopilot::Match(float dt) {
              {"minutes", r.minutes}});
   }
   if (!resultRead_) {
-    match_.Update(dt);
+    inMatchFor_ += dt;
+    if (choices_.leaveAfter > 0 && inMatchFor_ >= choices_.leaveAfter && !left_) {
+      if (vx_RoomMenu* menu = engine::FindObjectOfType<vx_RoomMenu>(true)) {
+        left_ = true;
+        report_("leave", "leaves match " + std::to_string(matchesPlayed_ + 1) + " after " +
+                             std::to_string(static_cast<int>(choices_.leaveAfter)) + " s",
+                {{"match", matchesPlayed_ + 1}});
+        menu->LeftOfRoom();
+        return;
+      }
+    }
+    if (!left_) match_.Update(dt);
     return;
   }
   if (lobbyIn_ < 0) return;

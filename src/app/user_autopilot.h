@@ -27,7 +27,8 @@ struct ClientEvent {
   double time = 0;
   std::string device;
   // "scene", "consent", "sign_in", "room_list" (a choice in the lobby), "room", "result",
-  // "lobby" (back from a match), "shop", "loadout", "customize", "removed", "done", "error"
+  // "leave" (out of a match on purpose), "lobby" (back from a match), "shop", "loadout",
+  // "customize", "removed" (back in the lobby, put out of the room), "done", "error"
   std::string kind;
   std::string text;    // the readable line
   nlohmann::json fields;  // the same as named values, for the JSON form
@@ -64,6 +65,12 @@ struct UserChoices {
   RoomChoices room;
   // Only the matches are counted: a person operates the lobby at the terminal.
   bool lobbyOnly = false;
+  // Asks in each match to vote out the player of this nickname, and votes yes against him;
+  // empty: votes follow the kills and the teams.
+  std::string voteKick;
+  // Leaves each match through the room menu this many seconds after its scene is up; 0: plays
+  // every match to its result.
+  float leaveAfter = 0;
 };
 
 // Makes sure the lobby's option lists offer the choices (scene values of this build).
@@ -132,6 +139,8 @@ class UserAutopilot : public net::RoomCallbacks {
   engine::Handle<vx_Lobby> offeredTo_;  // the lobby whose lists offer the room choices
   Autopilot match_;
   bool resultRead_ = false;
+  float inMatchFor_ = 0;  // seconds the match scene has been up
+  bool left_ = false;     // the player left the current room on purpose
   float lobbyIn_ = -1;  // seconds until the result screen's lobby button is pressed
   int matchesPlayed_ = 0;
   // After every odd-numbered match the person fits an attachment at the weapon customizer.

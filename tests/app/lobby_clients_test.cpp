@@ -1,9 +1,10 @@
-// Four `vxfps client` processes against the real vxfps-room program meet through their lobbies:
-// two make rooms (one open, one private), two find them in the room list and join (the private
-// one with its password), and all four play to the result screen and are back in the lobby; and
-// a joiner whose room's master client dies mid-match plays on to the result and the lobby.
-// Each player is one row of a table, so that a further step (a vote, a leave) is one more row
-// or one more wait.
+// `vxfps client` processes against the real vxfps-room program meet through their lobbies: four,
+// two making rooms (one open, one private) and two joining the open one from the room list,
+// where the other two vote one of them out: he is back in the lobby with the kick notice and
+// the others play to the result screen and the lobby. A joiner of a private room (with its
+// password) who leaves mid-match, and a joiner whose room's master client dies mid-match: the
+// others play on to the result and the lobby. Each player is one row of a table, so that a
+// further step is one more row or one more wait.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -109,29 +110,44 @@ struct Player {
   std::string name;
   std::vector<std::string> arguments;
   int host = -1;  // the row whose room this player joins from the list; -1: makes the room
+  bool kicked = false;  // voted out of his room mid-match
 };
 
-TEST(LobbyClients, TwoMakeRoomsTwoJoinThemFromTheListAndAllFourPlayAndReturn) {
+// A fresh folder for the clients' devices, removed at the end.
+struct Home {
+  explicit Home(const std::string& what)
+      : path(std::filesystem::temp_directory_path() / ("vxfps-" + what + "-" + std::to_string(std::random_device{}()))) {
+    std::filesystem::create_directories(path);
+  }
+  ~Home() { std::filesystem::remove_all(path); }
+  std::filesystem::path path;
+};
+
+// ada makes an open TDM room that cy and dee join from the list; ada and cy vote dee out. bob
+// makes a private room and plays it with bots. The kick room's round is long enough for the
+// second joiner: a room leaves the list 30 seconds before the round's end.
+TEST(LobbyClients, TwoMakeRoomsTwoJoinFromTheListOneIsVotedOutAndAllFourAreBackInTheLobby) {
   RoomServer server;
   ASSERT_FALSE(server.address().empty());
-  const std::filesystem::path home =
-      std::filesystem::temp_directory_path() / ("vxfps-lobby-clients-" + std::to_string(std::random_device{}()));
-  std::filesystem::create_directories(home);
-  // No bots: each room's round starts once its second player is in.
-  const std::vector<std::string> common = {"--server", server.address(), "--no-bots", "--time", "10"};
+  const Home home("lobby-clients");
+  const std::vector<std::string> common = {"--server", server.address()};
+  const std::vector<std::string> kickRoom = {"--want", "mode=TDM,map=Rooftop", "--time", "40", "--no-bots"};
+  const auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
   const std::vector<Player> players = {
-      {"ada", {"--want", "mode=TDM,map=Rooftop"}, -1},
-      {"bob", {"--want", "mode=FFA,map=Warehouses", "--room-password", "s3cret"}, -1},
-      {"cy", {"--want", "mode=TDM,map=Rooftop"}, 0},
-      {"dee", {"--want", "mode=FFA,map=Warehouses", "--room-password", "s3cret"}, 1},
+      {"ada", with(kickRoom, {"--vote-kick", "dee"}), -1},
+      {"bob", {"--want", "mode=FFA,map=Warehouses", "--room-password", "s3cret", "--time", "10"}, -1},
+      {"cy", with(kickRoom, {"--vote-kick", "dee"}), 0},
+      {"dee", kickRoom, 0, true},
   };
   std::vector<std::unique_ptr<ClientProcess>> clients(players.size());
   std::vector<nlohmann::json> rooms(players.size());
   const auto start = [&](std::size_t i) {
-    std::vector<std::string> arguments = common;
-    arguments.insert(arguments.end(), players[i].arguments.begin(), players[i].arguments.end());
-    arguments.insert(arguments.end(), {"--seed", std::to_string(i + 1)});
-    clients[i] = std::make_unique<ClientProcess>(players[i].name, arguments, home);
+    std::vector<std::string> arguments = with(common, players[i].arguments);
+    arguments.insert(arguments.end(), {"--seed", std::to_string(i + 1), "--nickname", players[i].name});
+    clients[i] = std::make_unique<ClientProcess>(players[i].name, arguments, home.path);
   };
   // The makers first: their rooms are listed before the joiners look.
   for (std::size_t i = 0; i < players.size(); ++i)
@@ -156,7 +172,16 @@ TEST(LobbyClients, TwoMakeRoomsTwoJoinThemFromTheListAndAllFourPlayAndReturn) {
       EXPECT_EQ((*room)["room"], rooms[players[i].host]["room"]) << client.Events();
       rooms[i] = *room;
     }
-    EXPECT_TRUE(client.WaitFor("result", 200)) << client.Events();
+    if (players[i].kicked) {
+      // Back in the lobby without a result, the lobby showing the kick notice.
+      const auto removed = client.WaitFor("removed", 200);
+      ASSERT_TRUE(removed) << client.Events();
+      EXPECT_EQ((*removed)["notice"], "kick") << client.Events();
+      EXPECT_FALSE(client.WaitFor("result", 0)) << client.Events();
+    } else {
+      EXPECT_TRUE(client.WaitFor("result", 200)) << client.Events();
+      EXPECT_FALSE(client.WaitFor("removed", 0)) << client.Events();
+    }
     EXPECT_TRUE(client.WaitFor("done", 60)) << client.Events();
     EXPECT_EQ(client.Wait(), 0) << client.Events();
   }
@@ -165,8 +190,18 @@ TEST(LobbyClients, TwoMakeRoomsTwoJoinThemFromTheListAndAllFourPlayAndReturn) {
   EXPECT_EQ(rooms[1]["map"], "Warehouses");
   EXPECT_EQ(rooms[1]["mode"], "FFA");
   EXPECT_TRUE(rooms[1]["private"].get<bool>());
-  EXPECT_TRUE(clients[3]->WaitFor("room_list", 0, [](const nlohmann::json& e) { return e.value("private", false); }));
-  std::filesystem::remove_all(home);
+}
+
+// A guest's nickname is taken as given, but neither a staff name (behind its password in the
+// lobby) nor a name with a staff mark.
+TEST(LobbyClients, AGuestNicknameOfTheStaffOrWithItsMarksIsRefused) {
+  const Home home("lobby-nickname");
+  for (const std::string nickname : {"Kestrel", "[GM] ada", "{ada}"}) {
+    SCOPED_TRACE(nickname);
+    ClientProcess client("guest", {"--nickname", nickname}, home.path);
+    EXPECT_EQ(client.Wait(), 2) << client.Events();
+    EXPECT_FALSE(client.WaitFor("scene", 0)) << client.Events();
+  }
 }
 
 // With bots the maker's match runs at once: the joiner comes in mid-match, then the master goes
@@ -174,17 +209,15 @@ TEST(LobbyClients, TwoMakeRoomsTwoJoinThemFromTheListAndAllFourPlayAndReturn) {
 TEST(LobbyClients, AJoinerMidMatchPlaysOnWhenTheMasterClientDiesToTheResultAndTheLobby) {
   RoomServer server;
   ASSERT_FALSE(server.address().empty());
-  const std::filesystem::path home =
-      std::filesystem::temp_directory_path() / ("vxfps-lobby-master-" + std::to_string(std::random_device{}()));
-  std::filesystem::create_directories(home);
+  const Home home("lobby-master");
   // The room is listed until 30 seconds before the round's end.
   const std::vector<std::string> room = {"--server", server.address(), "--time", "60", "--want", "map=Hangar"};
   std::vector<std::string> makerArguments = room, joinerArguments = room;
   makerArguments.insert(makerArguments.end(), {"--seed", "1"});
   joinerArguments.insert(joinerArguments.end(), {"--seed", "2"});
-  ClientProcess maker("maker", makerArguments, home);
+  ClientProcess maker("maker", makerArguments, home.path);
   ASSERT_TRUE(maker.WaitFor("room", 150)) << maker.Events();
-  ClientProcess joiner("joiner", joinerArguments, home);
+  ClientProcess joiner("joiner", joinerArguments, home.path);
   const auto joined = joiner.WaitFor("room", 150);
   ASSERT_TRUE(joined) << joiner.Events();
   EXPECT_FALSE((*joined)["created"].get<bool>());
@@ -195,7 +228,42 @@ TEST(LobbyClients, AJoinerMidMatchPlaysOnWhenTheMasterClientDiesToTheResultAndTh
   EXPECT_TRUE(joiner.WaitFor("result", 200)) << joiner.Events();
   EXPECT_TRUE(joiner.WaitFor("done", 60)) << joiner.Events();
   EXPECT_EQ(joiner.Wait(), 0) << joiner.Events();
-  std::filesystem::remove_all(home);
+}
+
+// A joiner comes into a private room's match with its password and leaves it on purpose: he is
+// back in the lobby at once, and the maker plays on with the bots to the result and the lobby.
+TEST(LobbyClients, AJoinerLeavesAPrivateRoomMidMatchAndTheMakerPlaysOnToTheResult) {
+  RoomServer server;
+  ASSERT_FALSE(server.address().empty());
+  const Home home("lobby-leave");
+  // The room is listed until 30 seconds before the round's end.
+  const std::vector<std::string> room = {"--server",        server.address(), "--time", "40", "--want",
+                                         "map=Warehouses", "--room-password", "s3cret"};
+  std::vector<std::string> makerArguments = room, leaverArguments = room;
+  makerArguments.insert(makerArguments.end(), {"--seed", "1"});
+  leaverArguments.insert(leaverArguments.end(), {"--seed", "2", "--leave-after", "5"});
+  ClientProcess maker("maker", makerArguments, home.path);
+  ASSERT_TRUE(maker.WaitFor("room", 150)) << maker.Events();
+  ClientProcess leaver("leaver", leaverArguments, home.path);
+  const auto chosen = leaver.WaitFor("room_list", 150, [](const nlohmann::json& e) { return e.contains("room"); });
+  ASSERT_TRUE(chosen) << leaver.Events();
+  EXPECT_TRUE((*chosen)["private"].get<bool>()) << leaver.Events();
+  const auto joined = leaver.WaitFor("room", 150);
+  ASSERT_TRUE(joined) << leaver.Events();
+  EXPECT_FALSE((*joined)["created"].get<bool>());
+
+  ASSERT_TRUE(leaver.WaitFor("leave", 60)) << leaver.Events();
+  const auto back = leaver.WaitFor("lobby", 30);
+  ASSERT_TRUE(back) << leaver.Events();
+  EXPECT_TRUE(back->value("left", false)) << leaver.Events();
+  EXPECT_TRUE(leaver.WaitFor("done", 30)) << leaver.Events();
+  EXPECT_EQ(leaver.Wait(), 0) << leaver.Events();
+  EXPECT_FALSE(leaver.WaitFor("result", 0)) << leaver.Events();
+  EXPECT_FALSE(leaver.WaitFor("removed", 0)) << leaver.Events();
+
+  EXPECT_TRUE(maker.WaitFor("result", 200)) << maker.Events();
+  EXPECT_TRUE(maker.WaitFor("done", 60)) << maker.Events();
+  EXPECT_EQ(maker.Wait(), 0) << maker.Events();
 }
 
 }  // namespace
