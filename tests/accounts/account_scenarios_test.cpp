@@ -145,7 +145,8 @@ TEST_P(AccountScenarios, AFriendInARoomShowsTheJoinButtonAndTheJoinLandsThere) {
   On(*other_, [&] { EXPECT_TRUE(entry()->JoinButton->GetComponent<engine::Button>()->Click()); });
   ASSERT_TRUE(Both([&] { return Client(*other_).inRoom(); }));
   EXPECT_EQ(Client(*other_).roomName(), "ann-room");
-  EXPECT_EQ(Client(*device_).players().size(), 2u);
+  // The join reaches the friend's device over the network a moment later.
+  EXPECT_TRUE(Both([&] { return Client(*device_).players().size() == 2u; }));
 }
 
 TEST_P(AccountScenarios, APlayerBannedMidMatchIsRemovedAtTheNextPollAndCantSignInAgain) {
