@@ -111,7 +111,10 @@ void vx_ShopManager::OnPointerEnter(const vx_ShopItemUI& entry) {
 
 void vx_ShopManager::OnBuy(const vx_ShopItemUI& entry) {
   vx_DataBase* store = vx_DataBase::Instance();
-  if (!store) return;
+  if (!store) {
+    LastMessage = kSignInToBuy;  // no account service: nothing to buy with
+    return;
+  }
   if (store->isGuest() || !store->isLogged() || !store->LocalUser) {
     Debug::LogWarning("You has to be login in order to make a purchase.");
     LastMessage = kSignInToBuy;
