@@ -99,10 +99,10 @@ void vx_ShopScreen::Update() {
   Put(MessageText, shop->LastMessage);
 }
 
-vx_ShopScreen& BuildShopScreen(engine::GameObject& parent) {
+vx_ShopScreen& BuildShopScreen(engine::GameObject& parent, engine::GameObject& managerHost) {
   engine::BuildScope build(engine::ActiveScene());
   engine::GameObject& root = Child(parent, "Shop");
-  vx_ShopManager& shop = root.AddComponent<vx_ShopManager>();
+  vx_ShopManager& shop = managerHost.AddComponent<vx_ShopManager>();
   vx_ShopScreen& screen = root.AddComponent<vx_ShopScreen>();
   screen.Shop = &shop;
   Label(root, "Title", "SHOP");

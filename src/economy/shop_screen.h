@@ -30,5 +30,7 @@ class vx_ShopScreen : public engine::Behaviour {
   std::vector<engine::Handle<engine::GameObject>> rows_;
 };
 
-// The shop (its manager and widgets) under `parent`.
-vx_ShopScreen& BuildShopScreen(engine::GameObject& parent);
+// The shop's widgets under `parent` (a window that may be hidden), and its manager on
+// `managerHost` (an object that stays active, so that the shop's list is ready before the
+// window first opens).
+vx_ShopScreen& BuildShopScreen(engine::GameObject& parent, engine::GameObject& managerHost);

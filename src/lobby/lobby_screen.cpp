@@ -234,7 +234,7 @@ vx_LobbyScreen BuildLobbyScreen() {
   Action(level, "CloseButton", "Close", &lobby, [&lobby] { lobby.ChangeWindow(lobby.MainMenuWindow); });
 
   engine::GameObject& shop = Window(root, lobby, "ShopWindow");
-  screen.shop = &BuildShopScreen(shop);
+  screen.shop = &BuildShopScreen(shop, root);
   Action(shop, "BackButton", "Back", &lobby, [&lobby] { lobby.ChangeWindow(lobby.MainMenuWindow); });
 
   lobby.KickMessage = &Notice(root, lobby, "KickNotice", "You were removed from the room.");

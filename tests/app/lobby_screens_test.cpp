@@ -81,18 +81,27 @@ class LobbyScreens : public testing::Test {
     EXPECT_TRUE(Until([&] { return request->isDone(); }));
     return request->text();
   }
-  // An account whose backend record holds `score` and `coins`, signed in on the device.
-  vx_DataBase& SignIn(const std::string& name, int64_t score, int64_t coins) {
+  // An account whose backend record holds `score` and `coins`, signed in on the device; null
+  // when the backend refused it.
+  vx_DataBase* SignIn(const std::string& name, int64_t score, int64_t coins) {
     EXPECT_EQ(Send(3, {{"name", name}, {"nick", name}, {"password", "secret1"}, {"kills", "0"}, {"deaths", "0"},
                        {"score", "0"}, {"coins", "0"}, {"email", "none"}, {"multiemail", "0"},
                        {"emailVerification", "1"}, {"uIP", ""}}),
               "success");
-    const auto id = backend_->storage().FindByName(name)->id;
+    const auto account = backend_->storage().FindByName(name);
+    if (!account) {
+      ADD_FAILURE() << "not registered: " << name << "\n" << logText_.str();
+      return nullptr;
+    }
+    const auto id = account->id;
     backend_->storage().SetStatistics(id, 0, 0, score);
     backend_->storage().SetCoins(id, coins);
     auto reply = account_protocol::ParseSignInReply(Send(2, {{"name", name}, {"password", "secret1"}}));
-    EXPECT_TRUE(reply);
-    return *On([&] {
+    if (!reply) {
+      ADD_FAILURE() << "no sign-in reply for " << name << "\n" << logText_.str();
+      return nullptr;
+    }
+    return On([&] {
       auto& store = engine::GameObject::Create("DataBase").AddComponent<vx_DataBase>();
       store.OnLogin(std::make_shared<LoginUserInfo>(LoginUserInfo::FromSignInReply(*reply)));
       return &store;
@@ -144,7 +153,9 @@ class LobbyScreens : public testing::Test {
 };
 
 TEST_F(LobbyScreens, FromTheLobbyThroughShopPurchaseClassCustomizerAndRankingAndBack) {
-  vx_DataBase& store = SignIn("ann", 1400, 2000);  // level 3
+  vx_DataBase* signedIn = SignIn("ann", 1400, 2000);  // level 3
+  ASSERT_TRUE(signedIn);
+  vx_DataBase& store = *signedIn;
   On([&] { device_->scenes().LoadScene("MainMenu"); });
   ASSERT_TRUE(Until([&] { return Lists("MainMenu/ShopButton") && Lists("FriendsPanel/AddButton"); })) << Screen();
 
