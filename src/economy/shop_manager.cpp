@@ -66,6 +66,7 @@ engine::Routine vx_ShopManager::Open() {
 
 void vx_ShopManager::List(bool ownedOnly) {
   Entries.clear();
+  ++EntriesVersion;
   const vx_DataBase* store = vx_DataBase::Instance();
   const bool showFree = vx_ShopData::Instance().ShowFreeItems;
   for (size_t i = 0; i < Items.size(); ++i) {
@@ -110,9 +111,13 @@ void vx_ShopManager::OnPointerEnter(const vx_ShopItemUI& entry) {
 
 void vx_ShopManager::OnBuy(const vx_ShopItemUI& entry) {
   vx_DataBase* store = vx_DataBase::Instance();
-  if (!store) return;
+  if (!store) {
+    LastMessage = kSignInToBuy;  // no account service: nothing to buy with
+    return;
+  }
   if (store->isGuest() || !store->isLogged() || !store->LocalUser) {
     Debug::LogWarning("You has to be login in order to make a purchase.");
+    LastMessage = kSignInToBuy;
     return;
   }
   if (entry.Info.Price <= store->LocalUser->Coins)
@@ -126,6 +131,7 @@ void vx_ShopManager::ShowCurrentPreview() {
   if (!store || !infoPreviewData) return;
   if (store->isGuest() || !store->isLogged() || !store->LocalUser) {
     Debug::LogWarning("You has to be login in order to make a purchase.");
+    LastMessage = kSignInToBuy;
     return;
   }
   PreviewItem(*infoPreviewData);

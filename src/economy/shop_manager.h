@@ -33,12 +33,15 @@ struct vx_ShopItemUI {
 class vx_ShopManager : public engine::Behaviour {
  public:
   static constexpr const char* kPurchaseAchievement = "XqvRtm_PwzyKLHaEEw";
+  // Shown to a guest or a player not signed in who presses a buy button.
+  static constexpr const char* kSignInToBuy = "Sign in with an account to buy in the shop.";
 
   // The screen of the current scene.
   static vx_ShopManager* Instance();
 
   std::vector<vx_ShopItemData> Items;
   std::vector<vx_ShopItemUI> Entries;  // the created entries, in list order
+  int EntriesVersion = 0;              // counts the listings, for the widgets that show them
   std::optional<vx_ShopItemData> previewData;      // in the confirmation window
   std::optional<vx_ShopItemData> infoPreviewData;  // in the preview panel
   int CurrentPrice = 0;

@@ -37,7 +37,8 @@ class vx_Lobby : public engine::Behaviour, private net::RoomCallbacks {
   // are this scene's).
   static constexpr int kNameWindow = 0, kHeaderWindow = 1, kHostWindow = 3, kSettingsWindow = 4,
                        kChangeServerWindow = 5, kQuitWindow = 6, kRoomPasswordWindow = 7, kSeekingWindow = 8,
-                       kStaffPasswordWindow = 9, kMaxPingWindow = 10, kDisconnectWindow = 11, kNewLevelWindow = 12;
+                       kStaffPasswordWindow = 9, kMaxPingWindow = 10, kDisconnectWindow = 11, kNewLevelWindow = 12,
+                       kShopWindow = 13;
   static constexpr const char* kWrongRoomPassword = "Wrong room password";
 
   // ---- scene values

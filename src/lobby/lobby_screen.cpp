@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "accounts/account_screens.h"
+#include "economy/shop_screen.h"
 #include "lobby/lobby.h"
 #include "lobby/room_info.h"
 #include "match/match_types.h"
@@ -175,6 +177,10 @@ vx_LobbyScreen BuildLobbyScreen() {
   Action(menu, "QuickMatchButton", "Quick match", &lobby, [&lobby] { lobby.AutoMatch(); });
   Action(menu, "CreateRoomButton", "Create room", &lobby, [&lobby] { lobby.ChangeWindow(vx_Lobby::kHostWindow); });
   Action(menu, "SettingsButton", "Settings", &lobby, [&lobby] { lobby.ChangeWindow(vx_Lobby::kSettingsWindow); });
+  Action(menu, "ShopButton", "Shop", &lobby, [&lobby] { lobby.ChangeWindow(vx_Lobby::kShopWindow); });
+  Action(menu, "ClassesButton", "Classes", &lobby, [&lobby] { lobby.LoadLocalLevel("ClassCustomizer"); });
+  Action(menu, "CustomizerButton", "Weapon customizer", &lobby, [&lobby] { lobby.LoadLocalLevel("Customizer"); });
+  Action(menu, "RankingButton", "Ranking", &lobby, [&lobby] { lobby.LoadLocalLevel("Ranking"); });
   Action(menu, "QuitButton", "Quit", &lobby, [&lobby] { lobby.ChangeWindow(vx_Lobby::kQuitWindow); });
   lobby.NoRoomsText = Label(menu, "NoRooms");
   engine::GameObject& list = Child(menu, "RoomList");
@@ -183,6 +189,7 @@ vx_LobbyScreen BuildLobbyScreen() {
   engine::GameObject& friends = Child(menu, "FriendsPanel");
   friends.AddComponent<engine::Panel>();
   screen.friendsPanel = &friends;
+  screen.friends = BuildFriendsPanel(&friends);
 
   BuildCreateRoomWindow(Window(root, lobby, "CreateRoomWindow"), lobby);
   BuildSettingsWindow(Window(root, lobby, "SettingsWindow"), lobby);
@@ -225,6 +232,10 @@ vx_LobbyScreen BuildLobbyScreen() {
   Label(level, "Title", "NEW LEVEL!");
   lobby.NewLevelText = Label(level, "LevelName");
   Action(level, "CloseButton", "Close", &lobby, [&lobby] { lobby.ChangeWindow(lobby.MainMenuWindow); });
+
+  engine::GameObject& shop = Window(root, lobby, "ShopWindow");
+  screen.shop = &BuildShopScreen(shop, root);
+  Action(shop, "BackButton", "Back", &lobby, [&lobby] { lobby.ChangeWindow(lobby.MainMenuWindow); });
 
   lobby.KickMessage = &Notice(root, lobby, "KickNotice", "You were removed from the room.");
   lobby.PingKickMessage = &Notice(root, lobby, "PingKickNotice", "You were removed from the room: your ping was too high.");

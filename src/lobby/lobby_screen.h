@@ -1,10 +1,12 @@
 // The lobby scene's objects for the headless UI: the controller, its windows (0 nickname,
 // 1 header, 2 main menu with the room list, 3 create room, 4 settings, 5 change server, 6 quit,
 // 7 room password, 8 seeking a match, 9 staff password, 10 ping too high, 11 disconnected,
-// 12 new level), the three notices, the loading screen and the fade, and an empty panel in the
-// main menu ("FriendsPanel") where another screen's panel is hosted.
+// 12 new level, 13 shop), the three notices, the loading screen and the fade. The main menu
+// hosts the friends panel ("FriendsPanel") and links to the shop window and to the class,
+// weapon customizer and ranking scenes.
 #pragma once
 
+#include "accounts/account_screens.h"
 #include "platform/engine/object.h"
 
 namespace engine {
@@ -12,11 +14,14 @@ class GameObject;
 }
 class vx_Lobby;
 class vx_RoomInfo;
+class vx_ShopScreen;
 
 struct vx_LobbyScreen {
   engine::Handle<engine::GameObject> root;
   engine::Handle<vx_Lobby> lobby;
   engine::Handle<engine::GameObject> friendsPanel;
+  vx_FriendsPanel friends;
+  engine::Handle<vx_ShopScreen> shop;
 };
 
 // Builds the screen in the active scene; its behaviours wake once the whole tree exists.

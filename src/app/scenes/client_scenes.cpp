@@ -7,7 +7,7 @@
 #include "accounts/sign_in_screen.h"
 #include "app/scenes/customizer_scene.h"
 #include "app/scenes/match_scene.h"
-#include "economy/class_customize.h"
+#include "economy/class_screen.h"
 #include "lobby/lobby_screen.h"
 #include "match/game_data.h"
 #include "match/game_finish.h"
@@ -112,7 +112,10 @@ void BuildLoginScene(engine::Scene& scene) {
 
 void BuildRankingScene(engine::Scene& scene) {
   engine::BuildScope build(scene);
-  BuildRankingScreen();
+  vx_RankingScreen screen = BuildRankingScreen();
+  LabelledButton(*screen.root, "BackButton", "Back").onClick.Subscribe(screen.root.get(), [] {
+    vx_UtilityHelper::LoadLevel("MainMenu");
+  });
 }
 
 void BuildAdminPanelScene(engine::Scene& scene) {
@@ -134,10 +137,7 @@ void BuildPlaceholderScene(engine::Scene& scene) {
 
 void BuildClassCustomizerScene(engine::Scene& scene) {
   engine::BuildScope build(scene);
-  engine::GameObject& root = engine::GameObject::Create("ClassCustomizer");
-  root.AddComponent<engine::Canvas>();
-  vx_ClassCustomize& screen = root.AddComponent<vx_ClassCustomize>();
-  screen.SceneToReturn = "MainMenu";
+  BuildClassScreen("MainMenu");
 }
 
 bool RegisterClientScenes(engine::SceneManager& scenes) {
