@@ -212,6 +212,13 @@ TEST(Replay, RefusesAnotherFormatVersionAndGarbage) {
   replay = Vxfps("replay " + file.string() + " --at 1:75");
   EXPECT_EQ(replay.status, 2);
   EXPECT_NE(replay.errors.find("--at must be MM:SS"), std::string::npos) << replay.errors;
+
+  for (const char* speed : {"0", "-2", "fast"}) {
+    replay = Vxfps("replay " + file.string() + " --speed " + speed);
+    EXPECT_EQ(replay.status, 2) << speed;
+    EXPECT_EQ(replay.errors, "vxfps replay: --speed must be a number above 0, e.g. 2 (got \"" + std::string(speed) +
+                                 "\")\nRun with --help for more information.\n");
+  }
 }
 
 // --at: the scoreboard and every player (humans and bots) at that moment.
