@@ -152,7 +152,8 @@ void AddMatchCommand(CLI::App& app) {
                       "Room service HOST:PORT (default: a room service inside this process). Against a room server "
                       "the match runs at real time, since its round clock is the server's wall clock");
   command->add_option("--record", m.record,
-                      "Record the match's room as the room service relays it into FILE (play it back with vxfps replay)");
+                      "Record the match's room as the room service relays it into FILE (play it back with vxfps replay); "
+                      "only on the room service inside this process: a room server records with vxfps-room --record DIR");
   command->add_option("--backend", m.account.backend,
                       "Base URL of the backend scripts (e.g. http://127.0.0.1:8080/) for --account (default: a "
                       "backend started in-process over a SQLite file in the user's data folder)");

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iomanip>
 #include <iostream>
 #include <memory>
@@ -20,6 +22,7 @@ namespace {
 struct ReplayCommandOptions {
   ReplayOptions replay;
   std::string at;
+  std::string speedText;  // empty: as fast as possible
   std::string logLevel = "error";
   bool json = false;
   bool quiet = false;
@@ -79,7 +82,12 @@ int Run(ReplayCommandOptions& o) {
     if (!recording::ParseTime(o.at, seconds)) BadArgument("--at must be MM:SS, e.g. 02:30 (got \"" + o.at + "\")");
     o.replay.at = seconds;
   }
-  if (o.replay.speed < 0) BadArgument("--speed must be above 0");
+  if (!o.speedText.empty()) {
+    char* end = nullptr;
+    o.replay.speed = std::strtod(o.speedText.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(o.replay.speed) || !(o.replay.speed > 0))
+      BadArgument("--speed must be a number above 0, e.g. 2 (got \"" + o.speedText + "\")");
+  }
   if (const auto level = ParseLogLevel(o.logLevel)) {
     o.replay.logLevel = *level;
   } else {
@@ -106,8 +114,7 @@ void AddReplayCommand(CLI::App& app) {
   command->add_option("FILE", options->replay.file, "The recording")->required();
   command->add_option("--at", options->at, "Stop at MM:SS into the room and print the scoreboard and every player's "
                                            "position, health and weapon then");
-  command->add_option("--speed", options->replay.speed, "Play at this many times real time (default: as fast as possible)")
-      ->check(CLI::PositiveNumber);
+  command->add_option("--speed", options->speedText, "Play at this many times real time (default: as fast as possible)");
   command->add_flag("--json", options->json, "One JSON object per line instead of readable lines");
   command->add_flag("-q,--quiet", options->quiet, "Print only the final scoreboard");
   command->add_option("--log-level", options->logLevel, "Engine log entries at or above this level go to standard error: "

@@ -181,7 +181,9 @@ class Replayer {
       if (endAt >= 0 && now >= endAt && settleAt < 0) break;
     }
     if (options_.at) {
-      // Past the end of the recording: its last moment.
+      // Past the end of the recording: its last moment, said as such.
+      observer_.OnNotice("the recording ends at " + recording::FormatTime(Elapsed()) + ", before --at " +
+                         recording::FormatTime(*options_.at) + "; this is its last moment");
       observer_.OnMoment(ReadMoment(Elapsed()));
       return;
     }

@@ -212,6 +212,13 @@ TEST(Replay, RefusesAnotherFormatVersionAndGarbage) {
   replay = Vxfps("replay " + file.string() + " --at 1:75");
   EXPECT_EQ(replay.status, 2);
   EXPECT_NE(replay.errors.find("--at must be MM:SS"), std::string::npos) << replay.errors;
+
+  for (const char* speed : {"0", "-2", "fast"}) {
+    replay = Vxfps("replay " + file.string() + " --speed " + speed);
+    EXPECT_EQ(replay.status, 2) << speed;
+    EXPECT_EQ(replay.errors, "vxfps replay: --speed must be a number above 0, e.g. 2 (got \"" + std::string(speed) +
+                                 "\")\nRun with --help for more information.\n");
+  }
 }
 
 // --at: the scoreboard and every player (humans and bots) at that moment.
@@ -235,6 +242,14 @@ TEST(Replay, AtATimeItPrintsTheScoreboardAndEveryPlayer) {
   EXPECT_EQ(players, 8);
   EXPECT_NE(replay.out.find("final scoreboard at 00:15"), std::string::npos);
   EXPECT_EQ(replay.out.find("result screen"), std::string::npos);
+
+  const ProgramRun late = Vxfps("replay " + file.string() + " --at 59:00");
+  ASSERT_EQ(late.status, 0) << late.errors;
+  const std::regex lastMoment(R"(players at (\d\d:\d\d)\n)");
+  std::smatch moment;
+  ASSERT_TRUE(std::regex_search(late.out, moment, lastMoment)) << late.out;
+  EXPECT_EQ(late.errors, "vxfps replay: notice: the recording ends at " + moment[1].str() +
+                             ", before --at 59:00; this is its last moment\n");
 }
 
 }  // namespace

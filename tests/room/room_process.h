@@ -145,6 +145,11 @@ class UdpClients {
     });
   }
   void Freeze(net::RoomClient& c) { frozen_.push_back(&c); }
+  // The client's program ends: the client is destroyed without another service call.
+  void Quit(net::RoomClient& c) {
+    std::erase(frozen_, &c);
+    std::erase_if(clients_, [&](const auto& p) { return p.get() == &c; });
+  }
   void Thaw(net::RoomClient& c) { std::erase(frozen_, &c); }
 
   void Step() {

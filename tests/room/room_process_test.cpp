@@ -310,6 +310,21 @@ TEST(RoomProcess, AKilledMasterIsReplacedWithinTheMasterTimeout) {
   EXPECT_EQ(b.players().size(), 3u) << "the dead master is not yet dropped; the switch comes first";
 }
 
+// A program that ends says goodbye: the others see it leave at once, not after the peer timeout.
+TEST(RoomProcess, AClientThatQuitsLeavesAtOnce) {
+  RoomProcess server;
+  UdpClients u(server);
+  RoomClient& a = u.Connected("a");
+  RoomClient& b = u.Connected("b");
+  u.Gather({&a, &b});
+  u.Quit(b);
+  const auto quit = std::chrono::steady_clock::now();
+  ASSERT_TRUE(u.Until([&] { return a.players().size() == 1; }, 10));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - quit).count();
+  EXPECT_LT(seconds, 2.0) << "seen leaving only when the 5 s peer timeout dropped it";
+  EXPECT_FALSE(server.Logged("timed out"));
+}
+
 // A master on a slow link (silent for 3.5 s, under the peer timeout) loses the role but not
 // its place: it comes back as an ordinary player.
 TEST(RoomProcess, AMasterSilentForAWhileHandsOverButStays) {

@@ -23,6 +23,9 @@ EnetClientTransport::EnetClientTransport(std::string host, uint16_t port, double
 
 EnetClientTransport::~EnetClientTransport() {
   if (peer_) {
+    // A goodbye queued by Disconnect() goes out first; disconnect_now sends none for a peer
+    // already disconnecting, and the server would only notice the silence at its timeout.
+    enet_host_flush(host_);
     enet_peer_disconnect_now(peer_, 0);
     enet_host_flush(host_);
   }
