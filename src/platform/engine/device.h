@@ -64,6 +64,22 @@ class Device {
   void Step(float dt);
   bool inFrame() const { return inFrame_; }
 
+  // A widget operated between frames (a person at the terminal, a test) acts as a touch during a
+  // frame does: a scene load its handlers ask for waits for the next frame instead of freeing the
+  // widget, and the handler's own object, while they still run.
+  class WidgetPress {
+   public:
+    explicit WidgetPress(Device& device) : device_(device) { ++device_.widgetPresses_; }
+    ~WidgetPress() { --device_.widgetPresses_; }
+    WidgetPress(const WidgetPress&) = delete;
+    WidgetPress& operator=(const WidgetPress&) = delete;
+
+   private:
+    Device& device_;
+  };
+  // Scene loads asked for now wait for the next frame.
+  bool loadsWait() const { return inFrame_ || widgetPresses_ > 0; }
+
   Clock& clock() { return clock_; }
   Log& log() { return log_; }
   SceneManager& scenes() { return *scenes_; }
@@ -112,6 +128,7 @@ class Device {
   std::vector<std::unique_ptr<LocalHolderBase>> locals_;
   std::uint64_t sceneShapeVersion_ = 0;
   bool inFrame_ = false;
+  int widgetPresses_ = 0;
 };
 
 // Makes a device current for a scope (set-up code and tests that call game code outside Step).

@@ -36,7 +36,7 @@ static void LogUnknownScene(std::string_view what) {
 
 void SceneManager::LoadScene(std::string_view name) {
   if (!HasScene(name)) return LogUnknownScene(name);
-  if (device_.inFrame()) {
+  if (device_.loadsWait()) {
     pending_.push_back({std::string(name), nullptr});
   } else {
     SwitchTo(std::string(name));

@@ -3,9 +3,21 @@
 #include <cctype>
 #include <sstream>
 
+#include "platform/engine/device.h"
 #include "platform/engine/game_object.h"
 
 namespace engine {
+
+namespace {
+
+// A widget's event, raised as a touch during a frame would raise it (Device::WidgetPress).
+template <class Event, class... Args>
+void RaisePressed(Event& event, const Args&... args) {
+  Device::WidgetPress press(Device::Current());
+  event.Raise(args...);
+}
+
+}  // namespace
 
 namespace {
 
@@ -37,14 +49,14 @@ bool Selectable::IsInteractable() const {
 
 bool Button::Click() {
   if (!IsInteractable()) return false;
-  onClick.Raise();
+  RaisePressed(onClick);
   return true;
 }
 
 void Toggle::SetIsOn(bool on) {
   if (isOn_ == on) return;
   isOn_ = on;
-  onValueChanged.Raise(on);
+  RaisePressed(onValueChanged, on);
 }
 
 bool Toggle::Tap() {
@@ -63,7 +75,7 @@ void InputField::SetText(std::string text) {
   text = Clamp(std::move(text));
   if (text == text_) return;
   text_ = std::move(text);
-  onValueChanged.Raise(text_);
+  RaisePressed(onValueChanged, text_);
 }
 
 void InputField::SetTextWithoutNotify(std::string text) { text_ = Clamp(std::move(text)); }
@@ -95,9 +107,9 @@ bool InputField::Type(std::string_view text, bool submit) {
     if (characterLimit > 0 && text_.size() >= static_cast<std::size_t>(characterLimit)) break;
     if (!Accepts(c, text_.size())) continue;
     text_.push_back(c);
-    onValueChanged.Raise(text_);
+    RaisePressed(onValueChanged, text_);
   }
-  if (submit) onEndEdit.Raise(text_);
+  if (submit) RaisePressed(onEndEdit, text_);
   return true;
 }
 
@@ -116,7 +128,7 @@ void Slider::SetValue(float value) {
   value = Constrain(value);
   if (value == value_) return;
   value_ = value;
-  onValueChanged.Raise(value_);
+  RaisePressed(onValueChanged, value_);
 }
 
 void Slider::SetValueWithoutNotify(float value) { value_ = Constrain(value); }
@@ -140,7 +152,7 @@ void Dropdown::SetValue(int index) {
   index = Constrain(index);
   if (index == value_) return;
   value_ = index;
-  onValueChanged.Raise(value_);
+  RaisePressed(onValueChanged, value_);
 }
 
 void Dropdown::SetValueWithoutNotify(int index) { value_ = Constrain(index); }

@@ -112,3 +112,25 @@ TEST_F(UiTest, DumpShowsWhatAPersonSees) {
 }
 
 }  // namespace
+
+// A button pressed between frames (a person at the terminal, a test) whose handler loads another
+// scene: the load waits for the next frame, as it does for a touch during a frame, instead of
+// freeing the button under its own handler.
+TEST(UiPress, ASceneLoadFromAButtonPressedBetweenFramesWaitsForTheNextFrame) {
+  Device device;
+  DeviceScope scope(device);
+  int handled = 0;
+  device.scenes().RegisterScene("Menu", [&](Scene& s) {
+    Button& button = s.CreateGameObject("Go").AddComponent<Button>();
+    button.onClick.Subscribe(&button, [&] { Scenes().LoadScene("Next"); });
+    button.onClick.Subscribe(&handled, [&] { ++handled; });  // runs after the load was asked for
+  });
+  device.scenes().RegisterScene("Next", [](Scene& s) { s.CreateGameObject("next"); });
+  device.scenes().LoadScene("Menu");
+  ASSERT_TRUE(GameObject::Find("Go")->GetComponent<Button>()->Click());
+  EXPECT_EQ(handled, 1);
+  EXPECT_EQ(device.scenes().GetActiveScene().name(), "Menu");
+  device.Step(0.016f);
+  EXPECT_EQ(device.scenes().GetActiveScene().name(), "Next");
+  EXPECT_NE(GameObject::Find("next"), nullptr);
+}
