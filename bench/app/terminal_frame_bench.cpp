@@ -34,8 +34,11 @@ MatchViewState SixteenInView(bool scoreboard) {
   view.map = &LargestMap();
   for (int i = 0; i < 16; ++i) {
     const float angle = i * 0.39f, distance = 3.0f + i;
-    view.actors.push_back({"Player " + std::to_string(i), {distance * std::sin(angle), 0, distance * std::cos(angle)},
-                           i % 2 ? Team::Recon : Team::Delta, i % 2 == 1, i != 5});
+    view.actors.push_back({"Player " + std::to_string(i),
+                           {distance * std::sin(angle), 0, distance * std::cos(angle)},
+                           i % 2 ? Team::Recon : Team::Delta,
+                           i % 2 == 1,
+                           i != 5});
     view.rows.push_back({"Player " + std::to_string(i), i % 2 ? "Recon" : "Delta", i, 16 - i, 50 * i, false});
   }
   for (int i = 0; i < 12; ++i) view.marks.push_back({ViewMark::Kind::Tracer, {i * 1.5f - 9, 1, 4.0f + i}, Team::None});
@@ -46,8 +49,8 @@ MatchViewState SixteenInView(bool scoreboard) {
   view.ammo = "24/3";
   view.time = "04:12";
   view.scores = "Delta 12 : Recon 9";
-  view.feed = {"Player 1 [Killed [AK-47]] Player 2", "Player 3 [HeadShot! [AWP]] Player 4",
-               "BOT Vera [M4A1] Player 6", "Player 8 [Killed [Frag Grenade]] BOT Zeno"};
+  view.feed = {"Player 1 [Killed [AK-47]] Player 2", "Player 3 [HeadShot! [AWP]] Player 4", "BOT Vera [M4A1] Player 6",
+               "Player 8 [Killed [Frag Grenade]] BOT Zeno"};
   view.scoreboard = scoreboard;
   return view;
 }

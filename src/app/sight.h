@@ -13,9 +13,9 @@ namespace sight {
 inline constexpr float kEyeHeight = 1.6f;
 inline constexpr float kChestHeight = 1.2f;
 inline constexpr std::uint32_t kBlockers =
-    physics::kDefaultRaycastLayers & ~((1u << physics::kPlayerLayer) | (1u << physics::kRemoteLayer) |
-                                       (1u << physics::kBodyPartLayer) | (1u << physics::kAILayer) |
-                                       (1u << physics::kTriggerLayer) | (1u << physics::kProjectileLayer));
+    physics::kDefaultRaycastLayers &
+    ~((1u << physics::kPlayerLayer) | (1u << physics::kRemoteLayer) | (1u << physics::kBodyPartLayer) |
+      (1u << physics::kAILayer) | (1u << physics::kTriggerLayer) | (1u << physics::kProjectileLayer));
 
 // Degrees about the vertical, 0 facing +z, 90 facing +x.
 inline float YawOf(engine::Vector3 direction) {

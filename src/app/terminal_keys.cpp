@@ -18,25 +18,43 @@ struct Binding {
 };
 
 constexpr Binding kBindings[] = {
-    {KeyAction::Forward, "forward", "w"},      {KeyAction::Back, "back", "s"},
-    {KeyAction::StrafeLeft, "left", "a"},      {KeyAction::StrafeRight, "right", "d"},
-    {KeyAction::TurnLeft, "turn-left", "j"},   {KeyAction::TurnRight, "turn-right", "l"},
-    {KeyAction::LookUp, "look-up", "i"},       {KeyAction::LookDown, "look-down", "k"},
-    {KeyAction::Fire, "fire", "f"},            {KeyAction::Aim, "aim", "e"},
-    {KeyAction::Reload, "reload", "r"},        {KeyAction::Jump, "jump", "space"},
-    {KeyAction::Crouch, "crouch", "c"},        {KeyAction::Weapon1, "weapon-1", "1"},
-    {KeyAction::Weapon2, "weapon-2", "2"},     {KeyAction::Weapon3, "weapon-3", "3"},
-    {KeyAction::Weapon4, "weapon-4", "4"},     {KeyAction::Grenade, "grenade", "g"},
-    {KeyAction::Kit, "kit", "t"},              {KeyAction::Vehicle, "vehicle", "v"},
-    {KeyAction::VoteYes, "vote-yes", "f1"},    {KeyAction::VoteNo, "vote-no", "f2"},
-    {KeyAction::Scoreboard, "scoreboard", "tab"}, {KeyAction::Help, "help", "?"},
+    {KeyAction::Forward, "forward", "w"},
+    {KeyAction::Back, "back", "s"},
+    {KeyAction::StrafeLeft, "left", "a"},
+    {KeyAction::StrafeRight, "right", "d"},
+    {KeyAction::TurnLeft, "turn-left", "j"},
+    {KeyAction::TurnRight, "turn-right", "l"},
+    {KeyAction::LookUp, "look-up", "i"},
+    {KeyAction::LookDown, "look-down", "k"},
+    {KeyAction::Fire, "fire", "f"},
+    {KeyAction::Aim, "aim", "e"},
+    {KeyAction::Reload, "reload", "r"},
+    {KeyAction::Jump, "jump", "space"},
+    {KeyAction::Crouch, "crouch", "c"},
+    {KeyAction::Weapon1, "weapon-1", "1"},
+    {KeyAction::Weapon2, "weapon-2", "2"},
+    {KeyAction::Weapon3, "weapon-3", "3"},
+    {KeyAction::Weapon4, "weapon-4", "4"},
+    {KeyAction::Grenade, "grenade", "g"},
+    {KeyAction::Kit, "kit", "t"},
+    {KeyAction::Vehicle, "vehicle", "v"},
+    {KeyAction::VoteYes, "vote-yes", "f1"},
+    {KeyAction::VoteNo, "vote-no", "f2"},
+    {KeyAction::Scoreboard, "scoreboard", "tab"},
+    {KeyAction::Help, "help", "?"},
     {KeyAction::Leave, "leave", "q"},
 };
 
 bool Holds(KeyAction action) {
   switch (action) {
-    case KeyAction::Forward: case KeyAction::Back: case KeyAction::StrafeLeft: case KeyAction::StrafeRight:
-    case KeyAction::TurnLeft: case KeyAction::TurnRight: case KeyAction::LookUp: case KeyAction::LookDown:
+    case KeyAction::Forward:
+    case KeyAction::Back:
+    case KeyAction::StrafeLeft:
+    case KeyAction::StrafeRight:
+    case KeyAction::TurnLeft:
+    case KeyAction::TurnRight:
+    case KeyAction::LookUp:
+    case KeyAction::LookDown:
     case KeyAction::Fire:
       return true;
     default:
@@ -47,8 +65,8 @@ bool Holds(KeyAction action) {
 // A key name that a terminal can send: one printable character, or a named key.
 bool ValidKey(const std::string& key) {
   if (key.size() == 1) return key[0] > ' ' && key[0] < 127 && key[0] != ',' && key[0] != '=';
-  for (const char* named : {"space", "tab", "enter", "backspace", "up", "down", "left", "right", "f1", "f2", "f3",
-                            "f4", "f5", "f6", "f7", "f8", "f9", "f10", "f11", "f12"})
+  for (const char* named : {"space", "tab", "enter", "backspace", "up", "down", "left", "right", "f1",  "f2",
+                            "f3",    "f4",  "f5",    "f6",        "f7", "f8",   "f9",   "f10",   "f11", "f12"})
     if (key == named) return true;
   return false;
 }
@@ -84,13 +102,15 @@ vx::Result<KeyMap> KeyMap::Parse(const std::string& text) {
       for (const Binding& b : kBindings) names += (names.empty() ? "" : ", ") + std::string(b.name);
       return vx::Fail("no action named \"" + name + "\" (actions: " + names + ")");
     }
-    if (!ValidKey(key)) return vx::Fail("\"" + key + "\" is not a key (a character, space, tab, enter, an arrow or f1 to f12)");
+    if (!ValidKey(key))
+      return vx::Fail("\"" + key + "\" is not a key (a character, space, tab, enter, an arrow or f1 to f12)");
     map.keys_[binding->action] = key;
   }
   std::map<std::string, KeyAction> used;
   for (const auto& [action, key] : map.keys_) {
     auto [at, fresh] = used.emplace(key, action);
-    if (!fresh) return vx::Fail("the key \"" + key + "\" is given to both " + ToString(at->second) + " and " + ToString(action));
+    if (!fresh)
+      return vx::Fail("the key \"" + key + "\" is given to both " + ToString(at->second) + " and " + ToString(action));
   }
   return map;
 }
@@ -122,15 +142,27 @@ std::string KeyMap::Describe() const {
 
 std::string KeyName(int code) {
   switch (code) {
-    case ' ': return "space";
-    case '\t': return "tab";
-    case '\n': case '\r': case KEY_ENTER: return "enter";
-    case KEY_BACKSPACE: case 127: return "backspace";
-    case KEY_UP: return "up";
-    case KEY_DOWN: return "down";
-    case KEY_LEFT: return "left";
-    case KEY_RIGHT: return "right";
-    default: break;
+    case ' ':
+      return "space";
+    case '\t':
+      return "tab";
+    case '\n':
+    case '\r':
+    case KEY_ENTER:
+      return "enter";
+    case KEY_BACKSPACE:
+    case 127:
+      return "backspace";
+    case KEY_UP:
+      return "up";
+    case KEY_DOWN:
+      return "down";
+    case KEY_LEFT:
+      return "left";
+    case KEY_RIGHT:
+      return "right";
+    default:
+      break;
   }
   if (code >= KEY_F(1) && code <= KEY_F(12)) return "f" + std::to_string(code - KEY_F(0));
   if (code > ' ' && code < 127) return std::string(1, static_cast<char>(code));
@@ -150,18 +182,41 @@ std::optional<KeyAction> KeyFeeder::Press(KeyAction action, double now) {
       aiming_ = !aiming_;
       Input::SetButton("Aim", aiming_);
       break;
-    case KeyAction::Reload: Input::TapButton("Reload"); break;
-    case KeyAction::Jump: Input::TapButton("Jump"); break;
-    case KeyAction::Crouch: Input::TapButton("Crouch"); break;
-    case KeyAction::Weapon1: Input::TapKey("1"); break;
-    case KeyAction::Weapon2: Input::TapKey("2"); break;
-    case KeyAction::Weapon3: Input::TapKey("3"); break;
-    case KeyAction::Weapon4: Input::TapKey("4"); break;
-    case KeyAction::Grenade: Input::TapKey("G"); break;
-    case KeyAction::Kit: Input::TapButton("Kit"); break;
-    case KeyAction::VoteYes: Input::TapKey("F1"); break;
-    case KeyAction::VoteNo: Input::TapKey("F2"); break;
-    default: return action;  // the caller's
+    case KeyAction::Reload:
+      Input::TapButton("Reload");
+      break;
+    case KeyAction::Jump:
+      Input::TapButton("Jump");
+      break;
+    case KeyAction::Crouch:
+      Input::TapButton("Crouch");
+      break;
+    case KeyAction::Weapon1:
+      Input::TapKey("1");
+      break;
+    case KeyAction::Weapon2:
+      Input::TapKey("2");
+      break;
+    case KeyAction::Weapon3:
+      Input::TapKey("3");
+      break;
+    case KeyAction::Weapon4:
+      Input::TapKey("4");
+      break;
+    case KeyAction::Grenade:
+      Input::TapKey("G");
+      break;
+    case KeyAction::Kit:
+      Input::TapButton("Kit");
+      break;
+    case KeyAction::VoteYes:
+      Input::TapKey("F1");
+      break;
+    case KeyAction::VoteNo:
+      Input::TapKey("F2");
+      break;
+    default:
+      return action;  // the caller's
   }
   return std::nullopt;
 }

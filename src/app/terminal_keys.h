@@ -16,9 +16,32 @@
 #include "platform/result.h"
 
 enum class KeyAction {
-  Forward, Back, StrafeLeft, StrafeRight, TurnLeft, TurnRight, LookUp, LookDown,
-  Fire, Aim, Reload, Jump, Crouch, Weapon1, Weapon2, Weapon3, Weapon4, Grenade, Kit, Vehicle,
-  VoteYes, VoteNo, Scoreboard, Help, Leave, Count
+  Forward,
+  Back,
+  StrafeLeft,
+  StrafeRight,
+  TurnLeft,
+  TurnRight,
+  LookUp,
+  LookDown,
+  Fire,
+  Aim,
+  Reload,
+  Jump,
+  Crouch,
+  Weapon1,
+  Weapon2,
+  Weapon3,
+  Weapon4,
+  Grenade,
+  Kit,
+  Vehicle,
+  VoteYes,
+  VoteNo,
+  Scoreboard,
+  Help,
+  Leave,
+  Count
 };
 
 const char* ToString(KeyAction action);

@@ -106,11 +106,20 @@ void TerminalMatchPlayer::HandleKey(int code, double now) {
   const auto leftOver = feeder_.Press(*action, now);
   if (!leftOver) return;
   switch (*leftOver) {
-    case KeyAction::Scoreboard: scoreboard_ = !scoreboard_; break;
-    case KeyAction::Help: help_ = !help_; break;
-    case KeyAction::Leave: left_ = true; break;
-    case KeyAction::Vehicle: UseVehicle(); break;
-    default: break;
+    case KeyAction::Scoreboard:
+      scoreboard_ = !scoreboard_;
+      break;
+    case KeyAction::Help:
+      help_ = !help_;
+      break;
+    case KeyAction::Leave:
+      left_ = true;
+      break;
+    case KeyAction::Vehicle:
+      UseVehicle();
+      break;
+    default:
+      break;
   }
 }
 

@@ -187,7 +187,8 @@ void DrawGeometry(const MatchViewState& view, const Projection& at, TerminalGrid
     // any angle come out as unbroken lines.
     const float turn = box.pose.rotation.y * 0.01745329f, s = std::sin(turn), c = std::cos(turn);
     const float step = std::min(at.perColumn, at.perRow) * 0.5f;
-    const int stepsX = std::max(1, static_cast<int>(box.size.x / step)), stepsZ = std::max(1, static_cast<int>(box.size.z / step));
+    const int stepsX = std::max(1, static_cast<int>(box.size.x / step)),
+              stepsZ = std::max(1, static_cast<int>(box.size.z / step));
     for (int i = 0; i <= stepsX; ++i)
       for (int j = 0; j <= stepsZ; ++j) {
         const float lx = -box.size.x / 2 + box.size.x * i / stepsX, lz = -box.size.z / 2 + box.size.z * j / stepsZ;
@@ -222,9 +223,12 @@ void DrawScoreboard(const MatchViewState& view, TerminalGrid& grid, int rows) {
   grid.Text(left, top + 1, line, CellColour::Hud);
   for (int i = 0; i < shown; ++i) {
     const ScoreRow& r = view.rows[i];
-    std::snprintf(line, sizeof line, " %-22.22s %-6s %5d %6d %6d", r.name.c_str(), r.team.c_str(), r.kills,
-                  r.deaths, r.score);
-    grid.Text(left, top + 2 + i, line, r.team == "Delta" ? CellColour::Delta : r.team == "Recon" ? CellColour::Recon : CellColour::Hud);
+    std::snprintf(line, sizeof line, " %-22.22s %-6s %5d %6d %6d", r.name.c_str(), r.team.c_str(), r.kills, r.deaths,
+                  r.score);
+    grid.Text(left, top + 2 + i, line,
+              r.team == "Delta"   ? CellColour::Delta
+              : r.team == "Recon" ? CellColour::Recon
+                                  : CellColour::Hud);
   }
 }
 
@@ -234,16 +238,23 @@ void DrawMatchView(const MatchViewState& view, TerminalGrid& grid) {
   grid.Clear();
   const int rows = std::max(1, grid.height() - 1);  // the last row is the HUD
   const float turn = view.yaw * 0.01745329f;
-  const Projection at{grid.width() / 2.0f, rows / 2.0f, std::sin(turn), std::cos(turn),
+  const Projection at{grid.width() / 2.0f,  rows / 2.0f,       std::sin(turn), std::cos(turn),
                       view.metresPerColumn, view.metresPerRow, view.self};
   if (view.playing) {
     DrawGeometry(view, at, grid, rows);
     for (const ViewMark& mark : view.marks) {
       switch (mark.kind) {
-        case ViewMark::Kind::Kit: Draw(at, grid, rows, mark.position, '+', CellColour::Kit); break;
-        case ViewMark::Kind::Flag: Draw(at, grid, rows, mark.position, 'F', TeamColour(mark.team)); break;
-        case ViewMark::Kind::Vehicle: Draw(at, grid, rows, mark.position, 'V', CellColour::Vehicle); break;
-        default: break;
+        case ViewMark::Kind::Kit:
+          Draw(at, grid, rows, mark.position, '+', CellColour::Kit);
+          break;
+        case ViewMark::Kind::Flag:
+          Draw(at, grid, rows, mark.position, 'F', TeamColour(mark.team));
+          break;
+        case ViewMark::Kind::Vehicle:
+          Draw(at, grid, rows, mark.position, 'V', CellColour::Vehicle);
+          break;
+        default:
+          break;
       }
     }
     for (const ViewMark& mark : view.marks) {

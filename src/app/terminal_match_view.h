@@ -45,7 +45,7 @@ struct MatchViewState {
   std::vector<ViewMark> marks;
   const map::MapData* map = nullptr;
   std::string health, weapon, ammo, time, scores;
-  std::string vehicle;  // speed and health while driving, or the hint to get in
+  std::string vehicle;            // speed and health while driving, or the hint to get in
   std::vector<std::string> feed;  // the newest last
   bool scoreboard = false;
   std::vector<ScoreRow> rows;

@@ -3,7 +3,6 @@
 // key killing a bot in front of the player, and the whole client under a real terminal (tmux):
 // the map view, a key that moves, the scoreboard key and leaving cleanly.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,10 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 
+#include "app/room_server_process.h"
 #include "app/terminal_keys.h"
 #include "app/terminal_match_view.h"
 #include "bots/ai_mananger.h"
@@ -25,7 +25,6 @@
 #include "platform/engine/input.h"
 #include "platform/engine/prefs.h"
 #include "platform/nav/nav_mesh_agent.h"
-#include "app/room_server_process.h"
 #include "scenario/match_fixture.h"
 #include "support/child_process.h"
 
@@ -214,7 +213,8 @@ TEST_F(TerminalPlay, TheViewShowsABotInFrontAndTheFireKeyKillsIt) {
       const auto pitchOf = [](Vector3 v) {
         return engine::Mathf::Atan2(v.y, engine::Mathf::Sqrt(v.x * v.x + v.z * v.z)) * engine::Mathf::Rad2Deg;
       };
-      engine::Input::AddLookDelta({engine::Mathf::DeltaAngle(yawOf(eye.forward()), yawOf(to)), pitchOf(to) - pitchOf(eye.forward())});
+      engine::Input::AddLookDelta(
+          {engine::Mathf::DeltaAngle(yawOf(eye.forward()), yawOf(to)), pitchOf(to) - pitchOf(eye.forward())});
     });
     Step();
   }
@@ -350,9 +350,9 @@ TEST_F(TerminalClient, APersonPlaysWithTwoAutopilotClientsOnARealRoomServer) {
   const std::string binary = std::string(VXFPS_BINARY_DIR) + "/bin/vxfps";
   std::vector<testsupport::Child> autopilots;
   for (int i = 0; i < 2; ++i) {
-    autopilots.push_back(testsupport::StartChild({binary, "client", "--server", server.address(), "--room", "Mixed",
-                                                  "--time", "60", "--seed", std::to_string(10 + i), "--log-level",
-                                                  "off"}));
+    autopilots.push_back(
+        testsupport::StartChild({binary, "client", "--server", server.address(), "--room", "Mixed", "--time", "60",
+                                 "--seed", std::to_string(10 + i), "--log-level", "off"}));
     ASSERT_GE(autopilots.back().pid, 0);
   }
   const std::string status = (home_ / "status").string();
@@ -375,7 +375,8 @@ TEST_F(TerminalClient, APersonPlaysWithTwoAutopilotClientsOnARealRoomServer) {
   const std::string scores = WaitFor("NAME +TEAM +KILLS +DEATHS +SCORE");
   std::smatch found;
   int guests = 0;
-  for (std::string rest = scores; std::regex_search(rest, found, std::regex(R"(Guest \d+)")); rest = found.suffix()) ++guests;
+  for (std::string rest = scores; std::regex_search(rest, found, std::regex(R"(Guest \d+)")); rest = found.suffix())
+    ++guests;
   EXPECT_GE(guests, 3) << "the person and both autopilots in one room:\n" << scores;
   Keys("Tab");
   Keys("q");
