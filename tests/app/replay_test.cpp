@@ -62,6 +62,18 @@ size_t KillLines(const std::vector<std::string>& lines) {
   return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find(" [") != std::string::npos; }));
 }
 
+// Over UDP, kill-feed lines sent by different devices at nearly the same moment reach the local
+// player and the server in either order: each run of kill lines is compared as a set.
+std::vector<std::string> KillRunsSorted(std::vector<std::string> lines) {
+  const auto isKill = [](const std::string& l) { return l.find(" [") != std::string::npos && !l.starts_with("  "); };
+  for (auto from = lines.begin(); from != lines.end();) {
+    auto to = std::find_if_not(from, lines.end(), isKill);
+    std::sort(from, to);
+    from = to == lines.end() ? to : to + 1;
+  }
+  return lines;
+}
+
 std::filesystem::path TempPath(const std::string& name) {
   return std::filesystem::path(testing::TempDir()) / ("vxfps-replay-" + std::to_string(getpid()) + "-" + name);
 }
@@ -95,7 +107,8 @@ TEST(Replay, RecordingsOfARoomServerReplayToTheLinesTheMatchesPrinted) {
     EXPECT_EQ(replay.errors, "");
     const std::vector<std::string> expected = SharedLines(runs[i].out);
     EXPECT_GT(KillLines(expected), 2u) << runs[i].out;
-    EXPECT_EQ(SharedLines(replay.out), expected) << "seed " << seeds[i] << "\nmatch:\n" << runs[i].out << "\nreplay:\n" << replay.out;
+    EXPECT_EQ(KillRunsSorted(SharedLines(replay.out)), KillRunsSorted(expected))
+        << "seed " << seeds[i] << "\nmatch:\n" << runs[i].out << "\nreplay:\n" << replay.out;
   }
 }
 
