@@ -2,31 +2,13 @@
 
 #include "platform/engine/scene.h"
 #include "platform/engine/ui.h"
+#include "platform/engine/ui_build.h"
 
 namespace {
 
-engine::GameObject& Child(engine::GameObject& parent, const std::string& name, bool active = true) {
-  engine::GameObject& child = engine::GameObject::Create(name);
-  child.transform().SetParent(&parent.transform(), false);
-  child.SetActive(active);
-  return child;
-}
-
-engine::Text* Label(engine::GameObject& parent, const std::string& name, const std::string& text = "") {
-  engine::Text& label = Child(parent, name).AddComponent<engine::Text>();
-  label.text = text;
-  return &label;
-}
-
-template <class F>
-engine::Button* Action(engine::GameObject& parent, const std::string& name, const std::string& caption,
-                       const void* owner, F press) {
-  engine::GameObject& object = Child(parent, name);
-  object.AddComponent<engine::Text>().text = caption;
-  engine::Button& button = object.AddComponent<engine::Button>();
-  button.onClick.Subscribe(owner, std::move(press));
-  return &button;
-}
+using engine::build::Action;
+using engine::build::Child;
+using engine::build::Label;
 
 engine::GameObject& Canvas(const std::string& name) {
   engine::GameObject& root = engine::GameObject::Create(name);
@@ -47,7 +29,7 @@ vx_RankingScreen BuildRankingScreen() {
   vx_RankingPro& ranking = root.AddComponent<vx_RankingPro>();
   ranking.RankingPanel = &Child(root, "Rows").transform();
   screen.ranking = &ranking;
-  screen.refresh = Action(root, "RefreshButton", "Refresh", &ranking, [&ranking] { ranking.Refresh(); });
+  screen.refresh = &Action(root, "RefreshButton", "Refresh", &ranking, [&ranking] { ranking.Refresh(); });
   return screen;
 }
 
@@ -79,7 +61,7 @@ vx_AdminScreen BuildAdminScreen() {
   engine::GameObject& statusRow = Child(banWindow, "StatusButtons");
   for (int status = 0; status < 4; ++status) {
     const std::string name = vx_BanManagerPro::StatusName(static_cast<LoginUserInfo::Status>(status));
-    bans.StatusButtons[status] = Action(statusRow, name + "Button", name, &bans, [&bans, status] { bans.ChangeStatus(status); });
+    bans.StatusButtons[status] = &Action(statusRow, name + "Button", name, &bans, [&bans, status] { bans.ChangeStatus(status); });
     bans.StatusButtons[status]->gameObject().SetActive(false);
   }
   bans.LoadingUI = &Child(banWindow, "Loading", false);
@@ -127,7 +109,7 @@ vx_FriendsPanel BuildFriendsPanel(engine::GameObject* parent) {
   ui.PanelList = &Child(window, "List").transform();
   panel.nameInput = &Child(window, "FriendName").AddComponent<engine::InputField>();
   engine::InputField& input = *panel.nameInput;
-  panel.addButton = Action(window, "AddButton", "Add", &list, [&list, &input] { list.AddFriend(input); });
+  panel.addButton = &Action(window, "AddButton", "Add", &list, [&list, &input] { list.AddFriend(input); });
   panel.ui = &ui;
   return panel;
 }

@@ -10,17 +10,14 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/time.h"
 #include "platform/net/network_view.h"
+#include "platform/engine/ui_build.h"
 
 using engine::Debug;
 using engine::PlayerPrefs;
 
 namespace {
 
-engine::GameObject& Child(engine::GameObject& parent, const std::string& name) {
-  engine::GameObject& child = engine::GameObject::Create(name);
-  child.transform().SetParent(&parent.transform(), false);
-  return child;
-}
+using engine::build::Child;
 
 bool Contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();

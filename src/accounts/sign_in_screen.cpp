@@ -1,35 +1,12 @@
 #include "accounts/sign_in_screen.h"
 
 #include "platform/engine/scene.h"
+#include "platform/engine/ui_build.h"
 
-namespace {
-
-engine::GameObject& Child(engine::GameObject& parent, const std::string& name, bool active = true) {
-  engine::GameObject& child = engine::GameObject::Create(name);
-  child.transform().SetParent(&parent.transform(), false);
-  child.SetActive(active);
-  return child;
-}
-
-engine::InputField* Input(engine::GameObject& parent, const std::string& name, bool password = false) {
-  auto& input = Child(parent, name).AddComponent<engine::InputField>();
-  if (password) input.contentType = engine::InputField::ContentType::Password;
-  return &input;
-}
-
-engine::Text* Label(engine::GameObject& parent, const std::string& name) {
-  return &Child(parent, name).AddComponent<engine::Text>();
-}
-
-// A button with its caption, calling `press` when clicked.
-template <class F>
-void Action(engine::GameObject& parent, const std::string& name, const std::string& caption, const void* owner, F press) {
-  engine::GameObject& object = Child(parent, name);
-  object.AddComponent<engine::Text>().text = caption;
-  object.AddComponent<engine::Button>().onClick.Subscribe(owner, std::move(press));
-}
-
-}  // namespace
+using engine::build::Action;
+using engine::build::Child;
+using engine::build::Input;
+using engine::build::Label;
 
 vx_SignInScreen BuildSignInScreen() {
   engine::BuildScope build(engine::ActiveScene());

@@ -59,7 +59,6 @@ GameMode RoomMode() {
 
 constexpr std::uint32_t kSightBlockers = sight::kBlockers;
 
-
 bool Chance(float perSecond, float dt) { return Random::value() < perSecond * dt; }
 
 // Whether `body` (a player's copy or a bot) plays against `ownTeam`; everyone does without teams.

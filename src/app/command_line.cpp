@@ -47,7 +47,6 @@ bool OutputWritten() {
   return std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-
 std::optional<std::uint64_t> ParseSeed(const std::string& text) {
   std::uint64_t seed = 0;
   const char* first = text.data();

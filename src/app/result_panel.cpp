@@ -8,17 +8,14 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/ui.h"
+#include "platform/engine/ui_build.h"
 
 namespace {
 
+using engine::build::Child;
+
 constexpr std::array<const char*, 10> kTextNames = {"Player", "Kills", "Deaths", "Score", "KDR",
                                                     "TimePlayed", "WinScore", "Headshots", "TotalScore", "Coins"};
-
-engine::GameObject& Child(engine::GameObject& parent, const std::string& name) {
-  engine::GameObject& child = engine::GameObject::Create(name);
-  child.transform().SetParent(&parent.transform(), false);
-  return child;
-}
 
 }  // namespace
 

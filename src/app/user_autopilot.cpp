@@ -84,7 +84,6 @@ void UserAutopilot::Fail(const std::string& why) {
 
 std::string UserAutopilot::RoomName() const { return choices_.roomName + " " + std::to_string(matchesPlayed_ + 1); }
 
-
 void UserAutopilot::Update(float dt) {
   if (done_ || !failure_.empty()) return;
   const std::string& scene = engine::ActiveScene().name();
@@ -338,7 +337,6 @@ void UserAutopilot::ClassScreen() {
   }
   screen->ReturnToScene();
 }
-
 
 bool UserAutopilot::Fits(const vx_RoomInfo& entry) const {
   if (!entry.JoinButton || !Shows(entry.JoinButton)) return false;

@@ -2,30 +2,13 @@
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/ui_build.h"
 
 namespace {
 
-engine::GameObject& Child(engine::Transform& parent, const std::string& name) {
-  engine::GameObject& child = engine::GameObject::Create(name);
-  child.transform().SetParent(&parent, false);
-  return child;
-}
-
-engine::Text* Label(engine::Transform& parent, const std::string& name, const std::string& text = "") {
-  engine::Text& label = Child(parent, name).AddComponent<engine::Text>();
-  label.text = text;
-  return &label;
-}
-
-template <class F>
-engine::Button& Action(engine::Transform& parent, const std::string& name, const std::string& caption, const void* owner,
-                       F press) {
-  engine::GameObject& object = Child(parent, name);
-  object.AddComponent<engine::Text>().text = caption;
-  engine::Button& button = object.AddComponent<engine::Button>();
-  button.onClick.Subscribe(owner, std::move(press));
-  return button;
-}
+using engine::build::Action;
+using engine::build::Child;
+using engine::build::Label;
 
 void Clear(engine::Transform& list) {
   const std::vector<engine::Transform*> children = list.children();

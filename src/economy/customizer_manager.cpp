@@ -17,16 +17,9 @@
 #include "platform/engine/ui.h"
 #include "services/ads_manager.h"
 #include "services/utility_helper.h"
+#include "platform/engine/ui_build.h"
 
-namespace {
-
-engine::GameObject& Child(engine::Transform& parent, const std::string& name) {
-  engine::GameObject& child = engine::GameObject::Create(name);
-  child.transform().SetParent(&parent, false);
-  return child;
-}
-
-}  // namespace
+using engine::build::Child;
 
 void vx_CustomizerManager::Start() {
   if (engine::PlayerPrefs::HasKey(vx_CustomizerData::CustomizerWeaponKey)) {

@@ -5,30 +5,13 @@
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/ui_build.h"
 
 namespace {
 
-engine::GameObject& Child(engine::GameObject& parent, const std::string& name, bool active = true) {
-  engine::GameObject& child = engine::GameObject::Create(name);
-  child.transform().SetParent(&parent.transform(), false);
-  child.SetActive(active);
-  return child;
-}
-
-engine::Text* Label(engine::GameObject& parent, const std::string& name, const std::string& text = "") {
-  engine::Text& label = Child(parent, name).AddComponent<engine::Text>();
-  label.text = text;
-  return &label;
-}
-
-template <class F>
-engine::GameObject& Action(engine::GameObject& parent, const std::string& name, const std::string& caption,
-                           const void* owner, F press) {
-  engine::GameObject& object = Child(parent, name);
-  object.AddComponent<engine::Text>().text = caption;
-  object.AddComponent<engine::Button>().onClick.Subscribe(owner, std::move(press));
-  return object;
-}
+using engine::build::Action;
+using engine::build::Child;
+using engine::build::Label;
 
 engine::GameObject& Window(engine::GameObject& parent, const std::string& name) {
   engine::GameObject& window = Child(parent, name, false);
@@ -116,7 +99,7 @@ vx_ShopScreen& BuildShopScreen(engine::GameObject& parent, engine::GameObject& m
   screen.PreviewNameText = Label(preview, "Name");
   screen.PreviewPriceText = Label(preview, "Price");
   for (size_t i = 0; i < screen.PreviewBars.size(); ++i) screen.PreviewBars[i] = Label(preview, "Bar" + std::to_string(i));
-  screen.BuyPreviewButton = &Action(preview, "BuyButton", "Buy", &shop, [&shop] { shop.ShowCurrentPreview(); });
+  screen.BuyPreviewButton = &Action(preview, "BuyButton", "Buy", &shop, [&shop] { shop.ShowCurrentPreview(); }).gameObject();
 
   engine::GameObject& buy = Window(root, "BuyWindow");
   screen.BuyWindow = &buy;

@@ -10,43 +10,15 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/ui.h"
+#include "platform/engine/ui_build.h"
 
 namespace {
 
-engine::GameObject& Child(engine::GameObject& parent, const std::string& name, bool active = true) {
-  engine::GameObject& child = engine::GameObject::Create(name);
-  child.transform().SetParent(&parent.transform(), false);
-  child.SetActive(active);
-  return child;
-}
-
-engine::Text* Label(engine::GameObject& parent, const std::string& name, const std::string& text = "") {
-  engine::Text& label = Child(parent, name).AddComponent<engine::Text>();
-  label.text = text;
-  return &label;
-}
-
-engine::InputField* Input(engine::GameObject& parent, const std::string& name, bool password = false) {
-  auto& input = Child(parent, name).AddComponent<engine::InputField>();
-  if (password) input.contentType = engine::InputField::ContentType::Password;
-  return &input;
-}
-
-// A button with its caption, calling `press` when clicked.
-template <class F>
-engine::GameObject& Action(engine::GameObject& parent, const std::string& name, const std::string& caption,
-                           const void* owner, F press) {
-  engine::GameObject& object = Child(parent, name);
-  object.AddComponent<engine::Text>().text = caption;
-  object.AddComponent<engine::Button>().onClick.Subscribe(owner, std::move(press));
-  return object;
-}
-
-engine::Toggle* Switch(engine::GameObject& parent, const std::string& name, bool on = false) {
-  auto& toggle = Child(parent, name).AddComponent<engine::Toggle>();
-  toggle.SetIsOnWithoutNotify(on);
-  return &toggle;
-}
+using engine::build::Action;
+using engine::build::Child;
+using engine::build::Input;
+using engine::build::Label;
+using engine::build::Switch;
 
 engine::Slider* Slide(engine::GameObject& parent, const std::string& name, float min, float max) {
   auto& slider = Child(parent, name).AddComponent<engine::Slider>();
@@ -142,7 +114,7 @@ vx_RoomInfo* BuildRoomEntry(engine::GameObject& panel, vx_Lobby& lobby) {
   entry.PrivateUI->AddComponent<engine::Text>().text = "PRIVATE";
   entry.FullText = &Child(object, "Full", false);
   entry.FullText->AddComponent<engine::Text>().text = "FULL";
-  entry.JoinButton = &Action(object, "JoinButton", "Join", &entry, [&entry] { entry.JoinRoom(); });
+  entry.JoinButton = &Action(object, "JoinButton", "Join", &entry, [&entry] { entry.JoinRoom(); }).gameObject();
   return &entry;
 }
 

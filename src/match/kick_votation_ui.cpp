@@ -6,16 +6,13 @@
 #include "platform/engine/transform.h"
 #include "platform/engine/ui.h"
 #include "platform/net/network_view.h"
+#include "platform/engine/ui_build.h"
 
 namespace {
+
+using engine::build::Child;
 const engine::CachedFind<vx_KickVotationUI> cachedInstance{true};
 constexpr const char* kHideInvoke = "Hide";
-
-engine::GameObject& Child(engine::GameObject& parent, const std::string& name) {
-  engine::GameObject& child = engine::GameObject::Create(name);
-  child.transform().SetParent(&parent.transform(), false);
-  return child;
-}
 
 engine::GameObject& AddPanel(engine::GameObject& parent, const std::string& name) {
   engine::GameObject& object = Child(parent, name);

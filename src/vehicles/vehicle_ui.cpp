@@ -15,15 +15,12 @@
 #include "vehicles/passenger.h"
 #include "vehicles/vehicle_manager.h"
 #include "vehicles/vehicle_status_check.h"
+#include "platform/engine/ui_build.h"
 
 namespace {
-const engine::CachedFind<vx_VehicleUI> cachedInstance{true};
 
-engine::GameObject& Child(engine::GameObject& parent, const std::string& name) {
-  engine::GameObject& child = engine::GameObject::Create(name);
-  child.transform().SetParent(&parent.transform(), false);
-  return child;
-}
+using engine::build::Child;
+const engine::CachedFind<vx_VehicleUI> cachedInstance{true};
 
 void Show(engine::GameObject* object, bool visible) {
   if (object && object->activeSelf() != visible) object->SetActive(visible);

@@ -20,8 +20,12 @@
 #include "services/social_instance.h"
 #include "services/utility_helper.h"
 #include "services/utils.h"
+#include "platform/engine/ui_build.h"
 
 namespace {
+
+using engine::build::Child;
+using engine::build::LabelledButton;
 
 // The match's leave flows reach the advertisement manager through this.
 class vx_AdsManagerLink : public engine::Behaviour, public vx_AdvertisementLink {
@@ -34,19 +38,6 @@ class vx_AdsManagerLink : public engine::Behaviour, public vx_AdvertisementLink 
 Market BuildMarket() {
   const vx_GameData* data = vx_GameData::Instance();
   return data ? data->market : Market::GooglePlay;
-}
-
-engine::GameObject& Child(engine::GameObject& parent, const std::string& name, bool active = true) {
-  engine::GameObject& child = engine::GameObject::Create(name);
-  child.transform().SetParent(&parent.transform(), false);
-  child.SetActive(active);
-  return child;
-}
-
-engine::Button& LabelledButton(engine::GameObject& parent, const std::string& name, const std::string& label) {
-  engine::GameObject& object = Child(parent, name);
-  object.AddComponent<engine::Text>().text = label;
-  return object.AddComponent<engine::Button>();
 }
 
 // The advertisement manager and game-services bridge, made once per device: a later one

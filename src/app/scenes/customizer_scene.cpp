@@ -14,8 +14,12 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/transform.h"
 #include "platform/engine/ui.h"
+#include "platform/engine/ui_build.h"
 
 namespace {
+
+using engine::build::Child;
+using engine::build::LabelledButton;
 
 constexpr std::array<const char*, 5> kSlotButtonNames = {"SuppressorSlot", "SightSlot", "ForegripSlot", "MagazineSlot",
                                                          "CamoSlot"};
@@ -27,19 +31,6 @@ constexpr std::array<engine::Vector3, kAttachmentSlots> kRootPositions = {
 constexpr std::array<engine::Vector3, kAttachmentSlots> kSeparatedOffsets = {
     engine::Vector3{0, 0, 0.35f}, engine::Vector3{0, 0.25f, 0}, engine::Vector3{0, -0.25f, 0.1f},
     engine::Vector3{0, -0.3f, -0.1f}};
-
-engine::GameObject& Child(engine::Transform& parent, const std::string& name, bool active = true) {
-  engine::GameObject& child = engine::GameObject::Create(name);
-  child.transform().SetParent(&parent, false);
-  child.SetActive(active);
-  return child;
-}
-
-engine::Button& LabelledButton(engine::Transform& parent, const std::string& name, const std::string& label) {
-  engine::GameObject& object = Child(parent, name);
-  object.AddComponent<engine::Text>().text = label;
-  return object.AddComponent<engine::Button>();
-}
 
 vx_Customizer& BuildModel(engine::Transform& manager, const CustomizerInfo& info, vx_CustomizerManager& screen) {
   engine::GameObject& object = Child(manager, info.WeaponName, false);
