@@ -176,11 +176,9 @@ vx::Result<void> TimesToKill(const std::filesystem::path& path, const SimFigures
   return canvas.Save(path);
 }
 
-// Death density over the map's plan, drawn on its boxes seen from above.
+// Death density over the map's plan, drawn on its boxes seen from above (with a device current).
 vx::Result<void> HeatMap(const std::filesystem::path& path, const std::string& mapName,
                          const std::vector<const SimKill*>& deaths) {
-  engine::Device device;
-  engine::DeviceScope scope(device);
   std::string scene = mapName;
   if (const vx_GameData* data = vx_GameData::Instance())
     if (const SceneInfo* info = FindCatalogueScene(*data, mapName)) scene = info->RealSceneName;
@@ -262,6 +260,9 @@ vx::Result<void> DrawSimPlots(const std::string& dir, const SimFigures& figures,
   for (const SimMatch& match : matches)
     for (const SimKill& kill : match.kills)
       if (kill.x && kill.z) deaths[match.map].push_back(&kill);
+  // The catalogue and the maps are read on one device for every heat map.
+  engine::Device device;
+  engine::DeviceScope scope(device);
   for (const auto& [map, list] : deaths)
     if (auto done = HeatMap(folder / ("deaths_" + FileName(map) + ".png"), map, list); !done) return done;
   return {};
