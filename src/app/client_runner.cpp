@@ -269,10 +269,16 @@ class ClientRun {
     });
   }
 
+  bool AnyRetryingRoom() const {
+    return std::any_of(clients_.begin(), clients_.end(), [](const auto& c) { return c->autopilot && c->autopilot->retryingRoom(); });
+  }
+
   void StepAll() {
     // A room server's round clock is its wall clock: in a room the simulation keeps to it; the
-    // screens before and after run as fast as they can.
-    if (serverRealtime_ && !alwaysRealtime_) clock_.SetRealtime(AnyInRoom());
+    // screens before and after run as fast as they can. A try again at the room list after a
+    // failed join or creation also waits in wall time: the list is the service's live data, and
+    // behind a lobby front a room made a moment ago elsewhere reaches the list within a second.
+    if (serverRealtime_ && !alwaysRealtime_) clock_.SetRealtime(AnyInRoom() || AnyRetryingRoom());
     clock_.Tick();
     for (auto& c : clients_) {
       engine::DeviceScope scope(*c->device);

@@ -94,6 +94,8 @@ class UserAutopilot : public net::RoomCallbacks {
 
   // Every match asked for has been played and the lobby reached again.
   bool done() const { return done_; }
+  // Back at the room list after a failed join or creation, reading it again before the next try.
+  bool retryingRoom() const { return roomTries_ > 0 && roomStep_ == RoomStep::None; }
   // The person gave up: `failure` says why.
   const std::string& failure() const { return failure_; }
   int matchesPlayed() const { return matchesPlayed_; }
