@@ -55,7 +55,7 @@ struct Statement {
 // process past the timeout; its rows are deleted at twice that, so that a process configured
 // with a shorter timeout than its peers does not delete their rows while they live.
 constexpr Statement kHeartbeat{"heartbeat", R"(
-  WITH swept AS (DELETE FROM room_servers WHERE id <> $1 AND heartbeat < now() - make_interval(secs => 2 * $7)),
+  WITH swept AS (DELETE FROM room_servers WHERE id <> $1 AND heartbeat < now() - make_interval(secs => 2 * $7::float8)),
        stale AS (DELETE FROM room_claims WHERE expires < now())
   INSERT INTO room_servers (id, address, region, lobby_front, players, rooms, heartbeat)
   VALUES ($1, $2, $3, $4, $5, $6, now())
@@ -78,23 +78,23 @@ constexpr Statement kUpsertPresence{"upsert_presence", R"(
 constexpr Statement kDeletePresence{"delete_presence", "DELETE FROM room_presence WHERE user_id = $1 AND server_id = $2"};
 constexpr Statement kLiveServers{"live_servers", R"(
   SELECT id, address, region, lobby_front, players, rooms FROM room_servers
-  WHERE heartbeat > now() - make_interval(secs => $1))"};
+  WHERE heartbeat > now() - make_interval(secs => $1::float8))"};
 constexpr Statement kLiveListings{"live_listings", R"(
   SELECT l.server_id, l.partition, l.name, l.players, l.max_players, l.open, l.visible, l.has_secret, l.lobby_props
   FROM room_listings l JOIN room_servers s ON s.id = l.server_id
-  WHERE s.heartbeat > now() - make_interval(secs => $1) ORDER BY l.created, l.name)"};
+  WHERE s.heartbeat > now() - make_interval(secs => $1::float8) ORDER BY l.created, l.name)"};
 // Only the name of a listed room is told, as a single server does.
 constexpr Statement kFriends{"friends", R"(
   SELECT p.user_id, COALESCE(l.name, '') FROM room_presence p
-  JOIN room_servers s ON s.id = p.server_id AND s.heartbeat > now() - make_interval(secs => $2)
+  JOIN room_servers s ON s.id = p.server_id AND s.heartbeat > now() - make_interval(secs => $2::float8)
   LEFT JOIN room_listings l ON l.server_id = p.server_id AND l.partition = p.partition AND l.name = p.room AND l.visible
   WHERE p.user_id = ANY ($1::text[]))"};
 // The name is taken unless a live process lists a room of that name or a claim not yet expired holds it.
 constexpr Statement kClaim{"claim", R"(
   INSERT INTO room_claims (partition, name, server_id, expires)
-  SELECT $1, $2, $3, now() + make_interval(secs => $4)
+  SELECT $1, $2, $3, now() + make_interval(secs => $4::float8)
   WHERE NOT EXISTS (SELECT 1 FROM room_listings l JOIN room_servers s ON s.id = l.server_id
-                    WHERE l.partition = $1 AND l.name = $2 AND s.heartbeat > now() - make_interval(secs => $5))
+                    WHERE l.partition = $1 AND l.name = $2 AND s.heartbeat > now() - make_interval(secs => $5::float8))
   ON CONFLICT (partition, name) DO UPDATE SET server_id = EXCLUDED.server_id, expires = EXCLUDED.expires
     WHERE room_claims.expires < now()
   RETURNING server_id)"};
@@ -323,7 +323,7 @@ void PgDirectory::Run() {
       nextHeartbeat = now;  // registers at once
     }
     try {
-      if (now >= nextHeartbeat || reregister_) {
+      if (now >= nextHeartbeat) {
         Heartbeat();
         nextHeartbeat = after(now, options_.heartbeat);
       }
@@ -336,13 +336,17 @@ void PgDirectory::Run() {
         ReadSnapshot();
         nextRefresh = after(now, options_.refreshInterval);
       }
+      lastError_.clear();
     } catch (const DbError& error) {
       if (connection_ && PQstatus(connection_->conn) == CONNECTION_BAD) {
         Disconnected(error.message);
         nextAttempt = after(Clock::now(), options_.retryInterval);
       } else {
-        Log(LogLevel::Warning, "room directory: " + error.message);
-        reregister_ = true;
+        // A statement refused (not a lost link): told once until the next success, and tried
+        // again after the retry interval, heartbeat first.
+        if (error.message != lastError_) Log(LogLevel::Warning, "room directory: " + error.message);
+        lastError_ = error.message;
+        nextHeartbeat = nextWrite = after(Clock::now(), options_.retryInterval);
       }
       FailRequests(claims, lookups, "the room directory failed a request");
     }
@@ -422,7 +426,6 @@ void PgDirectory::Heartbeat() {
   auto result = connection_->Run(kHeartbeat, {options_.serverId, options_.address, options_.region, Bool(options_.lobbyFront),
                                               std::to_string(players), std::to_string(rooms),
                                               std::to_string(options_.serverTimeout)});
-  reregister_ = false;
   const bool inserted = result->rows() && result->at(0, 0) == "t";
   if (inserted) {
     for (const auto& [key, room] : listings_) unwrittenListings_.insert(key);

@@ -114,7 +114,7 @@ class PgDirectory final : public Directory {
   std::map<std::string, Presence> presence_;
   std::set<RoomKey> unwrittenListings_;
   std::set<std::string> unwrittenPresence_;
-  bool reregister_ = false;  // a write failed: heartbeat first (this process may have been swept)
+  std::string lastError_;    // the last statement error told
   uint64_t snapshotSerial_ = 0;
   std::thread worker_;
 };
