@@ -212,8 +212,13 @@ int main(int argc, char** argv) {
               << " (send), not the " << socketBuffer
               << " asked for: raise net.core.rmem_max and net.core.wmem_max, or datagrams are lost under load" << std::endl;
   }
-  // The directory's worker logs from its own thread: one line at a time, whole.
+  // The directory's worker logs from its own thread: one line at a time, whole. The start lines
+  // (listening, registered) show at every log level: scripts wait for them.
   std::mutex logMutex;
+  auto announce = [&logMutex](const std::string& text) {
+    std::lock_guard lock(logMutex);
+    std::cout << "[info] " << text << std::endl;
+  };
   room::LogSink log = [&logMutex, level](room::LogLevel at, const std::string& text) {
     if (at > level) return;
     std::lock_guard lock(logMutex);
@@ -230,6 +235,7 @@ int main(int argc, char** argv) {
     options.serverTimeout = serverTimeout;
     options.refreshInterval = std::min(0.25, heartbeat);
     options.log = log;
+    options.registered = announce;
     directory = std::make_unique<room::PgDirectory>(options);
     config.directory = directory.get();
     config.lobbyFront = lobbyFront;
@@ -238,7 +244,7 @@ int main(int argc, char** argv) {
   front.Attach(&server);
   std::signal(SIGINT, RequestStop);
   std::signal(SIGTERM, RequestStop);
-  log(room::LogLevel::Info, "vxfps-room listening on " + bind + ":" + std::to_string(front.port()));
+  announce("vxfps-room listening on " + bind + ":" + std::to_string(front.port()));
   while (!stopRequested) front.Service(5);
   auto stats = server.stats();
   std::cout << "[info] shutting down: " << stats.peers << " peers, " << stats.rooms << " rooms, " << stats.messagesIn
@@ -247,13 +253,13 @@ int main(int argc, char** argv) {
   if (directory) {
     const room::DirectoryCost cost = directory->cost();
     std::ostringstream line;
-    line << "[info] room directory: " << cost.queries << " queries, " << cost.bytesSent << " bytes sent in "
+    line << "room directory: " << cost.queries << " queries, " << cost.bytesSent << " bytes sent in "
          << static_cast<int>(cost.seconds) << " s";
     if (cost.roomSeconds > 0) {
       line << "; per room per second: " << cost.queries / cost.roomSeconds << " queries, " << cost.bytesSent / cost.roomSeconds
            << " bytes";
     }
-    std::cout << line.str() << std::endl;
+    announce(line.str());
   }
   return 0;
 }

@@ -433,8 +433,10 @@ void PgDirectory::Heartbeat() {
   }
   if (inserted && !registered_) {
     registered_ = true;
-    Log(LogLevel::Info, std::string(options_.lobbyFront ? "serving as lobby front" : "registered in the room directory") +
-                            " as '" + options_.serverId + "' (" + options_.address + ", region " + options_.region + ")");
+    const std::string text = std::string(options_.lobbyFront ? "serving as lobby front" : "registered in the room directory") +
+                             " as '" + options_.serverId + "' (" + options_.address + ", region " + options_.region + ")";
+    if (options_.registered) options_.registered(text);
+    else Log(LogLevel::Info, text);
   }
 }
 

@@ -36,6 +36,8 @@ struct PgDirectoryOptions {
   double claimSeconds = 40;      // a claimed name waits this long for its room to appear
   double retryInterval = 1.0;    // between attempts to reach a database that is down
   LogSink log;                   // called from the worker thread, a whole line at a time
+  // Told once, from the worker thread, when the directory first has this process.
+  std::function<void(const std::string&)> registered;
 };
 
 // What the directory cost, for the log at exit.

@@ -283,6 +283,42 @@ TEST_F(Cluster, AKilledProcessTakesOnlyItsRoomsWithIt) {
   EXPECT_NE(Holder("after"), doomed);
 }
 
+// A link that fails at once, as to a host that is down.
+class DeadLink : public net::ClientTransport {
+ public:
+  void Connect() override {}
+  void Send(net::Channel, std::vector<uint8_t>) override {}
+  void Disconnect() override {}
+  void Poll(std::vector<net::TransportEvent>& events) override {
+    if (!told_) events.push_back({net::TransportEventType::Disconnected, net::Channel::Reliable, {}});
+    told_ = true;
+  }
+  double Now() const override { return 0; }
+
+ private:
+  bool told_ = false;
+};
+
+TEST_F(Cluster, ARoomProcessThatCannotBeReachedFailsTheJoinAndLeavesTheClientAtTheLobby) {
+  Watcher saw;
+  net::RoomClient& c = InLobby("c", &saw);
+  std::vector<std::string> tried;
+  c.SetRedirectTransport([&](const std::string& address) -> std::unique_ptr<net::ClientTransport> {
+    tried.push_back(address);
+    return std::make_unique<DeadLink>();
+  });
+  ASSERT_TRUE(c.CreateRoom("unreachable", {}));
+  ASSERT_TRUE(clients_->Until([&] { return !saw.failures.empty(); }));
+  ASSERT_EQ(tried.size(), 1u);
+  EXPECT_EQ(saw.failures[0], "create:NotConnected:cannot reach the room server at " + tried[0]);
+  EXPECT_EQ(c.state(), net::ClientState::ConnectedToMaster);
+  EXPECT_EQ(saw.connectedToMaster, 1);
+  EXPECT_FALSE(saw.disconnected);
+  // Back at the lobby front, the game goes on as after any refusal.
+  ASSERT_TRUE(c.JoinLobby());
+  EXPECT_TRUE(clients_->Until([&] { return c.inLobby(); }));
+}
+
 // A bare connection to a room process, speaking the protocol by hand: what a client that skips
 // the lobby front, or forges its ticket, would send.
 class RawPeer {
