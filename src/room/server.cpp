@@ -1103,7 +1103,7 @@ void Server::RedirectCreate(Peer& peer, const msg::CreateRoom& m) {
   }
   const DirectoryServer* target = PlaceRoom(peer.region);
   if (!target) {
-    return Fail(peer, m.kOp, ErrorCode::ServerFull, "no room server of region '" + peer.region + "' is running; try again later");
+    return Fail(peer, m.kOp, ErrorCode::ServerFull, "no room server is running; try again later");
   }
   // The name is claimed in the directory before anyone is sent to create it, so that two
   // creations of one name at once end as one room and one RoomExists.
@@ -1155,15 +1155,20 @@ const DirectoryServer* Server::PlaceRoom(const std::string& region) {
   // Placements older than a couple of refreshes show in the snapshot's counts by now.
   const double now = Now();
   std::erase_if(placements_, [&](const Placement& p) { return now - p.at > 2.0; });
-  const DirectoryServer* best = nullptr;
-  int bestLoad = 0;
-  for (const DirectoryServer& server : snapshot_->servers) {
-    if (server.lobbyFront || server.region != region) continue;
-    int load = server.players + server.rooms;
-    for (const Placement& p : placements_) load += p.serverId == server.id ? 2 : 0;
-    if (!best || load < bestLoad || (load == bestLoad && server.id < best->id)) best = &server, bestLoad = load;
+  // The region's own processes first; a region that has none is served by any live one (a
+  // cluster of one region still takes players whose client chose another).
+  for (const bool sameRegion : {true, false}) {
+    const DirectoryServer* best = nullptr;
+    int bestLoad = 0;
+    for (const DirectoryServer& server : snapshot_->servers) {
+      if (server.lobbyFront || (sameRegion && server.region != region)) continue;
+      int load = server.players + server.rooms;
+      for (const Placement& p : placements_) load += p.serverId == server.id ? 2 : 0;
+      if (!best || load < bestLoad || (load == bestLoad && server.id < best->id)) best = &server, bestLoad = load;
+    }
+    if (best) return best;
   }
-  return best;
+  return nullptr;
 }
 
 void Server::TakeDirectoryAnswers() {

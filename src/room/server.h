@@ -129,8 +129,8 @@ class Server : public net::ServerHandler {
   void RedirectJoin(Peer& peer, const net::msg::JoinRoom& m);
   void RedirectJoinRandom(Peer& peer, const net::msg::JoinRandomRoom& m);
   void SendRedirect(Peer& peer, net::Op op, const std::string& serverId, const std::string& room);
-  // The least loaded live room process of the region (counting the rooms sent its way since
-  // the snapshot was read); null when there is none.
+  // The least loaded live room process of the region, else of any region (counting the rooms
+  // sent its way since the snapshot was read); null when there is none.
   const DirectoryServer* PlaceRoom(const std::string& region);
   void TakeDirectoryAnswers();
   // Sends lobby peers what changed in the listings since the last snapshot.
