@@ -82,7 +82,7 @@ class Cluster : public testing::Test {
   }
   std::unique_ptr<RoomProcess> Start(std::vector<std::string> options) {
     std::vector<std::string> all{"--directory", url_, "--redirect-key-file", keyFile_.string(), "--heartbeat", "0.2",
-                                 "--peer-timeout", "2"};
+                                 "--peer-timeout", "2", "--max-peers-per-address", "4095"};
     all.insert(all.end(), options.begin(), options.end());
     return std::make_unique<RoomProcess>(all);
   }
@@ -412,6 +412,43 @@ TEST_F(Cluster, ARoomProcessAdmitsOnlyWhatTheLobbyFrontSigned) {
   EXPECT_TRUE(raw.Await(net::Op::JoinedRoom));
   EXPECT_EQ(owner.players().size(), 1u);
   EXPECT_TRUE(clients_->Until([&] { return owner.players().size() == 2; }));
+}
+
+}  // namespace
+
+namespace {
+
+// The directory's cost with rooms in play: 60 rooms of two over the three processes, players
+// leaving and coming back for ten seconds; each process logs its queries and bytes sent to the
+// directory per room per second at exit. Run by hand:
+//   test_room --gtest_filter=Cluster.DISABLED_DirectoryCostPerRoom --gtest_also_run_disabled_tests
+TEST_F(Cluster, DISABLED_DirectoryCostPerRoom) {
+  constexpr int kRooms = 60;
+  std::vector<net::RoomClient*> owners, guests;
+  for (int i = 0; i < kRooms; ++i) {
+    net::RoomClient& owner = InLobby("owner" + std::to_string(i));
+    Create(owner, "room" + std::to_string(i));
+    owners.push_back(&owner);
+  }
+  for (int i = 0; i < kRooms; ++i) guests.push_back(&InLobby("guest" + std::to_string(i)));
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  int round = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    // Every second a tenth of the guests joins or leaves its room: listings and presence change.
+    for (int i = round % 10; i < kRooms; i += 10) {
+      net::RoomClient& g = *guests[i];
+      if (g.inRoom()) g.LeaveRoom();
+      else if (g.isConnectedAndReady()) g.JoinRoom("room" + std::to_string(i));
+    }
+    ++round;
+    clients_->Settle(1.0);
+  }
+  for (auto& process : rooms_) process->Stop();
+  for (auto& process : rooms_) {
+    for (const auto& line : process->log()) {
+      if (line.find("room directory:") != std::string::npos) std::cout << line << std::endl;
+    }
+  }
 }
 
 }  // namespace
