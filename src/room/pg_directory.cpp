@@ -376,7 +376,7 @@ bool PgDirectory::Connect() {
   }
   auto connection = std::make_unique<Connection>(conn, queries_, bytes_);
   try {
-    PQexec(conn, "SET client_min_messages = warning");
+    connection->Script("SET client_min_messages = warning");
     connection->Script("BEGIN");
     connection->Script(kMigrationLock);
     connection->Script("CREATE TABLE IF NOT EXISTS room_directory_version (version INTEGER NOT NULL)");
