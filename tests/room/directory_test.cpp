@@ -2,6 +2,7 @@
 // (its writer and reader), and real vxfps-room processes (a lobby front and three room
 // processes) on loopback with clients following redirects.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <libpq-fe.h>
 
 #include <atomic>
@@ -302,6 +303,78 @@ TEST(DirectoryDown, IsToldOnceAndRequestsFailQuickly) {
   EXPECT_NE(lines[0].find("room directory unreachable"), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("retrying"), std::string::npos) << lines[0];
   EXPECT_FALSE(directory.Snapshot());
+}
+
+}  // namespace
+
+namespace {
+
+// Runs vxfps-room to its end or for at most `seconds`; its exit code (-1: still running, then
+// stopped) and everything it printed.
+std::pair<int, std::string> RunRoomProgram(std::vector<std::string> arguments,
+                                           const std::vector<std::pair<std::string, std::string>>& environment = {},
+                                           const std::string& until = "", double seconds = 10) {
+  arguments.insert(arguments.begin(), std::string(VXFPS_BINARY_DIR) + "/bin/vxfps-room");
+  const testsupport::Child child = testsupport::StartChild(arguments, true, environment);
+  EXPECT_GE(child.pid, 0);
+  std::string output;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int status = 0;
+  bool exited = false;
+  fcntl(child.output, F_SETFL, O_NONBLOCK);
+  while (std::chrono::steady_clock::now() < end) {
+    char buffer[512];
+    const ssize_t got = read(child.output, buffer, sizeof buffer);
+    if (got > 0) output.append(buffer, static_cast<size_t>(got));
+    if (!until.empty() && output.find(until) != std::string::npos) break;
+    if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
+      exited = true;
+      break;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  if (!exited) {
+    kill(child.pid, SIGTERM);
+    waitpid(child.pid, &status, 0);
+  }
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(child.output, buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(got));
+  close(child.output);
+  return {exited && WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(DirectorySettings, ThoseThatCannotWorkAreRefusedAtStart) {
+  const std::vector<std::pair<std::string, std::string>> noKey = {{"VXFPS_REDIRECT_KEY", ""}, {"VXFPS_DIRECTORY_URL", ""}};
+  const std::vector<std::pair<std::string, std::string>> key = {{"VXFPS_REDIRECT_KEY", "k"}};
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::pair<std::string, std::string>> environment;
+    const char* says;
+  } cases[] = {
+      {{"--lobby-front"}, noKey, "--lobby-front needs --directory"},
+      {{"--directory", "postgresql://127.0.0.1:1/x"}, noKey, "needs the key of redirect tickets"},
+      {{"--directory", "postgresql://127.0.0.1:1/x", "--redirect-key-file", "/nonexistent/key"}, noKey,
+       "cannot read a key from '/nonexistent/key'"},
+      {{"--directory", "postgresql://127.0.0.1:1/x", "--bind", "0.0.0.0"}, key, "give --public-address"},
+      {{"--directory", "postgresql://127.0.0.1:1/x", "--heartbeat", "2", "--server-timeout", "1"}, key,
+       "--server-timeout must be longer than --heartbeat"},
+  };
+  for (const auto& c : cases) {
+    auto [code, output] = RunRoomProgram(c.arguments, c.environment);
+    EXPECT_EQ(code, 2) << output;
+    EXPECT_NE(output.find(c.says), std::string::npos) << output;
+  }
+}
+
+TEST_F(Directory, TheProgramTakesItsUrlAndKeyFromTheEnvironment) {
+  // Kept out of the command line, so that `ps` does not show them.
+  auto [code, output] = RunRoomProgram({"--port", "0", "--log-level", "warning"},
+                                       {{"VXFPS_DIRECTORY_URL", schema_->url()}, {"VXFPS_REDIRECT_KEY", "from-env"}},
+                                       "registered in the room directory");
+  EXPECT_NE(output.find("[info] vxfps-room listening on 127.0.0.1:"), std::string::npos) << output;
+  EXPECT_NE(output.find("registered in the room directory as '"), std::string::npos) << output;
+  EXPECT_EQ(output.find(schema_->url()), std::string::npos) << "the URL is not logged";
 }
 
 }  // namespace
