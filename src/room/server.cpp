@@ -1152,9 +1152,10 @@ void Server::SendRedirect(Peer& peer, Op op, const std::string& serverId, const 
 
 const DirectoryServer* Server::PlaceRoom(const std::string& region) {
   if (!snapshot_) return nullptr;
-  // Placements older than a couple of refreshes show in the snapshot's counts by now.
+  // A placement shows in the snapshot's counts once its room has been published and read again
+  // (well under a second); counting it twice a little longer only overstates that process's load.
   const double now = Now();
-  std::erase_if(placements_, [&](const Placement& p) { return now - p.at > 2.0; });
+  std::erase_if(placements_, [&](const Placement& p) { return now - p.at > 5.0; });
   // The region's own processes first; a region that has none is served by any live one (a
   // cluster of one region still takes players whose client chose another).
   for (const bool sameRegion : {true, false}) {

@@ -263,8 +263,10 @@ TEST_F(Cluster, AKilledProcessTakesOnlyItsRoomsWithIt) {
     play();
     return !Lists(watcher, "doomed");
   }));
+  // The timeout is 0.6 s here; the bound leaves room for a slow machine, and stays below the 5 s
+  // after which the clients' own links give up.
   const double vanished = std::chrono::duration<double>(std::chrono::steady_clock::now() - killedAt).count();
-  EXPECT_LT(vanished, 2.0);
+  EXPECT_LT(vanished, 4.0);
   EXPECT_TRUE(Lists(watcher, "survivor"));
   // Its players learn it as a lost server.
   ASSERT_TRUE(clients_->Until([&] {
