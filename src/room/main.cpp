@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -253,8 +254,13 @@ int main(int argc, char** argv) {
   if (directory) {
     const room::DirectoryCost cost = directory->cost();
     std::ostringstream line;
-    line << "room directory: " << cost.queries << " queries, " << cost.bytesSent << " bytes sent in "
+    // Per second, and per room per second (the heartbeats are a fixed cost of the process: a
+    // process that held few rooms shows a high figure per room).
+    line << std::setprecision(3) << "room directory: " << cost.queries << " queries, " << cost.bytesSent << " bytes sent in "
          << static_cast<int>(cost.seconds) << " s";
+    if (cost.seconds > 0) {
+      line << " (" << cost.queries / cost.seconds << " queries, " << cost.bytesSent / cost.seconds << " bytes per second)";
+    }
     if (cost.roomSeconds > 0) {
       line << "; per room per second: " << cost.queries / cost.roomSeconds << " queries, " << cost.bytesSent / cost.roomSeconds
            << " bytes";

@@ -86,10 +86,14 @@ class Cluster : public testing::Test {
     all.insert(all.end(), options.begin(), options.end());
     return std::make_unique<RoomProcess>(all);
   }
-  // The room process that created the room.
+  // The room process that created the room (its log reaches the test a moment after the clients
+  // learn of the room).
   int Holder(const std::string& room) {
-    for (size_t i = 0; i < rooms_.size(); ++i) {
-      if (rooms_[i]->Logged("room '" + room + "' created")) return static_cast<int>(i);
+    for (int wait = 0; wait < 500; ++wait) {
+      for (size_t i = 0; i < rooms_.size(); ++i) {
+        if (rooms_[i]->Logged("room '" + room + "' created")) return static_cast<int>(i);
+      }
+      std::this_thread::sleep_for(10ms);
     }
     return -1;
   }
@@ -204,6 +208,8 @@ TEST_F(Cluster, TwoCreationsOfOneNameAtOnceMakeOneRoom) {
   EXPECT_NE(first.inRoom(), second.inRoom());
   const std::string refusal = first.inRoom() ? secondSaw.failures.at(0) : firstSaw.failures.at(0);
   EXPECT_EQ(refusal.rfind("create:RoomExists:", 0), 0u) << refusal;
+  ASSERT_NE(Holder("contested"), -1);
+  clients_->Settle(0.3);
   int created = 0;
   for (auto& process : rooms_) created += process->Logged("room 'contested' created");
   EXPECT_EQ(created, 1);
