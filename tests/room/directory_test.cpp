@@ -220,16 +220,17 @@ TEST_F(Directory, ListingsAndPresenceOfAProcessReachTheLobbyFrontAndLeaveWithIt)
   EXPECT_TRUE(Eventually([&] { return schema_->Sql("SELECT count(*) FROM room_presence WHERE user_id = 'carol'") == "0"; }));
 
   // A process whose heartbeat stopped is ignored at once by readers, and swept with its rows.
+  // Its heartbeat is past the timeout (0.5 s) but not yet past the sweep (twice that); one
+  // statement string, so that no sweep comes between its rows.
   schema_->Sql("INSERT INTO room_servers (id, address, region, lobby_front, players, rooms, heartbeat) "
-               "VALUES ('dead', '127.0.0.1:9', 'eu', false, 1, 1, now() - interval '2 seconds')");
-  schema_->Sql("INSERT INTO room_listings (server_id, partition, name, players, max_players, open, visible, has_secret, "
-               "lobby_props) VALUES ('dead', 'eu/1.0', 'ghost', 1, 8, true, true, false, '')");
-  schema_->Sql("INSERT INTO room_presence VALUES ('dave', 'dead', 'eu/1.0', 'ghost')");
+               "VALUES ('dead', '127.0.0.1:9', 'eu', false, 1, 1, now() - interval '0.6 seconds'); "
+               "INSERT INTO room_listings (server_id, partition, name, players, max_players, open, visible, has_secret, "
+               "lobby_props) VALUES ('dead', 'eu/1.0', 'ghost', 1, 8, true, true, false, ''); "
+               "INSERT INTO room_presence VALUES ('dave', 'dead', 'eu/1.0', 'ghost')");
   front.LookUpFriends(8, {"dave"});
   auto dave = AnswerTo(front, 8);
   ASSERT_TRUE(dave && dave->ok);
   EXPECT_FALSE(dave->friends.at(0).isOnline);
-  std::this_thread::sleep_for(200ms);
   EXPECT_FALSE(Listed(front, "ghost"));
   EXPECT_FALSE(front.Snapshot()->FindServer("dead"));
   EXPECT_TRUE(Eventually([&] { return schema_->Sql("SELECT count(*) FROM room_presence WHERE server_id = 'dead'") == "0"; }));
