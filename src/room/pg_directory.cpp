@@ -362,7 +362,12 @@ void PgDirectory::Run() {
 }
 
 bool PgDirectory::Connect() {
-  PGconn* conn = PQconnectdb(options_.url.c_str());
+  // A database that stops answering (a lost route, a stalled server) must not hold the worker
+  // for long: bounded connect and keepalive times, unless the URL sets its own.
+  const char* keywords[] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count",
+                            "tcp_user_timeout", "dbname", nullptr};
+  const char* values[] = {"5", "1", "5", "2", "2", "10000", options_.url.c_str(), nullptr};
+  PGconn* conn = PQconnectdbParams(keywords, values, 1);
   if (PQstatus(conn) != CONNECTION_OK) {
     std::string message = PQerrorMessage(conn);
     PQfinish(conn);
@@ -377,6 +382,7 @@ bool PgDirectory::Connect() {
   auto connection = std::make_unique<Connection>(conn, queries_, bytes_);
   try {
     connection->Script("SET client_min_messages = warning");
+    connection->Script("SET statement_timeout = '10s'");
     connection->Script("BEGIN");
     connection->Script(kMigrationLock);
     connection->Script("CREATE TABLE IF NOT EXISTS room_directory_version (version INTEGER NOT NULL)");
