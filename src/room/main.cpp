@@ -5,9 +5,14 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
+#include <memory>
+#include <mutex>
+#include <sstream>
 #include <vector>
 
+#include "room/pg_directory.h"
 #include "room/server.h"
 #include "room/udp_front.h"
 #include "recording/recording.h"
@@ -22,6 +27,15 @@ std::string FileStem(const std::string& roomName) {
   std::string stem;
   for (char c : roomName.substr(0, 64)) stem += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? c : '_';
   return stem.empty() ? "room" : stem;
+}
+
+// The first line of a key file, without trailing blanks; empty when unreadable.
+std::string ReadKey(const std::string& file) {
+  std::ifstream in(file);
+  std::string key;
+  std::getline(in, key);
+  while (!key.empty() && (key.back() == '\r' || key.back() == ' ')) key.pop_back();
+  return key;
 }
 }  // namespace
 
@@ -90,6 +104,27 @@ int main(int argc, char** argv) {
                  "Folder to record every room into, one file per room (ROOM-STARTTIME-N.vxrec); play one back with "
                  "`vxfps replay FILE`");
   app.add_option("--regions", config.regions, "Accepted region codes (none given: any)")->capture_default_str()->delimiter(',');
+  std::string directoryUrl, publicAddress, region = "eu", redirectKeyFile;
+  double heartbeat = 1.0, serverTimeout = 0;
+  app.add_option("--directory", directoryUrl,
+                 "PostgreSQL URL of the room directory shared by the processes of one service (default: the "
+                 "VXFPS_DIRECTORY_URL environment variable; neither: this process is the whole service). With it, "
+                 "joins and creations are admitted only with the lobby front's redirect ticket: clients connect "
+                 "to the lobby front");
+  app.add_option("--public-address", publicAddress, "HOST:PORT clients are sent to (default: the bound address and port)");
+  app.add_option("--region", region, "Region this process serves, for placing new rooms")->capture_default_str();
+  bool lobbyFront = false;
+  app.add_flag("--lobby-front", lobbyFront,
+               "Hold no rooms: serve the lobby, the room list and the friend lookup from the directory and redirect "
+               "joins and creations to the room processes (needs --directory)");
+  app.add_option("--redirect-key-file", redirectKeyFile,
+                 "File whose first line is the key of redirect tickets, the same for the lobby front and the room "
+                 "processes (default: the VXFPS_REDIRECT_KEY environment variable); required with --directory");
+  app.add_option("--heartbeat", heartbeat, "Seconds between heartbeats to the directory")
+      ->capture_default_str()->check(CLI::Range(0.05, 60.0));
+  app.add_option("--server-timeout", serverTimeout,
+                 "Seconds after its last heartbeat that a process counts as dead: its rooms leave the lobby (default: 3 heartbeats)")
+      ->check(CLI::Range(0.1, 600.0));
   app.add_option("--log-level", logLevel, "error, warning, info or debug")
       ->capture_default_str()->check(CLI::IsMember({"error", "warning", "info", "debug"}));
   CLI11_PARSE(app, argc, argv);
@@ -100,6 +135,36 @@ int main(int argc, char** argv) {
     while (!config.ticketKey.empty() && (config.ticketKey.back() == '\r' || config.ticketKey.back() == ' ')) config.ticketKey.pop_back();
     if (config.ticketKey.empty()) {
       std::cerr << "vxfps-room: cannot read a ticket key from '" << ticketKeyFile << "'" << std::endl;
+      return 2;
+    }
+  }
+  if (directoryUrl.empty()) {
+    if (const char* url = std::getenv("VXFPS_DIRECTORY_URL")) directoryUrl = url;
+  }
+  if (lobbyFront && directoryUrl.empty()) {
+    std::cerr << "vxfps-room: --lobby-front needs --directory (or VXFPS_DIRECTORY_URL)" << std::endl;
+    return 2;
+  }
+  if (!directoryUrl.empty()) {
+    if (!redirectKeyFile.empty()) {
+      config.redirectKey = ReadKey(redirectKeyFile);
+    } else if (const char* key = std::getenv("VXFPS_REDIRECT_KEY")) {
+      config.redirectKey = key;
+    }
+    if (config.redirectKey.empty()) {
+      std::cerr << "vxfps-room: a room directory needs the key of redirect tickets: --redirect-key-file FILE (or "
+                   "VXFPS_REDIRECT_KEY), the same for the lobby front and every room process"
+                << (redirectKeyFile.empty() ? "" : "; cannot read a key from '" + redirectKeyFile + "'") << std::endl;
+      return 2;
+    }
+    if (publicAddress.empty() && (bind == "0.0.0.0" || bind == "::")) {
+      std::cerr << "vxfps-room: bound to every address, so clients cannot be told where to go: give --public-address HOST:PORT"
+                << std::endl;
+      return 2;
+    }
+    if (serverTimeout <= 0) serverTimeout = 3 * heartbeat;
+    if (serverTimeout <= heartbeat) {
+      std::cerr << "vxfps-room: --server-timeout must be longer than --heartbeat, or live processes count as dead" << std::endl;
       return 2;
     }
   }
@@ -148,15 +213,59 @@ int main(int argc, char** argv) {
               << " (send), not the " << socketBuffer
               << " asked for: raise net.core.rmem_max and net.core.wmem_max, or datagrams are lost under load" << std::endl;
   }
-  room::Server server(config, front, {}, level);
+  // The directory's worker logs from its own thread: one line at a time, whole. The start lines
+  // (listening, registered) show at every log level: scripts wait for them.
+  std::mutex logMutex;
+  auto announce = [&logMutex](const std::string& text) {
+    std::lock_guard lock(logMutex);
+    std::cout << "[info] " << text << std::endl;
+  };
+  room::LogSink log = [&logMutex, level](room::LogLevel at, const std::string& text) {
+    if (at > level) return;
+    std::lock_guard lock(logMutex);
+    std::cout << "[" << room::LogLevelName(at) << "] " << text << std::endl;
+  };
+  std::unique_ptr<room::PgDirectory> directory;
+  if (!directoryUrl.empty()) {
+    room::PgDirectoryOptions options;
+    options.url = directoryUrl;
+    options.address = publicAddress.empty() ? bind + ":" + std::to_string(front.port()) : publicAddress;
+    options.region = region;
+    options.lobbyFront = lobbyFront;
+    options.heartbeat = heartbeat;
+    options.serverTimeout = serverTimeout;
+    options.refreshInterval = std::min(0.25, heartbeat);
+    options.log = log;
+    options.registered = announce;
+    directory = std::make_unique<room::PgDirectory>(options);
+    config.directory = directory.get();
+    config.lobbyFront = lobbyFront;
+  }
+  room::Server server(config, front, log, level);
   front.Attach(&server);
   std::signal(SIGINT, RequestStop);
   std::signal(SIGTERM, RequestStop);
-  std::cout << "[info] vxfps-room listening on " << bind << ":" << front.port() << std::endl;
+  announce("vxfps-room listening on " + bind + ":" + std::to_string(front.port()));
   while (!stopRequested) front.Service(5);
   auto stats = server.stats();
   std::cout << "[info] shutting down: " << stats.peers << " peers, " << stats.rooms << " rooms, " << stats.messagesIn
             << " messages in, " << stats.messagesOut << " out, largest replay cache " << stats.largestCache << " calls"
             << std::endl;
+  if (directory) {
+    const room::DirectoryCost cost = directory->cost();
+    std::ostringstream line;
+    // Per second, and per room per second (the heartbeats are a fixed cost of the process: a
+    // process that held few rooms shows a high figure per room).
+    line << std::setprecision(3) << "room directory: " << cost.queries << " queries, " << cost.bytesSent << " bytes sent in "
+         << static_cast<int>(cost.seconds) << " s";
+    if (cost.seconds > 0) {
+      line << " (" << cost.queries / cost.seconds << " queries, " << cost.bytesSent / cost.seconds << " bytes per second)";
+    }
+    if (cost.roomSeconds > 0) {
+      line << "; per room per second: " << cost.queries / cost.roomSeconds << " queries, " << cost.bytesSent / cost.roomSeconds
+           << " bytes";
+    }
+    announce(line.str());
+  }
   return 0;
 }

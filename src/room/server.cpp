@@ -127,6 +127,8 @@ struct Server::Peer {
   net::PeerId id = 0;
   bool hello = false;
   bool closing = false;
+  bool signedIn = false;       // its user id came from a sign-in ticket
+  std::string redirectTicket;  // the lobby front's, for the next join or creation
   std::string userId, nickname, region, appVersion, partition, address;
   int wrongSecrets = 0;
   bool inLobby = false;
@@ -199,7 +201,9 @@ void Server::OnPeerDisconnected(net::PeerId id) {
   Log(LogLevel::Info, PeerName(*it->second) + " disconnected");
   Leave(*it->second);
   Forget(*it->second);
+  const std::string userId = it->second->userId;
   peers_.erase(it);
+  PresenceChanged(userId);
 }
 
 void Server::OnPeerData(net::PeerId id, Channel, std::span<const uint8_t> packet) {
@@ -260,6 +264,8 @@ void Server::Service() {
     CheckSilentMasters(now);
     std::erase_if(wrongSecrets_, [&](const auto& entry) { return now - entry.second.windowStart > config_.wrongSecretWindow; });
   }
+  if (config_.directory) TakeDirectoryAnswers();
+  if (config_.lobbyFront) RefreshLobbyFromSnapshot();
   if (now >= nextRoomListTime_) {
     FlushRoomLists();
     nextRoomListTime_ = now + config_.roomListInterval;
@@ -281,7 +287,9 @@ void Server::Service() {
     if (it->second->closing) {
       link_.Disconnect(it->first);
       Forget(*it->second);
+      const std::string userId = it->second->userId;
       it = peers_.erase(it);
+      PresenceChanged(userId);
     } else {
       ++it;
     }
@@ -403,6 +411,12 @@ void Server::Handle(Peer& peer, const Message& m) {
       return;
     }
     case Op::FindFriends: HandleFindFriends(peer, msg::FindFriends::Read(m)); return;
+    case Op::Redirected: {
+      const auto redirected = msg::Redirected::Read(m);
+      if (redirected.ticket.size() > 4 * kMaxNameBytes) return Fail(peer, m.op, ErrorCode::InvalidArguments, "redirect ticket too long");
+      peer.redirectTicket = redirected.ticket;
+      return;
+    }
     default: break;
   }
   if (!peer.room) {
@@ -465,8 +479,10 @@ void Server::HandleHello(Peer& peer, const msg::Hello& m) {
     userId = GuestId(++guestSerial_);
   }
   peer.hello = true;
+  peer.signedIn = !ticket.empty();
   peer.appVersion = m.appVersion;
   peer.userId = userId;
+  PresenceChanged(userId);
   peer.nickname = m.nickname;
   peer.region = region;
   peer.partition = region + "/" + peer.appVersion;
@@ -480,6 +496,9 @@ void Server::HandleJoinLobby(Peer& peer) {
   peer.inLobby = true;
   Send(peer, Channel::Reliable, msg::JoinedLobby{});
   std::vector<Value> entries;
+  if (config_.lobbyFront) {
+    for (const auto& [name, listing] : listed_[peer.partition]) entries.emplace_back(listing);
+  }
   for (Room* room : roomOrder_) {
     if (room->partition == peer.partition && room->visible) entries.emplace_back(ListingTable(*room));
   }
@@ -487,6 +506,13 @@ void Server::HandleJoinLobby(Peer& peer) {
 }
 
 void Server::HandleFindFriends(Peer& peer, const msg::FindFriends& m) {
+  if (config_.directory) {
+    // Friends may be on any process: the directory knows.
+    const uint64_t request = nextRequest_++;
+    pendingRequests_[request] = {peer.id, Op::FindFriends, {}, {}};
+    config_.directory->LookUpFriends(request, m.userIds);
+    return;
+  }
   std::vector<Value> entries;
   for (const std::string& userId : m.userIds) {
     const Peer* found = nullptr;
@@ -508,6 +534,8 @@ void Server::HandleCreateRoom(Peer& peer, const msg::CreateRoom& m) {
   if (peer.room) return Fail(peer, m.kOp, ErrorCode::AlreadyInRoom, "already in room '" + peer.room->name + "'");
   std::string name = m.name;
   if (name.size() > kMaxNameBytes) return Fail(peer, m.kOp, ErrorCode::InvalidArguments, "room name too long");
+  if (config_.lobbyFront) return RedirectCreate(peer, m);
+  if (!AdmitRedirect(peer, m.kOp, &name)) return;
   if (name.empty()) name = "room-" + std::to_string(++roomSerial_);
   std::string key = peer.partition + '\x1f' + name;
   if (rooms_.count(key)) return Fail(peer, m.kOp, ErrorCode::RoomExists, "a room named '" + name + "' exists");
@@ -543,6 +571,8 @@ void Server::HandleCreateRoom(Peer& peer, const msg::CreateRoom& m) {
 
 void Server::HandleJoinRoom(Peer& peer, const msg::JoinRoom& m) {
   if (peer.room) return Fail(peer, m.kOp, ErrorCode::AlreadyInRoom, "already in room '" + peer.room->name + "'");
+  if (config_.lobbyFront) return RedirectJoin(peer, m);
+  if (!AdmitRedirect(peer, m.kOp, &m.name)) return;
   auto it = rooms_.find(peer.partition + '\x1f' + m.name);
   if (it == rooms_.end()) return Fail(peer, m.kOp, ErrorCode::RoomNotFound, "no room named '" + m.name + "'");
   Room& room = *it->second;
@@ -581,7 +611,12 @@ bool Server::CountWrongSecret(Peer& peer) {
 
 void Server::HandleJoinRandomRoom(Peer& peer, const msg::JoinRandomRoom& m) {
   if (peer.room) return Fail(peer, m.kOp, ErrorCode::AlreadyInRoom, "already in room '" + peer.room->name + "'");
+  if (config_.lobbyFront) return RedirectJoinRandom(peer, m);
+  // Sent here by the lobby front: only the room it chose.
+  std::optional<std::string> only;
+  if (config_.directory && !(only = AdmitRedirect(peer, m.kOp, nullptr))) return;
   for (Room* room : roomOrder_) {
+    if (only && room->name != *only) continue;
     if (room->partition != peer.partition || !room->open || !room->visible || !room->secret.empty()) continue;
     if (static_cast<int32_t>(room->actors.size()) >= room->maxPlayers) continue;
     if (m.maxPlayers != 0 && room->maxPlayers != m.maxPlayers) continue;
@@ -601,6 +636,7 @@ void Server::Join(Peer& peer, Room& room) {
   peer.actor = actor.number;
   peer.inLobby = false;
   if (room.master == 0) room.master = actor.number;
+  PresenceChanged(peer.userId);
   Log(LogLevel::Info, PeerName(peer) + " joined room '" + room.name + "' as actor " + std::to_string(actor.number));
 
   std::vector<Value> players;
@@ -620,6 +656,7 @@ void Server::Leave(Peer& peer) {
   peer.room = nullptr;
   peer.actor = 0;
   room.actors.erase(number);
+  PresenceChanged(peer.userId);
   Log(LogLevel::Info, PeerName(peer) + " left room '" + room.name + "' (actor " + std::to_string(number) + ")");
   if (room.actors.empty()) return CloseRoom(room);
 
@@ -983,6 +1020,7 @@ net::Table Server::PlayerTable(const Room& room, const Actor& actor) const {
 }
 
 void Server::FlushRoomLists() {
+  if (config_.directory) PublishToDirectory();
   if (pendingListings_.empty()) return;
   std::map<std::string, std::vector<Value>> updates;  // by partition
   for (const std::string& key : pendingListings_) {
@@ -1002,6 +1040,217 @@ void Server::FlushRoomLists() {
     if (it == updates.end()) continue;
     Send(*peer, Channel::Reliable, msg::RoomList{false, it->second});
   }
+}
+
+}  // namespace room
+
+// ---------------------------------------------------------------- the directory
+
+namespace room {
+
+const DirectoryServer* DirectorySnapshot::FindServer(const std::string& id) const {
+  for (const DirectoryServer& server : servers) {
+    if (server.id == id) return &server;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> Server::AdmitRedirect(Peer& peer, Op op, const std::string* room) {
+  if (!config_.directory || config_.lobbyFront) return room ? *room : std::string();
+  const std::string ticket = std::move(peer.redirectTicket);
+  peer.redirectTicket.clear();
+  if (ticket.empty()) {
+    Fail(peer, op, ErrorCode::NotAllowed, "this room server admits only players sent by the lobby front: connect to the lobby front");
+    return std::nullopt;
+  }
+  std::string reason;
+  auto checked = CheckRedirectTicket(config_.redirectKey, ticket, UnixNow(), reason);
+  if (checked && room && checked->room != *room) {
+    reason = "it is for room '" + checked->room + "', not '" + *room + "'";
+    checked.reset();
+  }
+  // A guest's id is the one the lobby gave him; an account's is its sign-in ticket's here too.
+  if (checked && (checked->guest ? peer.signedIn : !peer.signedIn || checked->userId != peer.userId)) {
+    reason = "it is for another user";
+    checked.reset();
+  }
+  if (!checked) {
+    Fail(peer, op, ErrorCode::InvalidTicket, "redirect ticket refused: " + reason);
+    return std::nullopt;
+  }
+  if (checked->guest && checked->userId != peer.userId) {
+    PresenceChanged(peer.userId);
+    peer.userId = checked->userId;
+    PresenceChanged(peer.userId);
+  }
+  return checked->room;
+}
+
+void Server::RedirectCreate(Peer& peer, const msg::CreateRoom& m) {
+  std::string name = m.name;
+  if (name.empty()) {
+    static std::mt19937_64 random{std::random_device{}()};
+    char text[32];
+    std::snprintf(text, sizeof text, "room-%012llx", static_cast<unsigned long long>(random() & 0xffffffffffffull));
+    name = text;
+  }
+  if (snapshot_) {
+    for (const auto& room : snapshot_->rooms) {
+      if (room.listing.partition == peer.partition && room.listing.room.name == name) {
+        return Fail(peer, m.kOp, ErrorCode::RoomExists, "a room named '" + name + "' exists");
+      }
+    }
+  }
+  const DirectoryServer* target = PlaceRoom(peer.region);
+  if (!target) {
+    return Fail(peer, m.kOp, ErrorCode::ServerFull, "no room server is running; try again later");
+  }
+  // The name is claimed in the directory before anyone is sent to create it, so that two
+  // creations of one name at once end as one room and one RoomExists.
+  const uint64_t request = nextRequest_++;
+  pendingRequests_[request] = {peer.id, Op::CreateRoom, name, target->id};
+  placements_.push_back({target->id, Now()});
+  config_.directory->ClaimRoom(request, peer.partition, name, target->id);
+}
+
+void Server::RedirectJoin(Peer& peer, const msg::JoinRoom& m) {
+  if (snapshot_) {
+    for (const auto& room : snapshot_->rooms) {
+      if (room.listing.partition == peer.partition && room.listing.room.name == m.name) {
+        return SendRedirect(peer, m.kOp, room.serverId, m.name);
+      }
+    }
+  }
+  Fail(peer, m.kOp, ErrorCode::RoomNotFound, "no room named '" + m.name + "'");
+}
+
+void Server::RedirectJoinRandom(Peer& peer, const msg::JoinRandomRoom& m) {
+  if (snapshot_) {
+    for (const auto& room : snapshot_->rooms) {
+      const net::RoomInfo& info = room.listing.room;
+      if (room.listing.partition != peer.partition || !info.isOpen || !info.isVisible || info.hasSecret) continue;
+      if (info.playerCount >= info.maxPlayers) continue;
+      if (m.maxPlayers != 0 && info.maxPlayers != m.maxPlayers) continue;
+      // Only what the room lists can be matched here; its process checks the rest.
+      if (!info.customProperties.Matches(m.expected)) continue;
+      return SendRedirect(peer, m.kOp, room.serverId, info.name);
+    }
+  }
+  Fail(peer, m.kOp, ErrorCode::NoRandomMatch, "no open room matches");
+}
+
+void Server::SendRedirect(Peer& peer, Op op, const std::string& serverId, const std::string& room) {
+  const DirectoryServer* server = snapshot_ ? snapshot_->FindServer(serverId) : nullptr;
+  if (!server) {
+    return Fail(peer, op, ErrorCode::RoomNotFound, "the server of room '" + room + "' is gone");
+  }
+  const std::string ticket = SignRedirectTicket(
+      config_.redirectKey, {peer.userId, room, !peer.signedIn, UnixNow() + static_cast<int64_t>(config_.redirectTicketSeconds)});
+  Log(LogLevel::Info, PeerName(peer) + " sent to " + server->address + " for room '" + room + "'");
+  Send(peer, Channel::Reliable, msg::Redirect{server->address, room, ticket});
+}
+
+const DirectoryServer* Server::PlaceRoom(const std::string& region) {
+  if (!snapshot_) return nullptr;
+  // A placement shows in the snapshot's counts once its room has been published and read again
+  // (well under a second); counting it twice a little longer only overstates that process's load.
+  const double now = Now();
+  std::erase_if(placements_, [&](const Placement& p) { return now - p.at > 5.0; });
+  // The region's own processes first; a region that has none is served by any live one (a
+  // cluster of one region still takes players whose client chose another).
+  for (const bool sameRegion : {true, false}) {
+    const DirectoryServer* best = nullptr;
+    int bestLoad = 0;
+    for (const DirectoryServer& server : snapshot_->servers) {
+      if (server.lobbyFront || (sameRegion && server.region != region)) continue;
+      int load = server.players + server.rooms;
+      for (const Placement& p : placements_) load += p.serverId == server.id ? 2 : 0;
+      if (!best || load < bestLoad || (load == bestLoad && server.id < best->id)) best = &server, bestLoad = load;
+    }
+    if (best) return best;
+  }
+  return nullptr;
+}
+
+void Server::TakeDirectoryAnswers() {
+  for (DirectoryAnswer& answer : config_.directory->TakeAnswers()) {
+    auto pending = pendingRequests_.find(answer.request);
+    if (pending == pendingRequests_.end()) continue;
+    const Pending asked = std::move(pending->second);
+    pendingRequests_.erase(pending);
+    auto it = peers_.find(asked.peer);
+    if (it == peers_.end() || it->second->closing) continue;
+    Peer& peer = *it->second;
+    if (!answer.ok) {
+      Fail(peer, asked.op, ErrorCode::ServerFull, "the room directory is unavailable: " + answer.error);
+      continue;
+    }
+    if (asked.op == Op::FindFriends) {
+      std::vector<Value> entries;
+      for (const net::FriendInfo& found : answer.friends) entries.emplace_back(net::FriendTable(found));
+      Send(peer, Channel::Reliable, msg::FriendList{entries});
+    } else if (!answer.claimed) {
+      Fail(peer, asked.op, ErrorCode::RoomExists, "a room named '" + asked.room + "' exists");
+    } else {
+      SendRedirect(peer, asked.op, asked.serverId, asked.room);
+    }
+  }
+}
+
+void Server::RefreshLobbyFromSnapshot() {
+  auto snapshot = config_.directory->Snapshot();
+  if (!snapshot || snapshot == snapshot_) return;
+  snapshot_ = std::move(snapshot);
+  std::map<std::string, std::map<std::string, Table>> listed;
+  for (const auto& room : snapshot_->rooms) {
+    if (!room.listing.room.isVisible) continue;
+    listed[room.listing.partition].emplace(room.listing.room.name, net::ListingTable(room.listing.room));
+  }
+  // What changed, per partition: new or changed listings, and removals.
+  std::map<std::string, std::vector<Value>> updates;
+  for (const auto& [partition, rooms] : listed) {
+    const auto& before = listed_[partition];
+    for (const auto& [name, table] : rooms) {
+      auto old = before.find(name);
+      if (old == before.end() || !(old->second == table)) updates[partition].emplace_back(table);
+    }
+  }
+  for (const auto& [partition, rooms] : listed_) {
+    auto now = listed.find(partition);
+    for (const auto& [name, table] : rooms) {
+      if (now == listed.end() || !now->second.count(name)) updates[partition].emplace_back(net::RemovedListingTable(name));
+    }
+  }
+  listed_ = std::move(listed);
+  for (auto& [id, peer] : peers_) {
+    if (!peer->inLobby || peer->closing) continue;
+    auto it = updates.find(peer->partition);
+    if (it != updates.end()) Send(*peer, Channel::Reliable, msg::RoomList{false, it->second});
+  }
+}
+
+void Server::PublishToDirectory() {
+  Directory& directory = *config_.directory;
+  for (const std::string& key : pendingListings_) {
+    const size_t split = key.find('\x1f');
+    auto it = rooms_.find(key);
+    directory.PublishListing(key.substr(0, split), key.substr(split + 1),
+                             it == rooms_.end() ? std::nullopt : std::optional(net::ReadListing(ListingTable(*it->second))));
+  }
+  for (const std::string& userId : pendingPresence_) {
+    // One account may be connected more than once; a connection in a room tells more.
+    const Peer* found = nullptr;
+    for (const auto& [id, peer] : peers_) {
+      if (peer->hello && !peer->closing && peer->userId == userId && (!found || peer->room)) found = peer.get();
+    }
+    if (found) {
+      directory.PublishPresence(userId, Directory::Presence{found->partition, found->room ? found->room->name : ""});
+    } else {
+      directory.PublishPresence(userId, std::nullopt);
+    }
+  }
+  pendingPresence_.clear();
+  directory.PublishLoad(static_cast<int>(peers_.size()), static_cast<int>(rooms_.size()));
 }
 
 }  // namespace room

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/net/transport.h"
 #include "platform/net/wire.h"
 #include "recording/recording.h"
+#include "room/directory.h"
 
 namespace room {
 
@@ -58,6 +60,14 @@ struct ServerConfig {
   // the writer then gets every message relayed within the room until it closes.
   std::function<std::unique_ptr<recording::Writer>(const recording::Header&)> recordRoom;
   std::string mapProperty = "LevelName";  // the room property a recording's header names as its map
+  // A service of several processes: the room directory they share (null: this process is the
+  // whole service). A room process publishes its rooms and players there and admits only joins
+  // and creations that carry the lobby front's redirect ticket; a lobby front holds no rooms,
+  // serves the lobby from the directory and redirects every join and creation.
+  Directory* directory = nullptr;
+  bool lobbyFront = false;
+  std::string redirectKey;            // key of redirect tickets, shared by the lobby front and the room processes
+  double redirectTicketSeconds = 30;  // how long a redirect ticket is good for
 };
 
 using LogSink = std::function<void(LogLevel, const std::string&)>;
@@ -109,6 +119,26 @@ class Server : public net::ServerHandler {
   // RequestOwnership (newOwner: the requester) and TransferOwnership.
   void HandleOwnership(Peer& peer, Room& room, net::Op op, int32_t viewId, int32_t newOwner);
   void HandleFindFriends(Peer& peer, const net::msg::FindFriends& m);
+
+  // ---- with a directory
+  // A room process: checks the peer's redirect ticket for the room (`room` null: the ticket's
+  // room, for a random join) and takes a guest's id from it; the room, or nothing once refused.
+  std::optional<std::string> AdmitRedirect(Peer& peer, net::Op op, const std::string* room);
+  // A lobby front: joins and creations answered with a redirect.
+  void RedirectCreate(Peer& peer, const net::msg::CreateRoom& m);
+  void RedirectJoin(Peer& peer, const net::msg::JoinRoom& m);
+  void RedirectJoinRandom(Peer& peer, const net::msg::JoinRandomRoom& m);
+  void SendRedirect(Peer& peer, net::Op op, const std::string& serverId, const std::string& room);
+  // The least loaded live room process of the region, else of any region (counting the rooms
+  // sent its way since the snapshot was read); null when there is none.
+  const DirectoryServer* PlaceRoom(const std::string& region);
+  void TakeDirectoryAnswers();
+  // Sends lobby peers what changed in the listings since the last snapshot.
+  void RefreshLobbyFromSnapshot();
+  void PublishToDirectory();
+  void PresenceChanged(const std::string& userId) {
+    if (config_.directory && !userId.empty()) pendingPresence_.insert(userId);
+  }
 
   void Join(Peer& peer, Room& room);
   void Leave(Peer& peer);
@@ -180,6 +210,23 @@ class Server : public net::ServerHandler {
   std::vector<net::Message> incoming_;  // decoding slots, reused for every packet
   std::vector<std::span<const uint8_t>> incomingArgs_;  // their encoded arguments in the packet
   std::span<const uint8_t> currentArgs_;                // those of the message being handled
+  // With a directory: users whose presence changed; requests waiting for their answers (by
+  // request number: the asking peer and what it asked); the lobby front's view of the listings.
+  std::set<std::string> pendingPresence_;
+  struct Pending {
+    net::PeerId peer = 0;
+    net::Op op = net::Op::FindFriends;
+    std::string room, serverId;
+  };
+  std::map<uint64_t, Pending> pendingRequests_;
+  uint64_t nextRequest_ = 1;
+  std::shared_ptr<const DirectorySnapshot> snapshot_;
+  std::map<std::string, std::map<std::string, net::Table>> listed_;  // partition -> room -> listing sent to the lobby
+  struct Placement {
+    std::string serverId;
+    double at = 0;
+  };
+  std::vector<Placement> placements_;  // rooms sent to a process lately, not yet in a snapshot
   net::PacketWriter fanout_;            // a message encoded once for all its receivers
   const Peer* handling_ = nullptr;      // the peer whose message is being handled (a recording's sender)
 };

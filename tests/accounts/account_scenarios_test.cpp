@@ -137,7 +137,8 @@ TEST_P(AccountScenarios, AFriendInARoomShowsTheJoinButtonAndTheJoinLandsThere) {
       << "friends " << panel.list->Line() << ", answers " << panel.list->FriendList.size() << ", entries "
       << panel.ui->cacheFriendsInfo.size() << ", ann is '" << Client(*device_).userId() << "'";
   EXPECT_FALSE(entry()->JoinButton->activeSelf());
-  EXPECT_EQ(storage_->FindByName("ben")->friends, "annNick") << "kept with the account";
+  // The save to the backend and the room service's answer race; the save lands soon after.
+  EXPECT_TRUE(Both([&] { return storage_->FindByName("ben")->friends == "annNick"; })) << "kept with the account";
 
   On(*device_, [&] { Client(*device_).CreateRoom("ann-room", net::RoomOptions{}); });
   ASSERT_TRUE(Both([&] { return entry() && entry()->JoinButton->activeSelf(); }));

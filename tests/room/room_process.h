@@ -77,6 +77,20 @@ class RoomProcess {
     std::filesystem::remove(keyFile_, ignored);
   }
   uint16_t port() const { return port_; }
+  // The process dies at once, as on a crash: no goodbye to its clients or its directory.
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  // Asks the process to stop and waits for it.
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
   std::vector<std::string> log() {
     std::lock_guard lock(mutex_);
     return lines_;

@@ -23,7 +23,7 @@ enum class Channel : uint8_t { Reliable = 0, Unreliable = 1 };
   OP(SetRoomProperties, 8, ToServer) OP(SetPlayerProperties, 9, ToServer) OP(SetRoomFlags, 10, ToServer)    \
   OP(SetNickname, 11, ToServer) OP(Instantiate, 12, ToServer) OP(Destroy, 13, ToServer) OP(Rpc, 14, ToServer) \
   OP(RaiseEvent, 15, ToServer) OP(Stream, 16, ToServer) OP(RequestOwnership, 17, ToServer)                  \
-  OP(TransferOwnership, 18, ToServer) OP(Ping, 19, ToServer) OP(FindFriends, 20, ToServer)                  \
+  OP(TransferOwnership, 18, ToServer) OP(Ping, 19, ToServer) OP(FindFriends, 20, ToServer) OP(Redirected, 21, ToServer) \
   OP(Welcome, 64, ToClient) OP(Error, 65, ToClient) OP(OperationFailed, 66, ToClient)                       \
   OP(JoinedLobby, 67, ToClient) OP(RoomList, 68, ToClient) OP(JoinedRoom, 69, ToClient)                     \
   OP(LeftRoom, 70, ToClient) OP(PlayerEntered, 71, ToClient) OP(PlayerLeft, 72, ToClient)                   \
@@ -31,7 +31,8 @@ enum class Channel : uint8_t { Reliable = 0, Unreliable = 1 };
   OP(PlayerPropertiesChanged, 75, ToClient) OP(RoomFlagsChanged, 76, ToClient) OP(Instantiated, 77, ToClient) \
   OP(Destroyed, 78, ToClient) OP(RpcCall, 79, ToClient) OP(EventRaised, 80, ToClient)                       \
   OP(StreamData, 81, ToClient) OP(OwnerChanged, 82, ToClient) OP(Pong, 83, ToClient)                        \
-  OP(FriendList, 84, ToClient) OP(PropertiesSet, 85, ToClient) OP(OwnershipRequest, 86, ToClient)
+  OP(FriendList, 84, ToClient) OP(PropertiesSet, 85, ToClient) OP(OwnershipRequest, 86, ToClient)  \
+  OP(Redirect, 87, ToClient)
 
 // The kinds of argument (ArgKind) and what each operation carries, in order. Rest, only last,
 // takes any number of further values of any type.
@@ -58,6 +59,8 @@ enum class Channel : uint8_t { Reliable = 0, Unreliable = 1 };
 #define VX_ARGS_TransferOwnership(A) A(Int, viewId) A(Int, owner)
 #define VX_ARGS_Ping(A) A(Double, clientTime)
 #define VX_ARGS_FindFriends(A) A(StringArray, userIds)
+// The lobby front's ticket, shown to a room process before repeating the join or creation there.
+#define VX_ARGS_Redirected(A) A(String, ticket)
 // server -> client
 #define VX_ARGS_Welcome(A) A(Double, serverTime) A(String, region) A(String, userId)
 #define VX_ARGS_Error(A) A(Int, code) A(String, reason)
@@ -84,6 +87,9 @@ enum class Channel : uint8_t { Reliable = 0, Unreliable = 1 };
 #define VX_ARGS_FriendList(A) A(Rest, entries)
 #define VX_ARGS_PropertiesSet(A) A(Byte, op) A(Bool, applied)
 #define VX_ARGS_OwnershipRequest(A) A(Int, viewId) A(Int, requester)
+// The lobby front's answer to a join or creation: the room process at `address` (HOST:PORT)
+// holds or is to hold `room`, and admits this player to it with `ticket`.
+#define VX_ARGS_Redirect(A) A(String, address) A(String, room) A(String, ticket)
 
 enum class Op : uint8_t {
 #define VX_OP_CODE(name, code, direction) name = code,

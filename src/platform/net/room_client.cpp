@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/net/enet_transport.h"
 #include "platform/net/room_tables.h"
 
 namespace net {
@@ -55,7 +56,21 @@ const char* DisconnectCauseName(DisconnectCause cause) {
   return "Unknown";
 }
 
-RoomClient::RoomClient(TransportFactory factory) : factory_(std::move(factory)) {}
+RoomClient::RoomClient(TransportFactory factory) : factory_(std::move(factory)) {
+  addressFactory_ = [](const std::string& address) -> std::unique_ptr<ClientTransport> {
+    // HOST:PORT, the host of an IPv6 address in brackets.
+    const size_t colon = address.rfind(':');
+    if (colon == std::string::npos || colon + 1 >= address.size()) return nullptr;
+    std::string host = address.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    int port = 0;
+    for (char c : address.substr(colon + 1)) {
+      if (c < '0' || c > '9' || (port = port * 10 + (c - '0')) > 65535) return nullptr;
+    }
+    if (host.empty() || port == 0) return nullptr;
+    return std::make_unique<EnetClientTransport>(host, static_cast<uint16_t>(port));
+  };
+}
 
 // The targets are taken as they are when the call starts (on a stack shared by nested calls,
 // so that no call allocates); a target removed meanwhile is skipped.
@@ -109,6 +124,9 @@ void RoomClient::Disconnect() {
   }
   if (!transport_ || state_ == ClientState::Disconnected || state_ == ClientState::Disconnecting) return;
   Flush();
+  hop_ = Hop::None;
+  redirected_ = false;
+  hopFailure_.reset();
   pendingCause_ = DisconnectCause::DisconnectByClientLogic;
   state_ = ClientState::Disconnecting;
   transport_->Disconnect();
@@ -161,21 +179,27 @@ bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options)
   if (state_ != ClientState::ConnectedToMaster && state_ != ClientState::JoinedLobby) return false;
   lastJoinOp_ = Op::CreateRoom;
   state_ = ClientState::Joining;
-  return Send(msg::CreateRoom{name, RoomOptionsTable(options), options.customRoomProperties});
+  const msg::CreateRoom create{name, RoomOptionsTable(options), options.customRoomProperties};
+  if (!offline_) lastJoin_ = ToMessage(create);
+  return Send(create);
 }
 
 bool RoomClient::JoinRoom(const std::string& name, const std::string& joinSecret) {
   if (state_ != ClientState::ConnectedToMaster && state_ != ClientState::JoinedLobby) return false;
   lastJoinOp_ = Op::JoinRoom;
   state_ = ClientState::Joining;
-  return Send(msg::JoinRoom{name, joinSecret});
+  const msg::JoinRoom join{name, joinSecret};
+  if (!offline_) lastJoin_ = ToMessage(join);
+  return Send(join);
 }
 
 bool RoomClient::JoinRandomRoom(const Table& expectedProperties, int32_t maxPlayers) {
   if (state_ != ClientState::ConnectedToMaster && state_ != ClientState::JoinedLobby) return false;
   lastJoinOp_ = Op::JoinRandomRoom;
   state_ = ClientState::Joining;
-  return Send(msg::JoinRandomRoom{expectedProperties, maxPlayers});
+  const msg::JoinRandomRoom join{expectedProperties, maxPlayers};
+  if (!offline_) lastJoin_ = ToMessage(join);
+  return Send(join);
 }
 
 bool RoomClient::LeaveRoom() {
@@ -375,6 +399,7 @@ RoomClient::Incoming& RoomClient::PushIncoming(Channel channel, Message&& messag
 
 PacketWriter* RoomClient::Writer(Channel channel) {
   if (offline_ || !transport_ || state_ == ClientState::Connecting || state_ == ClientState::Disconnecting) return nullptr;
+  if (hop_ != Hop::None) return nullptr;  // between two servers: nothing to say until the next Welcome
   return &out_[static_cast<int>(channel)];
 }
 
@@ -483,15 +508,54 @@ void RoomClient::Dispatch(const Message& m) {
   switch (m.op) {
     case Op::Welcome: {
       const auto welcome = msg::Welcome::Read(m);
-      state_ = ClientState::ConnectedToMaster;
       if (!offline_) serverTimeOffset_ = welcome.serverTime - Now();
+      if (hop_ == Hop::ToRoom) {
+        // At the room process: the ticket, then the join or creation again. A guest keeps the
+        // id the lobby front gave (the ticket carries it), so it is not taken from here.
+        hop_ = Hop::None;
+        redirected_ = true;
+        PacketWriter& writer = out_[static_cast<int>(Channel::Reliable)];
+        Write(writer, msg::Redirected{hopTicket_});
+        writer.Add(lastJoin_);
+        Flush();
+        return;
+      }
+      state_ = ClientState::ConnectedToMaster;
       userId_ = welcome.userId;  // the id the server vouches for: the ticket's, or a guest's
+      if (hop_ == Hop::ToLobby) {
+        // Back at the lobby front: what the room process said, as a single server would.
+        hop_ = Hop::None;
+        if (std::optional<HopFailure> failure = std::exchange(hopFailure_, std::nullopt)) {
+          state_ = ClientState::Joining;
+          NotifyJoinFailed(failure->op, failure->code, failure->text);
+        } else {
+          Notify([](RoomCallbacks& t) { t.OnLeftRoom(); });
+        }
+        return;
+      }
       Notify([](RoomCallbacks& t) { t.OnConnectedToMaster(); });
       return;
     }
     case Op::Error:  // the end of the link, queued by HandleTransportEvent or Disconnect
+      if (hop_ == Hop::ToRoom) {
+        // The room process could not be reached, or closed the link before admitting anyone.
+        const std::string said = std::exchange(pendingMessage_, std::string());
+        pendingCause_ = DisconnectCause::None;
+        ReturnToLobby(HopFailure{lastJoin_.op, ErrorCode::NotConnected,
+                                 "cannot reach the room server at " + hopAddress_ + (said.empty() ? "" : ": " + said)});
+        return;
+      }
+      if (hop_ == Hop::ToLobby) {
+        hop_ = Hop::None;
+        hopFailure_.reset();
+        if (pendingMessage_.empty()) pendingMessage_ = "cannot reach the lobby front again after the room";
+        EnterDisconnected(pendingCause_ == DisconnectCause::None ? DisconnectCause::CannotConnect : pendingCause_);
+        return;
+      }
+      redirected_ = false;
       EnterDisconnected(pendingCause_ == DisconnectCause::None ? DisconnectCause::DisconnectByClientLogic : pendingCause_);
       return;
+    case Op::Redirect: OnRedirect(msg::Redirect::Read(m)); return;
     case Op::OperationFailed: OnOperationFailed(msg::OperationFailed::Read(m)); return;
     case Op::JoinedLobby:
       state_ = ClientState::JoinedLobby;
@@ -507,6 +571,7 @@ void RoomClient::Dispatch(const Message& m) {
     case Op::PropertiesSet: OnPropertiesSet(msg::PropertiesSet::Read(m).applied); return;
     case Op::LeftRoom:
       ResetRoom();
+      if (redirected_) return ReturnToLobby(std::nullopt);
       state_ = ClientState::ConnectedToMaster;
       Notify([](RoomCallbacks& t) { t.OnLeftRoom(); });
       return;
@@ -581,14 +646,63 @@ void RoomClient::OnOperationFailed(const msg::OperationFailed& m) {
   auto code = static_cast<ErrorCode>(m.code);
   const std::string& text = m.text;
   bool joinFailed = op == Op::CreateRoom || op == Op::JoinRoom || op == Op::JoinRandomRoom;
-  if (joinFailed && state_ == ClientState::Joining) {
-    state_ = ClientState::ConnectedToMaster;
-    if (op == Op::CreateRoom) Notify([&](RoomCallbacks& t) { t.OnCreateRoomFailed(code, text); });
-    if (op == Op::JoinRoom) Notify([&](RoomCallbacks& t) { t.OnJoinRoomFailed(code, text); });
-    if (op == Op::JoinRandomRoom) Notify([&](RoomCallbacks& t) { t.OnJoinRandomFailed(code, text); });
-    return;
+  // A room process refused the redirected join (the ticket, a wrong secret, a full room): told
+  // once back at the lobby front, where the next try starts.
+  if ((joinFailed || op == Op::Redirected) && state_ == ClientState::Joining && redirected_) {
+    return ReturnToLobby(HopFailure{joinFailed ? op : lastJoin_.op, code, std::string(text)});
   }
+  if (joinFailed && state_ == ClientState::Joining) return NotifyJoinFailed(op, code, text);
   Notify([&](RoomCallbacks& t) { t.OnOperationFailed(op, code, text); });
+}
+
+void RoomClient::NotifyJoinFailed(Op op, ErrorCode code, const std::string& text) {
+  state_ = ClientState::ConnectedToMaster;
+  if (op == Op::CreateRoom) Notify([&](RoomCallbacks& t) { t.OnCreateRoomFailed(code, text); });
+  if (op == Op::JoinRoom) Notify([&](RoomCallbacks& t) { t.OnJoinRoomFailed(code, text); });
+  if (op == Op::JoinRandomRoom) Notify([&](RoomCallbacks& t) { t.OnJoinRandomFailed(code, text); });
+}
+
+// ---------------------------------------------------------------- redirects
+
+void RoomClient::OnRedirect(const msg::Redirect& m) {
+  // Only an answer to the join or creation in flight, and only from the lobby.
+  if (state_ != ClientState::Joining || hop_ != Hop::None || redirected_ || lastJoin_.args.empty()) return;
+  hopAddress_ = m.address;
+  hopTicket_ = m.ticket;
+  // The room the lobby front chose or claimed (a creation without a name gets one there).
+  if (lastJoin_.op == Op::CreateRoom || lastJoin_.op == Op::JoinRoom) lastJoin_.args[0] = Value(std::string(m.room));
+  std::unique_ptr<ClientTransport> next = addressFactory_ ? addressFactory_(hopAddress_) : nullptr;
+  if (!next) {
+    return NotifyJoinFailed(lastJoin_.op, ErrorCode::NotConnected, "the lobby sent this client to an unusable address '" + hopAddress_ + "'");
+  }
+  hop_ = Hop::ToRoom;
+  SwitchTransport(std::move(next));
+}
+
+void RoomClient::ReturnToLobby(std::optional<HopFailure> failure) {
+  redirected_ = false;
+  hopFailure_ = std::move(failure);
+  std::unique_ptr<ClientTransport> lobby = factory_(region_);
+  if (!lobby) {
+    hopFailure_.reset();
+    pendingMessage_ = "cannot reach the lobby front again after the room";
+    return EnterDisconnected(DisconnectCause::CannotConnect);
+  }
+  hop_ = Hop::ToLobby;
+  SwitchTransport(std::move(lobby));
+}
+
+void RoomClient::SwitchTransport(std::unique_ptr<ClientTransport> next) {
+  if (transport_) {
+    out_[0].Take();
+    out_[1].Take();
+    transport_->Disconnect();
+  }
+  pendingCause_ = DisconnectCause::None;
+  pendingMessage_.clear();
+  haveRtt_ = false;
+  transport_ = std::move(next);
+  transport_->Connect();
 }
 
 void RoomClient::OnRoomList(const msg::RoomList& m) {

@@ -65,11 +65,21 @@ struct InstantiateInfo {
 using InstantiateHook = std::function<void(NetworkObject&, const InstantiateInfo&)>;
 using DestroyHook = std::function<void(NetworkObject&)>;
 
+// Redirects: a lobby front (a service spread over several room processes) answers a join or
+// creation with the address of the room process that holds the room and a ticket. The client
+// follows it by itself: it leaves the lobby front, connects there and repeats the operation
+// with the ticket; after the room (left, or the operation refused there) it connects to the
+// lobby front again. Callers see the same callbacks as with a single server; the client stays
+// Joining or Leaving while it moves.
 class RoomClient {
  public:
   using TransportFactory = std::function<std::unique_ptr<ClientTransport>(const std::string& region)>;
+  // Makes the transport to a room process named by a redirect (HOST:PORT).
+  using AddressTransportFactory = std::function<std::unique_ptr<ClientTransport>(const std::string& address)>;
 
+  // Redirects go over UDP (ENet) unless SetRedirectTransport says otherwise.
   explicit RoomClient(TransportFactory factory);
+  void SetRedirectTransport(AddressTransportFactory factory) { addressFactory_ = std::move(factory); }
   ~RoomClient();
   RoomClient(const RoomClient&) = delete;
   RoomClient& operator=(const RoomClient&) = delete;
@@ -200,6 +210,17 @@ class RoomClient {
   void ResetRoom();
   void EnterDisconnected(DisconnectCause cause);
   void OnPropertiesSet(bool applied);
+  // Redirects: moves to the room process; back to the lobby front (telling `failure` there, or
+  // that the room was left when there is none).
+  void OnRedirect(const msg::Redirect& m);
+  struct HopFailure {
+    Op op;
+    ErrorCode code;
+    std::string text;
+  };
+  void ReturnToLobby(std::optional<HopFailure> failure);
+  void SwitchTransport(std::unique_ptr<ClientTransport> next);
+  void NotifyJoinFailed(Op op, ErrorCode code, const std::string& text);
   // The offline room's answers; RPCs, streams and events have no one else to reach.
   template <class M>
   void Offline(const M&) {}
@@ -277,6 +298,15 @@ class RoomClient {
   bool haveRtt_ = false;
   double serverTimeOffset_ = 0;  // server time minus local time
   Op lastJoinOp_ = Op::JoinRoom;
+  // Redirects: the last join or creation as sent (to repeat it at the room process), the move
+  // in progress, and whether the link is to a room process the lobby front sent this client to.
+  enum class Hop { None, ToRoom, ToLobby };
+  Message lastJoin_;
+  Hop hop_ = Hop::None;
+  bool redirected_ = false;
+  std::string hopAddress_, hopTicket_;
+  std::optional<HopFailure> hopFailure_;
+  AddressTransportFactory addressFactory_;
   // Handlers of the updates with expected values in flight, in sending order (the server
   // answers each one, in order, on the reliable channel).
   std::deque<PropertiesSetHandler> pendingSets_;

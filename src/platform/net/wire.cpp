@@ -560,6 +560,22 @@ vx::Result<void, DecodeError> DecodePacket(std::span<const uint8_t> packet, cons
   return {};
 }
 
+std::vector<uint8_t> EncodeTable(const Table& table) {
+  // As the one argument of a RoomList update: the packet decoder then checks it as any other.
+  const Value args[] = {Value(false), Value(table)};
+  return EncodeMessage(Op::RoomList, args);
+}
+
+vx::Result<Table, DecodeError> DecodeTable(std::span<const uint8_t> bytes, const WireLimits& limits) {
+  std::vector<Message> messages;
+  if (auto decoded = DecodePacket(bytes, limits, messages); !decoded) return vx::Fail(decoded.error());
+  if (messages.size() != 1 || messages[0].op != Op::RoomList || messages[0].args.size() != 2 ||
+      !messages[0].args[1].is(ValueType::Table)) {
+    return vx::Fail(DecodeError{"not a stored table"});
+  }
+  return messages[0].args[1].AsTable();
+}
+
 vx::Result<void> CheckSchema(const Message& message, Direction direction) {
   const Schema* schema = FindSchema(static_cast<uint8_t>(message.op));
   auto name = [&] { return std::string(OpName(static_cast<uint8_t>(message.op))); };

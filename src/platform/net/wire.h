@@ -88,6 +88,11 @@ vx::Result<void, DecodeError> DecodePacket(std::span<const uint8_t> packet, cons
                                            std::vector<Message>& slots, size_t& used,
                                            std::vector<std::span<const uint8_t>>* encodedArgs = nullptr);
 
+// A table on its own in the wire format (stored outside a packet, e.g. a listing's lobby
+// properties in the room directory), and back, under the same checks as a packet.
+std::vector<uint8_t> EncodeTable(const Table& table);
+vx::Result<Table, DecodeError> DecodeTable(std::span<const uint8_t> bytes, const WireLimits& limits);
+
 // Checks a decoded message against the declared arguments of its operation (protocol.h) for
 // the given direction; fails with the reason when it does not fit.
 vx::Result<void> CheckSchema(const Message& message, Direction direction);
