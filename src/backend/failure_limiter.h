@@ -20,6 +20,7 @@ class FailureLimiter {
   void Clear(const std::string& subject) const;
   AttemptCount Count(const std::string& subject, int64_t now) const;
   int64_t window() const { return window_; }
+  const std::string& kind() const { return kind_; }
 
  private:
   Storage& storage_;

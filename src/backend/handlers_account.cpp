@@ -11,17 +11,18 @@ using account_protocol::RefusalCode;
 
 BackendReply Backend::SignIn(const Call& call) {
   const std::string& name = call.Field("name");
-  if (auto blocked = SignInBlocked(name, call.remoteAddress)) return Refuse(call, blocked->code, blocked->reason);
+  PasswordTry attempt{name, call.remoteAddress, {}};
+  if (auto blocked = BeginPasswordTry(attempt)) return Refuse(call, blocked->code, blocked->reason);
   auto account = storage_.FindByName(name);
   if (!account) {
-    RecordFailedSignIn("", call.remoteAddress);
+    PasswordFailed(attempt, false);
     return {200, ErrorReply(LoginErrorCode::UserNotExist)};
   }
   if (!hasher_.Verify(account->passwordHash, call.Field("password"))) {
-    RecordFailedSignIn(name, call.remoteAddress);
+    PasswordFailed(attempt, true);
     return {200, ErrorReply(LoginErrorCode::PasswordIncorrect)};
   }
-  ClearFailedSignIns(name, call.remoteAddress);
+  PasswordPassed(attempt, true);
   if (!account->active) return {200, ErrorReply(LoginErrorCode::NotActive)};
   if (IsBanned(*account)) return Refuse(call, RefusalCode::AccountBanned, "banned account: " + name);
 
@@ -153,12 +154,13 @@ BackendReply Backend::ResetPassword(const Call& call) {
 BackendReply Backend::ChangePassword(const Call& call) {
   const Account& account = *call.sessionAccount;
   if (call.Number("id") != account.id) return Refuse(call, RefusalCode::SessionRequired, "session of another account");
-  if (auto blocked = SignInBlocked(account.loginName, call.remoteAddress))
-    return Refuse(call, blocked->code, blocked->reason);
+  PasswordTry attempt{account.loginName, call.remoteAddress, {}};
+  if (auto blocked = BeginPasswordTry(attempt)) return Refuse(call, blocked->code, blocked->reason);
   if (!hasher_.Verify(account.passwordHash, call.Field("password"))) {
-    RecordFailedSignIn(account.loginName, call.remoteAddress);
+    PasswordFailed(attempt, true);
     return {200, ErrorReply(LoginErrorCode::PasswordIncorrect)};
   }
+  PasswordPassed(attempt, false);
   if (call.Field("newpassword").empty()) return Refuse(call, RefusalCode::InvalidText, "new password is empty");
   storage_.SetPasswordHash(account.id, hasher_.Hash(call.Field("newpassword"), config_.passwordCost));
   storage_.EndSessions(account.id, call.sessionHash);
