@@ -68,11 +68,10 @@ BackendReply Backend::Register(const Call& call) {
   // Every well-formed registration counts against the address, taken or not: each one costs a
   // password hash, and a flood of them fills the database.
   int64_t now = Now();
-  if (addressRegistrations_.Blocked(call.remoteAddress, now))
-    return Refuse(call, RefusalCode::TooManyAttempts, "too many registrations from this address");
   if (needsActivation && !MailAllowed(email))
     return Refuse(call, RefusalCode::TooManyAttempts, "too many mails to " + email);
-  addressRegistrations_.Record(call.remoteAddress, now);
+  if (!addressRegistrations_.Take(call.remoteAddress, now))
+    return Refuse(call, RefusalCode::TooManyAttempts, "too many registrations from this address");
   PruneAttemptsNowAndThen(now);
 
   NewAccount account;
@@ -121,10 +120,12 @@ BackendReply Backend::RequestResetKey(const Call& call) {
   const std::string& email = call.Field("email");
   // Every request counts, found or not: the limits bound both mail to one mailbox and guessing.
   int64_t now = Now();
-  if (nameResetMails_.Blocked(name, now) || addressResetMails_.Blocked(call.remoteAddress, now))
+  auto ofName = nameResetMails_.Take(name, now);
+  auto fromAddress = ofName ? addressResetMails_.Take(call.remoteAddress, now) : std::nullopt;
+  if (!fromAddress) {
+    if (ofName) nameResetMails_.GiveBack(name, *ofName);
     return Refuse(call, RefusalCode::TooManyAttempts, "too many reset e-mails asked for");
-  nameResetMails_.Record(name, now);
-  addressResetMails_.Record(call.remoteAddress, now);
+  }
   auto account = email == "none" ? std::nullopt : storage_.FindByNameAndEmail(name, email);
   if (!account) return {200, ErrorReply(LoginErrorCode::UserAndEmailNotFound)};
   if (!MailAllowed(email)) return Refuse(call, RefusalCode::TooManyAttempts, "too many mails to " + email);

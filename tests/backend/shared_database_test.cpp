@@ -35,7 +35,7 @@ std::string Post(int port, int number, Fields fields, const std::string& secret)
 }
 
 // `count` wrong sign-ins of `name` sent at once, the i-th to ports[i % ports.size()]; their replies.
-std::vector<std::string> WrongSignInsAtOnce(const std::vector<int>& ports, const std::string& name, int count,
+std::vector<std::string> WrongLimitsAtOnce(const std::vector<int>& ports, const std::string& name, int count,
                                             const std::string& secret) {
   std::vector<std::string> replies(static_cast<size_t>(count));
   std::barrier start(count);
@@ -73,7 +73,7 @@ TEST(SharedDatabase, BackendsStartingTogetherOnAFreshDatabaseAllCreateOneSchema)
   EXPECT_EQ(connection->Run("SELECT COUNT(*) FROM schema_version").rows.at(0).at(0), "1");
 }
 
-class SignInsAtOnce : public BackendTest {};
+class LimitsAtOnce : public BackendTest {};
 
 // Counts of password checks: wrong ones, and ones refused to wait.
 std::pair<long, long> WrongAndRefused(const std::vector<std::string>& replies) {
@@ -85,9 +85,9 @@ std::pair<long, long> WrongAndRefused(const std::vector<std::string>& replies) {
 
 // Sign-ins in flight together count as they start: no more of them are tried than the back-off
 // lets through one after another (fewer when they see each other in flight).
-TEST_P(SignInsAtOnce, AreLimitedAsIfTheyCameOneByOne) {
+TEST_P(LimitsAtOnce, AreLimitedAsIfTheyCameOneByOne) {
   CreateAccount("gus");
-  auto [wrong, refused] = WrongAndRefused(WrongSignInsAtOnce({server_->port()}, "gus", 16, kSecret));
+  auto [wrong, refused] = WrongAndRefused(WrongLimitsAtOnce({server_->port()}, "gus", 16, kSecret));
   EXPECT_GE(wrong, 1);
   EXPECT_LE(wrong, 3);
   // The refused ones are not counted as failures: the wait is at most the first one.
@@ -97,7 +97,48 @@ TEST_P(SignInsAtOnce, AreLimitedAsIfTheyCameOneByOne) {
   EXPECT_EQ(storage().Attempts("signin-address", "127.0.0.1", 0).count, wrong) << "the successful one is not counted";
 }
 
-INSTANTIATE_TEST_SUITE_P(Storage, SignInsAtOnce, testing::Values(StorageKind::Sqlite, StorageKind::Postgres),
+// Registrations and reset mails asked for at once from one address stay within their limits.
+TEST_P(LimitsAtOnce, RegistrationsAndResetMailsAtOnceStayWithinTheirLimits) {
+  // The fixture's backend lifts the registrations per address; a second one on the database keeps
+  // the defaults: 10 registrations and 10 reset mails per address.
+  backend::BackendConfig config;
+  config.secret = kSecret;
+  config.passwordCost = backend::MinimumCost();
+  config.clock = [this] { return now_.load(); };
+  backend::Log quiet(std::cerr, backend::LogLevel::Error);
+  backend::Server server(std::move(config), backend::Storage::Open(database_->url()), quiet);
+  ASSERT_TRUE(server.Start("127.0.0.1", 0));
+  // How many of `count` requests sent at once are not refused for a limit.
+  auto letThrough = [&](int count, auto fields) {
+    std::barrier start(count);
+    std::atomic<int> passed{0};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < count; ++i)
+      senders.emplace_back([&, i] {
+        auto [number, form] = fields(i);
+        start.arrive_and_wait();
+        if (Post(server.port(), number, form, kSecret) != Refused(RefusalCode::TooManyAttempts)) ++passed;
+      });
+    for (auto& sender : senders) sender.join();
+    return passed.load();
+  };
+  // Those at once may see each other in flight and all wait: fewer than the limit may pass.
+  int registrations = letThrough(30, [](int i) {
+    return std::pair{3, Fields{{"name", "user" + std::to_string(i)}, {"nick", "n"}, {"password", "p"},
+                               {"kills", "0"}, {"deaths", "0"}, {"score", "0"}, {"coins", "0"}, {"email", "none"},
+                               {"multiemail", "0"}, {"emailVerification", "1"}, {"uIP", "x"}}};
+  });
+  EXPECT_GE(registrations, 1);
+  EXPECT_LE(registrations, 10);
+  int resetMails = letThrough(30, [](int i) {
+    return std::pair{15, Fields{{"name", "user" + std::to_string(i)}, {"email", "none"}, {"key", "x"}}};
+  });
+  EXPECT_GE(resetMails, 1);
+  EXPECT_LE(resetMails, 10);
+  server.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, LimitsAtOnce, testing::Values(StorageKind::Sqlite, StorageKind::Postgres),
                          StorageName);
 
 class TwoBackendProcesses : public testing::Test {
@@ -145,7 +186,7 @@ TEST_F(TwoBackendProcesses, WrongSignInsSpreadOverBothAreLimitedAsOne) {
   EXPECT_EQ(SignIn(0, "gus", "secret1"), Refused(RefusalCode::TooManyAttempts));
   // At once, half to each: still three.
   auto [wrong, refused] =
-      WrongAndRefused(WrongSignInsAtOnce({backends_[0]->port(), backends_[1]->port()}, "hal", 12, kProcessSecret));
+      WrongAndRefused(WrongLimitsAtOnce({backends_[0]->port(), backends_[1]->port()}, "hal", 12, kProcessSecret));
   EXPECT_GE(wrong, 1);
   EXPECT_LE(wrong, 3);
 }
