@@ -5,7 +5,8 @@
 // p50/p99 latency, the unreliable streams lost, the busiest process's CPU, and the load side's
 // own figures (generator_send_rate below 1 or generator_cpu_per_thread near 1 mean the generator,
 // not the servers, was the limit: raise VXFPS_BENCH_THREADS). The rows of 2 and 4 processes give
-// the scaling factor of the relayed messages over the row of 1 from the same run.
+// the scaling factor of the relayed messages over the row of 1 from the same run; once a row
+// relays all that is offered (relayed_share 1) the factor is bounded by the offered load.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -29,6 +30,7 @@ void BM_RoomScaleOut(benchmark::State& state) {
   state.counters["rooms"] = rooms;
   state.counters["offered_per_s"] = clients * (1 / kSendInterval + 1) * (kRoomSize - 1);  // streams and RPCs, to 7 each
   state.counters["relayed_per_s"] = r.relayedPerSecond;
+  state.counters["relayed_share"] = r.relayedPerSecond / (clients * (1 / kSendInterval + 1) * (kRoomSize - 1));
   state.counters["latency_p50_ms"] = r.p50Ms;
   state.counters["latency_p99_ms"] = r.p99Ms;
   state.counters["streams_lost_pct"] = 100 * r.streamsLostShare();
