@@ -6,9 +6,13 @@
 // own figures (generator_send_rate below 1 or generator_cpu_per_thread near 1 mean the generator,
 // not the servers, was the limit: raise VXFPS_BENCH_THREADS). The rows of 2 and 4 processes give
 // the scaling factor of the relayed messages over the row of 1 from the same run; once a row
-// relays all that is offered (relayed_share 1) the factor is bounded by the offered load.
+// relays all that is offered (relayed_share 1) that factor is bounded by the offered load, and
+// capacity_scaling_from_1 compares what the processes could relay with the busiest one fully
+// busy (relayed / its CPU share). VXFPS_BENCH_ROOMS_PER_PROCESS=N gives each process N rooms
+// instead (1, 2 and 4 times N in all), where scaling_from_1 is measured throughput alone.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 
 #include "room_driver.h"
@@ -21,7 +25,9 @@ std::map<int, Result> results;  // by process count, this run
 
 void BM_RoomScaleOut(benchmark::State& state) {
   const int servers = static_cast<int>(state.range(0));
-  const int rooms = EnvInt("VXFPS_BENCH_ROOMS", 200);
+  // VXFPS_BENCH_ROOMS_PER_PROCESS instead gives every process the same load (weak scaling).
+  const int perProcess = EnvInt("VXFPS_BENCH_ROOMS_PER_PROCESS", 0);
+  const int rooms = perProcess > 0 ? perProcess * servers : EnvInt("VXFPS_BENCH_ROOMS", 200);
   const double seconds = EnvInt("VXFPS_BENCH_SECONDS", 10);
   Result r;
   for (auto _ : state) r = RunRoomServers(rooms, seconds, servers);
@@ -40,8 +46,15 @@ void BM_RoomScaleOut(benchmark::State& state) {
   state.counters["busiest_server_cpu"] = r.busiestServerCpuShare;
   state.counters["generator_send_rate"] = r.sendRateAchieved;
   state.counters["generator_cpu_per_thread"] = r.generatorCpuPerThread;
-  if (servers > 1 && results.count(1) && results[1].relayedPerSecond > 0)
-    state.counters["scaling_from_1"] = r.relayedPerSecond / results[1].relayedPerSecond;
+  // What the processes could relay with the busiest one fully busy, if the cost per message stays.
+  const double capacity = r.busiestServerCpuShare > 0 ? r.relayedPerSecond / std::min(1.0, r.busiestServerCpuShare) : 0;
+  state.counters["capacity_per_s"] = capacity;
+  if (servers > 1 && results.count(1) && results[1].relayedPerSecond > 0) {
+    const Result& one = results[1];
+    state.counters["scaling_from_1"] = r.relayedPerSecond / one.relayedPerSecond;
+    const double oneCapacity = one.relayedPerSecond / std::min(1.0, std::max(one.busiestServerCpuShare, 1e-9));
+    state.counters["capacity_scaling_from_1"] = capacity / oneCapacity;
+  }
 }
 
 BENCHMARK(BM_RoomScaleOut)->Arg(1)->Arg(2)->Arg(4)->ArgName("processes")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
