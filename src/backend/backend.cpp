@@ -287,10 +287,15 @@ std::string Mailbox(std::string address) {
 }
 }  // namespace
 
-bool Backend::MailAllowed(const std::string& recipient) { return !recipientMails_.Blocked(Mailbox(recipient), Now()); }
+std::optional<std::string> Backend::TakeMailSlot(const std::string& recipient) {
+  return recipientMails_.Take(Mailbox(recipient), Now());
+}
+
+void Backend::GiveBackMailSlot(const std::string& recipient, const std::string& slot) {
+  recipientMails_.GiveBack(Mailbox(recipient), slot);
+}
 
 void Backend::SendMail(const OutboxMail& mail) {
-  recipientMails_.Record(Mailbox(mail.recipient), Now());
   PruneAttemptsNowAndThen(Now());
   storage_.QueueMail(mail, Now());
   log_.Write(LogLevel::Info, "mail queued to " + mail.recipient + ": " + mail.subject);

@@ -112,7 +112,7 @@ class Backend {
   bool IsBanned(const Account& account);
   // A password check of a sign-in, a staff request or a password change. It counts as a failed
   // sign-in of the name from the address from its start, so that checks in flight at once, on
-  // this backend or another, are limited as if they came one by one; Passed() takes it back.
+  // this backend or another, are limited as if they came one by one; PasswordPassed takes it back.
   struct PasswordTry {
     std::string name, address, token;
   };
@@ -124,8 +124,12 @@ class Backend {
   // name's earlier failures from the address too.
   void PasswordPassed(const PasswordTry& attempt, bool clearFailures);
   void PruneAttemptsNowAndThen(int64_t now);
-  // Whether one more mail may go to the mailbox now.
-  bool MailAllowed(const std::string& recipient);
+  // Takes the place of one more mail to the mailbox in its limit, if there is one (a token), before
+  // the mail is made, so that mails asked for at once stay within the limit.
+  std::optional<std::string> TakeMailSlot(const std::string& recipient);
+  // Gives back a place taken for a mail that is not sent after all.
+  void GiveBackMailSlot(const std::string& recipient, const std::string& slot);
+  // Queues a mail whose place TakeMailSlot took.
   void SendMail(const OutboxMail& mail);
 
   BackendReply SignIn(const Call& call);

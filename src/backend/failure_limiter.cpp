@@ -6,16 +6,6 @@
 
 namespace backend {
 
-AttemptCount FailureLimiter::Count(const std::string& subject, int64_t now) const {
-  return storage_.Attempts(kind_, subject, now - window_);
-}
-
-bool FailureLimiter::Blocked(const std::string& subject, int64_t now) const {
-  return Count(subject, now).count >= maxAttempts_;
-}
-
-void FailureLimiter::Record(const std::string& subject, int64_t now) const { storage_.RecordAttempt(kind_, subject, now); }
-
 std::optional<std::string> FailureLimiter::Take(const std::string& subject, int64_t now) const {
   std::string token = RandomToken(16);
   if (storage_.TakeAttempt(kind_, subject, token, now - window_, now).count < maxAttempts_) return token;

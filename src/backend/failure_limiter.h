@@ -15,9 +15,6 @@ class FailureLimiter {
   // `kind` keeps the counters of one limit apart from the others in the shared table.
   FailureLimiter(Storage& storage, std::string kind, int maxAttempts, int64_t windowSeconds)
       : storage_(storage), kind_(std::move(kind)), maxAttempts_(maxAttempts), window_(windowSeconds) {}
-  // True when the subject has used up its attempts within the window ending now.
-  bool Blocked(const std::string& subject, int64_t now) const;
-  void Record(const std::string& subject, int64_t now) const;
   // Counts an attempt of the subject now if the window leaves room for it, and returns its token;
   // nothing when it does not (and then it is not counted). Attempts taken at once, by this
   // backend or another, see each other, so that none goes past the limit.
@@ -25,7 +22,6 @@ class FailureLimiter {
   // Takes back an attempt of Take.
   void GiveBack(const std::string& subject, const std::string& token) const;
   void Clear(const std::string& subject) const;
-  AttemptCount Count(const std::string& subject, int64_t now) const;
   int64_t window() const { return window_; }
   const std::string& kind() const { return kind_; }
 

@@ -68,10 +68,13 @@ BackendReply Backend::Register(const Call& call) {
   // Every well-formed registration counts against the address, taken or not: each one costs a
   // password hash, and a flood of them fills the database.
   int64_t now = Now();
-  if (needsActivation && !MailAllowed(email))
+  std::optional<std::string> mailSlot;
+  if (needsActivation && !(mailSlot = TakeMailSlot(email)))
     return Refuse(call, RefusalCode::TooManyAttempts, "too many mails to " + email);
-  if (!addressRegistrations_.Take(call.remoteAddress, now))
+  if (!addressRegistrations_.Take(call.remoteAddress, now)) {
+    if (mailSlot) GiveBackMailSlot(email, *mailSlot);
     return Refuse(call, RefusalCode::TooManyAttempts, "too many registrations from this address");
+  }
   PruneAttemptsNowAndThen(now);
 
   NewAccount account;
@@ -94,7 +97,9 @@ BackendReply Backend::Register(const Call& call) {
     activationKey = RandomToken(24);
     account.activationHash = TokenHash(activationKey);
   }
-  switch (storage_.CreateAccount(account, multiEmail == 1, now)) {
+  const Storage::CreateResult created = storage_.CreateAccount(account, multiEmail == 1, now);
+  if (created != Storage::CreateResult::Created && mailSlot) GiveBackMailSlot(email, *mailSlot);
+  switch (created) {
     case Storage::CreateResult::NameTaken: return {200, ErrorReply(LoginErrorCode::UserAlreadyRegister)};
     case Storage::CreateResult::EmailTaken: return {200, ErrorReply(LoginErrorCode::EmailExist)};
     case Storage::CreateResult::Created: break;
@@ -128,7 +133,7 @@ BackendReply Backend::RequestResetKey(const Call& call) {
   }
   auto account = email == "none" ? std::nullopt : storage_.FindByNameAndEmail(name, email);
   if (!account) return {200, ErrorReply(LoginErrorCode::UserAndEmailNotFound)};
-  if (!MailAllowed(email)) return Refuse(call, RefusalCode::TooManyAttempts, "too many mails to " + email);
+  if (!TakeMailSlot(email)) return Refuse(call, RefusalCode::TooManyAttempts, "too many mails to " + email);
   // The key is made here, never by the caller: only the mailbox's owner learns it.
   std::string key = "HV-" + GenerateKey(8);
   storage_.StoreResetKey(account->id, TokenHash(key), Now() + config_.resetKeySeconds);

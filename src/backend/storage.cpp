@@ -569,10 +569,6 @@ AttemptCount Storage::Attempts(const std::string& kind, const std::string& subje
   return {static_cast<int>(Number(rows[0][0])), Number(rows[0][1])};
 }
 
-void Storage::RecordAttempt(const std::string& kind, const std::string& subject, int64_t now) {
-  Run("INSERT INTO attempts (kind, subject, at) VALUES ($1, $2, $3)", {kind, subject, now});
-}
-
 AttemptCount Storage::TakeAttempt(const std::string& kind, const std::string& subject, const std::string& token,
                                   int64_t since, int64_t now) {
   Run("INSERT INTO attempts (kind, subject, at, token) VALUES ($1, $2, $3, $4)", {kind, subject, now, token});

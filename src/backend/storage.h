@@ -122,7 +122,6 @@ class Storage {
   // Attempt counters shared by every backend on the database (sign-in failures, registrations,
   // mails). Subjects are names, addresses or both; rows older than the window are pruned.
   AttemptCount Attempts(const std::string& kind, const std::string& subject, int64_t since);
-  void RecordAttempt(const std::string& kind, const std::string& subject, int64_t now);
   void ClearAttempts(const std::string& kind, const std::string& subject);
   // Stores an attempt under `token` as it starts, and returns the others within the window:
   // attempts made at once, from this process or another, each see the others.

@@ -97,8 +97,8 @@ TEST_P(LimitsAtOnce, AreLimitedAsIfTheyCameOneByOne) {
   EXPECT_EQ(storage().Attempts("signin-address", "127.0.0.1", 0).count, wrong) << "the successful one is not counted";
 }
 
-// Registrations and reset mails asked for at once from one address stay within their limits.
-TEST_P(LimitsAtOnce, RegistrationsAndResetMailsAtOnceStayWithinTheirLimits) {
+// Registrations and mails asked for at once stay within their limits.
+TEST_P(LimitsAtOnce, RegistrationsAndMailsAtOnceStayWithinTheirLimits) {
   // The fixture's backend lifts the registrations per address; a second one on the database keeps
   // the defaults: 10 registrations and 10 reset mails per address.
   backend::BackendConfig config;
@@ -135,6 +135,17 @@ TEST_P(LimitsAtOnce, RegistrationsAndResetMailsAtOnceStayWithinTheirLimits) {
   });
   EXPECT_GE(resetMails, 1);
   EXPECT_LE(resetMails, 10);
+  // Activation mails to one mailbox, asked for at once from other addresses: 5 at most.
+  now_ += 7200;
+  letThrough(10, [](int i) {
+    return std::pair{3, Fields{{"name", "ivy" + std::to_string(i)}, {"nick", "n"}, {"password", "p"},
+                               {"kills", "0"}, {"deaths", "0"}, {"score", "0"}, {"coins", "0"},
+                               {"email", "ivy@example.com"}, {"multiemail", "1"}, {"emailVerification", "0"},
+                               {"uIP", "x"}}};
+  });
+  auto outbox = server.storage().Outbox();
+  EXPECT_GE(outbox.size(), 1u);
+  EXPECT_LE(outbox.size(), 5u);
   server.Stop();
 }
 
