@@ -195,12 +195,14 @@ std::optional<Refusal> Backend::CheckStaff(Call& call) {
   const std::string& staff = call.Field(std::string(account_protocol::kStaffField));
   const std::string& password = call.Field(std::string(account_protocol::kStaffPasswordField));
   if (!staff.empty() || !password.empty()) {
-    if (auto blocked = SignInBlocked(staff, call.remoteAddress)) return blocked;
+    PasswordTry attempt{staff, call.remoteAddress, {}};
+    if (auto blocked = BeginPasswordTry(attempt)) return blocked;
     auto account = storage_.FindByName(staff);
     if (!account || !hasher_.Verify(account->passwordHash, password)) {
-      RecordFailedSignIn(staff, call.remoteAddress);
+      PasswordFailed(attempt, true);
       return Refusal{RefusalCode::StaffOnly, "wrong staff name or password"};
     }
+    PasswordPassed(attempt, false);
     if (!account_protocol::IsStaff(static_cast<account_protocol::UserStatus>(account->status)))
       return Refusal{RefusalCode::StaffOnly, "not a staff account"};
     call.staffAccount = std::move(account);
@@ -238,22 +240,36 @@ namespace {
 std::string Pair(const std::string& name, const std::string& address) { return name + "\n" + address; }
 }  // namespace
 
-std::optional<Refusal> Backend::SignInBlocked(const std::string& name, const std::string& address) {
+std::optional<Refusal> Backend::BeginPasswordTry(PasswordTry& attempt) {
   int64_t now = Now();
-  if (addressFailures_.Blocked(address, now))
-    return Refusal{RefusalCode::TooManyAttempts, "too many failed sign-ins from this address"};
-  AttemptCount failures = pairFailures_.Count(Pair(name, address), now);
-  if (int64_t wait = config_.signInBackOff.Wait(failures.count, failures.last, now))
-    return Refusal{RefusalCode::TooManyAttempts,
-                   "too many failed sign-ins of this name from this address: wait " + std::to_string(wait) + " s"};
-  return std::nullopt;
+  attempt.token = RandomToken(16);
+  AttemptCount fromAddress = storage_.TakeAttempt(addressFailures_.kind(), attempt.address, attempt.token,
+                                                  now - addressFailures_.window(), now);
+  AttemptCount ofPair = storage_.TakeAttempt(pairFailures_.kind(), Pair(attempt.name, attempt.address), attempt.token,
+                                             now - pairFailures_.window(), now);
+  std::optional<Refusal> refusal;
+  if (fromAddress.count >= config_.maxFailedSignInsPerAddress)
+    refusal = Refusal{RefusalCode::TooManyAttempts, "too many failed sign-ins from this address"};
+  else if (int64_t wait = config_.signInBackOff.Wait(ofPair.count, ofPair.last, now))
+    refusal = Refusal{RefusalCode::TooManyAttempts,
+                      "too many failed sign-ins of this name from this address: wait " + std::to_string(wait) + " s"};
+  if (refusal) {
+    storage_.DropAttempt(addressFailures_.kind(), attempt.address, attempt.token);
+    storage_.DropAttempt(pairFailures_.kind(), Pair(attempt.name, attempt.address), attempt.token);
+  }
+  return refusal;
 }
 
-void Backend::RecordFailedSignIn(const std::string& name, const std::string& address) {
-  int64_t now = Now();
-  if (!name.empty()) pairFailures_.Record(Pair(name, address), now);
-  addressFailures_.Record(address, now);
-  PruneAttemptsNowAndThen(now);
+void Backend::PasswordFailed(const PasswordTry& attempt, bool nameKnown) {
+  if (!nameKnown || attempt.name.empty())
+    storage_.DropAttempt(pairFailures_.kind(), Pair(attempt.name, attempt.address), attempt.token);
+  PruneAttemptsNowAndThen(Now());
+}
+
+void Backend::PasswordPassed(const PasswordTry& attempt, bool clearFailures) {
+  if (clearFailures) pairFailures_.Clear(Pair(attempt.name, attempt.address));
+  else storage_.DropAttempt(pairFailures_.kind(), Pair(attempt.name, attempt.address), attempt.token);
+  storage_.DropAttempt(addressFailures_.kind(), attempt.address, attempt.token);
 }
 
 void Backend::PruneAttemptsNowAndThen(int64_t now) {
@@ -264,10 +280,6 @@ void Backend::PruneAttemptsNowAndThen(int64_t now) {
   if (now - last >= longest && lastPrune_.compare_exchange_strong(last, now)) storage_.PruneAttempts(now - longest);
 }
 
-void Backend::ClearFailedSignIns(const std::string& name, const std::string& address) {
-  pairFailures_.Clear(Pair(name, address));
-}
-
 namespace {
 std::string Mailbox(std::string address) {
   for (char& c : address) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -275,10 +287,15 @@ std::string Mailbox(std::string address) {
 }
 }  // namespace
 
-bool Backend::MailAllowed(const std::string& recipient) { return !recipientMails_.Blocked(Mailbox(recipient), Now()); }
+std::optional<std::string> Backend::TakeMailSlot(const std::string& recipient) {
+  return recipientMails_.Take(Mailbox(recipient), Now());
+}
+
+void Backend::GiveBackMailSlot(const std::string& recipient, const std::string& slot) {
+  recipientMails_.GiveBack(Mailbox(recipient), slot);
+}
 
 void Backend::SendMail(const OutboxMail& mail) {
-  recipientMails_.Record(Mailbox(mail.recipient), Now());
   PruneAttemptsNowAndThen(Now());
   storage_.QueueMail(mail, Now());
   log_.Write(LogLevel::Info, "mail queued to " + mail.recipient + ": " + mail.subject);

@@ -110,13 +110,26 @@ class Backend {
   BackendReply Dispatch(const Call& call);
   std::optional<Refusal> CheckSession(const Call& call);
   bool IsBanned(const Account& account);
-  // Why a sign-in (or a staff password) of the name from the address must wait, if it must.
-  std::optional<Refusal> SignInBlocked(const std::string& name, const std::string& address);
-  void RecordFailedSignIn(const std::string& name, const std::string& address);
-  void ClearFailedSignIns(const std::string& name, const std::string& address);
+  // A password check of a sign-in, a staff request or a password change. It counts as a failed
+  // sign-in of the name from the address from its start, so that checks in flight at once, on
+  // this backend or another, are limited as if they came one by one; PasswordPassed takes it back.
+  struct PasswordTry {
+    std::string name, address, token;
+  };
+  // Starts the try, or says why it must wait (and then it is not counted).
+  std::optional<Refusal> BeginPasswordTry(PasswordTry& attempt);
+  // The password was wrong; `nameKnown` false: no account has the name, only the address counts.
+  void PasswordFailed(const PasswordTry& attempt, bool nameKnown);
+  // The password was right: the try is taken back, and with `clearFailures` (a sign-in) the
+  // name's earlier failures from the address too.
+  void PasswordPassed(const PasswordTry& attempt, bool clearFailures);
   void PruneAttemptsNowAndThen(int64_t now);
-  // Whether one more mail may go to the mailbox now.
-  bool MailAllowed(const std::string& recipient);
+  // Takes the place of one more mail to the mailbox in its limit, if there is one (a token), before
+  // the mail is made, so that mails asked for at once stay within the limit.
+  std::optional<std::string> TakeMailSlot(const std::string& recipient);
+  // Gives back a place taken for a mail that is not sent after all.
+  void GiveBackMailSlot(const std::string& recipient, const std::string& slot);
+  // Queues a mail whose place TakeMailSlot took.
   void SendMail(const OutboxMail& mail);
 
   BackendReply SignIn(const Call& call);

@@ -2,17 +2,20 @@
 
 #include <algorithm>
 
+#include "backend/secrets.h"
+
 namespace backend {
 
-AttemptCount FailureLimiter::Count(const std::string& subject, int64_t now) const {
-  return storage_.Attempts(kind_, subject, now - window_);
+std::optional<std::string> FailureLimiter::Take(const std::string& subject, int64_t now) const {
+  std::string token = RandomToken(16);
+  if (storage_.TakeAttempt(kind_, subject, token, now - window_, now).count < maxAttempts_) return token;
+  storage_.DropAttempt(kind_, subject, token);
+  return std::nullopt;
 }
 
-bool FailureLimiter::Blocked(const std::string& subject, int64_t now) const {
-  return Count(subject, now).count >= maxAttempts_;
+void FailureLimiter::GiveBack(const std::string& subject, const std::string& token) const {
+  storage_.DropAttempt(kind_, subject, token);
 }
-
-void FailureLimiter::Record(const std::string& subject, int64_t now) const { storage_.RecordAttempt(kind_, subject, now); }
 
 void FailureLimiter::Clear(const std::string& subject) const { storage_.ClearAttempts(kind_, subject); }
 

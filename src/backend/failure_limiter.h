@@ -3,6 +3,7 @@
 // sliding time window. The counts live in the database, so they survive a restart and every
 // backend on one database shares them.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "backend/storage.h"
@@ -14,12 +15,15 @@ class FailureLimiter {
   // `kind` keeps the counters of one limit apart from the others in the shared table.
   FailureLimiter(Storage& storage, std::string kind, int maxAttempts, int64_t windowSeconds)
       : storage_(storage), kind_(std::move(kind)), maxAttempts_(maxAttempts), window_(windowSeconds) {}
-  // True when the subject has used up its attempts within the window ending now.
-  bool Blocked(const std::string& subject, int64_t now) const;
-  void Record(const std::string& subject, int64_t now) const;
+  // Counts an attempt of the subject now if the window leaves room for it, and returns its token;
+  // nothing when it does not (and then it is not counted). Attempts taken at once, by this
+  // backend or another, see each other, so that none goes past the limit.
+  std::optional<std::string> Take(const std::string& subject, int64_t now) const;
+  // Takes back an attempt of Take.
+  void GiveBack(const std::string& subject, const std::string& token) const;
   void Clear(const std::string& subject) const;
-  AttemptCount Count(const std::string& subject, int64_t now) const;
   int64_t window() const { return window_; }
+  const std::string& kind() const { return kind_; }
 
  private:
   Storage& storage_;

@@ -11,17 +11,18 @@ using account_protocol::RefusalCode;
 
 BackendReply Backend::SignIn(const Call& call) {
   const std::string& name = call.Field("name");
-  if (auto blocked = SignInBlocked(name, call.remoteAddress)) return Refuse(call, blocked->code, blocked->reason);
+  PasswordTry attempt{name, call.remoteAddress, {}};
+  if (auto blocked = BeginPasswordTry(attempt)) return Refuse(call, blocked->code, blocked->reason);
   auto account = storage_.FindByName(name);
   if (!account) {
-    RecordFailedSignIn("", call.remoteAddress);
+    PasswordFailed(attempt, false);
     return {200, ErrorReply(LoginErrorCode::UserNotExist)};
   }
   if (!hasher_.Verify(account->passwordHash, call.Field("password"))) {
-    RecordFailedSignIn(name, call.remoteAddress);
+    PasswordFailed(attempt, true);
     return {200, ErrorReply(LoginErrorCode::PasswordIncorrect)};
   }
-  ClearFailedSignIns(name, call.remoteAddress);
+  PasswordPassed(attempt, true);
   if (!account->active) return {200, ErrorReply(LoginErrorCode::NotActive)};
   if (IsBanned(*account)) return Refuse(call, RefusalCode::AccountBanned, "banned account: " + name);
 
@@ -67,11 +68,13 @@ BackendReply Backend::Register(const Call& call) {
   // Every well-formed registration counts against the address, taken or not: each one costs a
   // password hash, and a flood of them fills the database.
   int64_t now = Now();
-  if (addressRegistrations_.Blocked(call.remoteAddress, now))
-    return Refuse(call, RefusalCode::TooManyAttempts, "too many registrations from this address");
-  if (needsActivation && !MailAllowed(email))
+  std::optional<std::string> mailSlot;
+  if (needsActivation && !(mailSlot = TakeMailSlot(email)))
     return Refuse(call, RefusalCode::TooManyAttempts, "too many mails to " + email);
-  addressRegistrations_.Record(call.remoteAddress, now);
+  if (!addressRegistrations_.Take(call.remoteAddress, now)) {
+    if (mailSlot) GiveBackMailSlot(email, *mailSlot);
+    return Refuse(call, RefusalCode::TooManyAttempts, "too many registrations from this address");
+  }
   PruneAttemptsNowAndThen(now);
 
   NewAccount account;
@@ -94,7 +97,9 @@ BackendReply Backend::Register(const Call& call) {
     activationKey = RandomToken(24);
     account.activationHash = TokenHash(activationKey);
   }
-  switch (storage_.CreateAccount(account, multiEmail == 1, now)) {
+  const Storage::CreateResult created = storage_.CreateAccount(account, multiEmail == 1, now);
+  if (created != Storage::CreateResult::Created && mailSlot) GiveBackMailSlot(email, *mailSlot);
+  switch (created) {
     case Storage::CreateResult::NameTaken: return {200, ErrorReply(LoginErrorCode::UserAlreadyRegister)};
     case Storage::CreateResult::EmailTaken: return {200, ErrorReply(LoginErrorCode::EmailExist)};
     case Storage::CreateResult::Created: break;
@@ -120,13 +125,15 @@ BackendReply Backend::RequestResetKey(const Call& call) {
   const std::string& email = call.Field("email");
   // Every request counts, found or not: the limits bound both mail to one mailbox and guessing.
   int64_t now = Now();
-  if (nameResetMails_.Blocked(name, now) || addressResetMails_.Blocked(call.remoteAddress, now))
+  auto ofName = nameResetMails_.Take(name, now);
+  auto fromAddress = ofName ? addressResetMails_.Take(call.remoteAddress, now) : std::nullopt;
+  if (!fromAddress) {
+    if (ofName) nameResetMails_.GiveBack(name, *ofName);
     return Refuse(call, RefusalCode::TooManyAttempts, "too many reset e-mails asked for");
-  nameResetMails_.Record(name, now);
-  addressResetMails_.Record(call.remoteAddress, now);
+  }
   auto account = email == "none" ? std::nullopt : storage_.FindByNameAndEmail(name, email);
   if (!account) return {200, ErrorReply(LoginErrorCode::UserAndEmailNotFound)};
-  if (!MailAllowed(email)) return Refuse(call, RefusalCode::TooManyAttempts, "too many mails to " + email);
+  if (!TakeMailSlot(email)) return Refuse(call, RefusalCode::TooManyAttempts, "too many mails to " + email);
   // The key is made here, never by the caller: only the mailbox's owner learns it.
   std::string key = "HV-" + GenerateKey(8);
   storage_.StoreResetKey(account->id, TokenHash(key), Now() + config_.resetKeySeconds);
@@ -153,12 +160,13 @@ BackendReply Backend::ResetPassword(const Call& call) {
 BackendReply Backend::ChangePassword(const Call& call) {
   const Account& account = *call.sessionAccount;
   if (call.Number("id") != account.id) return Refuse(call, RefusalCode::SessionRequired, "session of another account");
-  if (auto blocked = SignInBlocked(account.loginName, call.remoteAddress))
-    return Refuse(call, blocked->code, blocked->reason);
+  PasswordTry attempt{account.loginName, call.remoteAddress, {}};
+  if (auto blocked = BeginPasswordTry(attempt)) return Refuse(call, blocked->code, blocked->reason);
   if (!hasher_.Verify(account.passwordHash, call.Field("password"))) {
-    RecordFailedSignIn(account.loginName, call.remoteAddress);
+    PasswordFailed(attempt, true);
     return {200, ErrorReply(LoginErrorCode::PasswordIncorrect)};
   }
+  PasswordPassed(attempt, false);
   if (call.Field("newpassword").empty()) return Refuse(call, RefusalCode::InvalidText, "new password is empty");
   storage_.SetPasswordHash(account.id, hasher_.Hash(call.Field("newpassword"), config_.passwordCost));
   storage_.EndSessions(account.id, call.sessionHash);

@@ -100,6 +100,9 @@ const std::vector<std::string>& Migrations() {
          ALTER TABLE accounts ADD COLUMN unverified_coins_day BIGINT NOT NULL DEFAULT 0;
          ALTER TABLE accounts ADD COLUMN unverified_coins BIGINT NOT NULL DEFAULT 0;
          UPDATE accounts SET coins_base_score = score;)",
+      // A sign-in's attempt is stored as it starts, under a token of its own, and taken back by
+      // that token when it succeeds; rows stored before carry none.
+      R"(ALTER TABLE attempts ADD COLUMN token TEXT NOT NULL DEFAULT '';)",
   };
   return steps;
 }
@@ -315,18 +318,36 @@ int Storage::SchemaVersion() {
 
 void Storage::Migrate() {
   Lease connection(*this);
-  connection->RunScript("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-  auto rows = connection->Run("SELECT version FROM schema_version").rows;
-  if (rows.empty()) connection->Run("INSERT INTO schema_version (version) VALUES (0)");
+  // Backends starting together on one PostgreSQL database migrate one after another: the others
+  // wait on this lock, then find the schema current. It ends with the session if the connection drops.
+  if (dialect_ != Dialect::Postgres) return MigrateOn(*connection);
+  constexpr const char* kLockKey = "7210433";  // any number, the same in every backend
+  connection->RunScript(std::string("SELECT pg_advisory_lock(") + kLockKey + ")");
+  try {
+    MigrateOn(*connection);
+  } catch (...) {
+    try {
+      connection->RunScript(std::string("SELECT pg_advisory_unlock(") + kLockKey + ")");
+    } catch (const SqlError&) {  // the connection is gone, and the lock with it
+    }
+    throw;
+  }
+  connection->RunScript(std::string("SELECT pg_advisory_unlock(") + kLockKey + ")");
+}
+
+void Storage::MigrateOn(SqlConnection& connection) {
+  connection.RunScript("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+  auto rows = connection.Run("SELECT version FROM schema_version").rows;
+  if (rows.empty()) connection.Run("INSERT INTO schema_version (version) VALUES (0)");
   int version = rows.empty() ? 0 : static_cast<int>(Number(rows[0][0]));
   for (int step = version; step < LatestSchemaVersion(); ++step) {
-    connection->RunScript("BEGIN");
+    connection.RunScript("BEGIN");
     try {
-      connection->RunScript(ForDialect(Migrations()[step], dialect_));
-      connection->Run("UPDATE schema_version SET version = $1", {int64_t{step + 1}});
-      connection->RunScript("COMMIT");
+      connection.RunScript(ForDialect(Migrations()[step], dialect_));
+      connection.Run("UPDATE schema_version SET version = $1", {int64_t{step + 1}});
+      connection.RunScript("COMMIT");
     } catch (...) {
-      connection->RunScript("ROLLBACK");
+      connection.RunScript("ROLLBACK");
       throw;
     }
   }
@@ -548,8 +569,19 @@ AttemptCount Storage::Attempts(const std::string& kind, const std::string& subje
   return {static_cast<int>(Number(rows[0][0])), Number(rows[0][1])};
 }
 
-void Storage::RecordAttempt(const std::string& kind, const std::string& subject, int64_t now) {
-  Run("INSERT INTO attempts (kind, subject, at) VALUES ($1, $2, $3)", {kind, subject, now});
+AttemptCount Storage::TakeAttempt(const std::string& kind, const std::string& subject, const std::string& token,
+                                  int64_t since, int64_t now) {
+  Run("INSERT INTO attempts (kind, subject, at, token) VALUES ($1, $2, $3, $4)", {kind, subject, now, token});
+  auto rows = Run("SELECT COUNT(*), COALESCE(MAX(at), 0) FROM attempts WHERE kind = $1 AND subject = $2 AND at > $3 "
+                  "AND token <> $4",
+                  {kind, subject, since, token})
+                  .rows;
+  if (rows.empty()) return {};
+  return {static_cast<int>(Number(rows[0][0])), Number(rows[0][1])};
+}
+
+void Storage::DropAttempt(const std::string& kind, const std::string& subject, const std::string& token) {
+  Run("DELETE FROM attempts WHERE kind = $1 AND subject = $2 AND token = $3", {kind, subject, token});
 }
 
 void Storage::ClearAttempts(const std::string& kind, const std::string& subject) {

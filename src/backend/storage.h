@@ -122,8 +122,13 @@ class Storage {
   // Attempt counters shared by every backend on the database (sign-in failures, registrations,
   // mails). Subjects are names, addresses or both; rows older than the window are pruned.
   AttemptCount Attempts(const std::string& kind, const std::string& subject, int64_t since);
-  void RecordAttempt(const std::string& kind, const std::string& subject, int64_t now);
   void ClearAttempts(const std::string& kind, const std::string& subject);
+  // Stores an attempt under `token` as it starts, and returns the others within the window:
+  // attempts made at once, from this process or another, each see the others.
+  AttemptCount TakeAttempt(const std::string& kind, const std::string& subject, const std::string& token,
+                           int64_t since, int64_t now);
+  // Takes back the attempt stored under `token`.
+  void DropAttempt(const std::string& kind, const std::string& subject, const std::string& token);
   void PruneAttempts(int64_t before);
   // Deletes the sessions that have expired by `now`; returns how many.
   int64_t PruneSessions(int64_t now);
@@ -169,6 +174,7 @@ class Storage {
   Storage(std::vector<std::unique_ptr<SqlConnection>> connections, Dialect dialect);
   SqlResult Run(const std::string& sql, const std::vector<SqlParam>& params = {});
   void Migrate();
+  void MigrateOn(SqlConnection& connection);
   static Account ReadAccount(const std::vector<std::string>& row);
 
   class Lease;
