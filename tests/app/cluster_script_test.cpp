@@ -204,4 +204,33 @@ TEST_F(ClusterScript, TheWholeClusterStartsListsALostProcessAndStops) {
   ExpectStopEndsEverything();
 }
 
+// Two players who start at the same moment and ask for one room by name meet in it: the first
+// makes it on a room process, the second, refused the name while the room is on its way into the
+// directory, sees it in the list a moment later and joins it.
+TEST_F(ClusterScript, TwoClientsAskingForOneRoomAtOnceMeetInItBehindTheLobbyFront) {
+  if (!RoomServerHasDirectory()) GTEST_SKIP() << "vxfps-room has no --directory option in this build";
+  auto start = Cluster("start " + dir_.string());
+  ASSERT_EQ(start.exitCode, 0) << start.output;
+  auto env = ReadEnvFile(dir_ / "cluster.env");
+  const std::string command = "VXFPS_BACKEND_SECRET_FILE=" + (dir_ / "backend-secret").string() + " " + kBin +
+                              "/vxfps client --server " + env["VXFPS_CLUSTER_LOBBY"] + " --backend " +
+                              env["VXFPS_CLUSTER_BACKEND1"] + " --room Duel --time 10 --no-bots 2>&1";
+  FILE* first = popen((command + " --nickname One --seed 1").c_str(), "r");
+  FILE* second = popen((command + " --nickname Two --seed 2").c_str(), "r");
+  ASSERT_TRUE(first && second);
+  std::string outputs;
+  for (FILE* pipe : {first, second}) {
+    std::string output;
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(output.find("done: 1 match played"), std::string::npos) << output;
+    outputs += output;
+  }
+  EXPECT_NE(outputs.find("room: created Duel 1"), std::string::npos) << outputs;
+  EXPECT_NE(outputs.find("room: joined Duel 1"), std::string::npos) << outputs;
+  ExpectStopEndsEverything();
+}
+
 }  // namespace
