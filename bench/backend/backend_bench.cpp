@@ -210,11 +210,21 @@ void BM_SaveStatistics_Postgres(benchmark::State& state) { Measure(state, true, 
 void BM_SignIn_Sqlite(benchmark::State& state) { Measure(state, false, "signin-sqlite", SignIn); }
 void BM_SignIn_Postgres(benchmark::State& state) { Measure(state, true, "signin-postgres", SignIn); }
 
-BENCHMARK(BM_SaveStatistics_Baseline)->Threads(1)->Threads(4)->Threads(8)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_SaveStatistics_Sqlite)->Threads(1)->Threads(4)->Threads(8)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_SaveStatistics_Postgres)->Threads(1)->Threads(4)->Threads(8)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_SignIn_Sqlite)->Threads(1)->Threads(4)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_SignIn_Postgres)->Threads(1)->Threads(4)->UseRealTime()->MinTime(2.0);
+// The saves run for two seconds each, or for a fixed number of requests per connection with
+// --saves=N (for a profiler, whose counts then compare run to run).
+void RegisterBenchmarks(int64_t saves) {
+  for (auto [name, function] : {std::pair{"BM_SaveStatistics_Baseline", &BM_SaveStatistics_Baseline},
+                                std::pair{"BM_SaveStatistics_Sqlite", &BM_SaveStatistics_Sqlite},
+                                std::pair{"BM_SaveStatistics_Postgres", &BM_SaveStatistics_Postgres}}) {
+    auto* save = benchmark::RegisterBenchmark(name, function)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
+    if (saves > 0)
+      save->Iterations(saves);
+    else
+      save->MinTime(2.0);
+  }
+  benchmark::RegisterBenchmark("BM_SignIn_Sqlite", BM_SignIn_Sqlite)->Threads(1)->Threads(4)->UseRealTime()->MinTime(2.0);
+  benchmark::RegisterBenchmark("BM_SignIn_Postgres", BM_SignIn_Postgres)->Threads(1)->Threads(4)->UseRealTime()->MinTime(2.0);
+}
 
 // The statistics save of each storage as a share of the baseline, by connections.
 void PrintRatios() {
@@ -247,7 +257,23 @@ void PrintRatios() {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  int64_t saves = 0;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    if (argument.rfind("--saves=", 0) == 0) {
+      saves = std::atoll(argv[i] + 8);
+      if (saves <= 0) {
+        std::cerr << "--saves needs a positive number of requests per connection\n";
+        return 1;
+      }
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RegisterBenchmarks(saves);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   PrintRatios();

@@ -415,6 +415,12 @@ void Storage::RecordSignIn(int64_t id, const std::string& ip, int64_t now) {
 }
 
 void Storage::SetStatistics(int64_t id, int64_t kills, int64_t deaths, int64_t score) {
+  // SQLite re-inserts the ranking index entry of every account whose score is assigned, even to
+  // the value it has: a save that keeps the score leaves it out and writes one page less.
+  // (PostgreSQL compares the indexed values itself.)
+  if (dialect_ == Dialect::Sqlite &&
+      Run("UPDATE accounts SET kills = $1, deaths = $2 WHERE id = $4 AND score = $3", {kills, deaths, score, id}).changed > 0)
+    return;
   Run("UPDATE accounts SET kills = $1, deaths = $2, score = $3 WHERE id = $4", {kills, deaths, score, id});
 }
 
@@ -510,26 +516,25 @@ bool Storage::AcceptCounter(const std::string& tokenHash, int64_t counter) {
 
 std::optional<Storage::SessionUse> Storage::UseSession(const std::string& tokenHash, int64_t counter, int64_t now) {
   // The usual case, a counter above every one seen, takes one statement on PostgreSQL (the counter
-  // and the account in one round trip) and two on SQLite, which has no UPDATE inside WITH.
+  // and the account in one round trip) and two on SQLite, which has no UPDATE inside WITH: the
+  // counter, then the account through the session (a RETURNING clause would cost SQLite a
+  // temporary table on every call).
   if (counter >= 1) {
-    const std::string take =
+    static const std::string take =
         "UPDATE sessions SET seen_mask = CASE WHEN $1 - last_counter >= 64 THEN CAST(1 AS BIGINT) "
         "ELSE (seen_mask << CAST($1 - last_counter AS INTEGER)) | CAST(1 AS BIGINT) END, "
-        "last_counter = $1 WHERE token_hash = $2 AND expires_at > $3 AND last_counter < $1 "
-        "RETURNING account_id";
+        "last_counter = $1 WHERE token_hash = $2 AND expires_at > $3 AND last_counter < $1";
     if (dialect_ == Dialect::Postgres) {
-      auto rows = Run("WITH used AS (" + take + ") SELECT " + kAccountColumns +
-                          " FROM accounts WHERE id = (SELECT account_id FROM used)",
-                      {counter, tokenHash, now})
-                      .rows;
+      static const std::string takeAndRead = "WITH used AS (" + take + " RETURNING account_id) SELECT " +
+                                             kAccountColumns + " FROM accounts WHERE id = (SELECT account_id FROM used)";
+      auto rows = Run(takeAndRead, {counter, tokenHash, now}).rows;
       if (!rows.empty()) return SessionUse{ReadAccount(rows[0]), true};
-    } else {
-      auto rows = Run(take, {counter, tokenHash, now}).rows;
-      if (!rows.empty()) {
-        auto account = FindById(Number(rows[0][0]));
-        if (!account) return std::nullopt;
-        return SessionUse{std::move(*account), true};
-      }
+    } else if (Run(take, {counter, tokenHash, now}).changed > 0) {
+      static const std::string read = std::string("SELECT ") + kAccountColumns +
+                                      " FROM accounts WHERE id = (SELECT account_id FROM sessions WHERE token_hash = $1)";
+      auto rows = Run(read, {tokenHash}).rows;
+      if (rows.empty()) return std::nullopt;
+      return SessionUse{ReadAccount(rows[0]), true};
     }
   }
   auto id = SessionAccount(tokenHash, now);
