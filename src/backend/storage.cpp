@@ -15,6 +15,7 @@ using account_protocol::RankingRecord;
 using account_protocol::TicketRecord;
 
 constexpr int kPostgresPoolSize = 8;
+constexpr int kSqliteReaders = 4;
 // Batches of queued transaction scopes one thread runs before it lets the SQLite connection go.
 constexpr int kCombinedBatches = 4;
 constexpr auto kLookBeforeSleeping = std::chrono::microseconds(100);
@@ -154,15 +155,45 @@ class Storage::Lease {
   std::unique_ptr<SqlConnection> connection_;
 };
 
+// Lends a read connection of SQLite for one statement.
+class Storage::ReadLease {
+ public:
+  explicit ReadLease(Storage& storage) : storage_(storage) {
+    std::unique_lock lock(storage_.readMutex_);
+    storage_.readReleased_.wait(lock, [&] { return !storage_.readers_.empty(); });
+    connection_ = std::move(storage_.readers_.back());
+    storage_.readers_.pop_back();
+  }
+  ~ReadLease() {
+    std::lock_guard lock(storage_.readMutex_);
+    storage_.readers_.push_back(std::move(connection_));
+    storage_.readReleased_.notify_one();
+  }
+  SqlConnection* operator->() { return connection_.get(); }
+
+ private:
+  Storage& storage_;
+  std::unique_ptr<SqlConnection> connection_;
+};
+
 std::unique_ptr<Storage> Storage::Open(const std::string& url) {
   std::vector<std::unique_ptr<SqlConnection>> connections;
   Dialect dialect = IsPostgresUrl(url) ? Dialect::Postgres : Dialect::Sqlite;
   if (dialect == Dialect::Postgres)
     for (int i = 0; i < kPostgresPoolSize; ++i) connections.push_back(OpenPostgres(url));
   else
-    connections.push_back(OpenSqlite(url));  // SQLite writes one at a time; one connection serves
+    connections.push_back(OpenSqlite(url));  // SQLite writes one at a time; one connection writes
   std::unique_ptr<Storage> storage(new Storage(std::move(connections), dialect));
   storage->Migrate();
+  // Readers of a file (a database in memory is private to its connection), opened on the
+  // migrated schema and kept from writing.
+  if (dialect == Dialect::Sqlite && url != ":memory:" && url.find("mode=memory") == std::string::npos) {
+    for (int i = 0; i < kSqliteReaders; ++i) {
+      storage->readers_.push_back(OpenSqlite(url));
+      storage->readers_.back()->RunScript("PRAGMA query_only=ON");
+    }
+    storage->hasReaders_ = true;
+  }
   return storage;
 }
 
@@ -173,6 +204,10 @@ Storage::~Storage() = default;
 
 SqlResult Storage::Run(const std::string& sql, const std::vector<SqlParam>& params) {
   if (scopeStorage == this) return scopeConnection->Run(sql, params);
+  if (hasReaders_ && sql.compare(0, 7, "SELECT ") == 0) {
+    ReadLease reader(*this);
+    return reader->Run(sql, params);
+  }
   Lease connection(*this);
   return connection->Run(sql, params);
 }
