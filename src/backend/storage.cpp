@@ -19,6 +19,16 @@ constexpr int kSqliteReaders = 4;
 // Batches of queued transaction scopes one thread runs before it lets the SQLite connection go.
 constexpr int kCombinedBatches = 4;
 constexpr auto kLookBeforeSleeping = std::chrono::microseconds(100);
+constexpr auto kSpinBeforeYielding = std::chrono::microseconds(30);
+
+// A moment's wait in a spin loop, without a system call.
+void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  for (int i = 0; i < 16; ++i) __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 
 // Schema steps in order; step i brings the schema from version i to i + 1. "{id}" stands for the
 // dialect's auto-numbered primary key. Step 2 counts the mail queued before it as handed over:
@@ -237,9 +247,16 @@ void Storage::InOneTransaction(const std::function<void()>& work) {
         // A batch takes tens of microseconds, about what sleeping and being woken take: look a
         // while before sleeping.
         lock.unlock();
-        auto until = std::chrono::steady_clock::now() + kLookBeforeSleeping;
-        while (!mine.done.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
-          std::this_thread::yield();
+        const auto start = std::chrono::steady_clock::now();
+        for (auto now = start; !mine.done.load(std::memory_order_acquire) && now < start + kLookBeforeSleeping;
+             now = std::chrono::steady_clock::now()) {
+          // Spinning first, then letting other threads run (a busy machine may need this core
+          // for the thread that runs the batch).
+          if (now < start + kSpinBeforeYielding)
+            SpinPause();
+          else
+            std::this_thread::yield();
+        }
         lock.lock();
         if (!mine.done && (combining_ || idle_.empty())) mine.wake.wait(lock);
         continue;
