@@ -227,6 +227,7 @@ struct Storage::Queued {
   explicit Queued(const std::function<void()>& scope) : work(scope) {}
   const std::function<void()>& work;
   std::atomic<bool> done{false};
+  bool spinning = false;  // under the lock: the thread looks for the connection without sleeping
   std::exception_ptr error;
   std::condition_variable wake;  // done, or the connection is free for the first one queued
 };
@@ -245,10 +246,14 @@ void Storage::InOneTransaction(const std::function<void()>& work) {
     while (!mine.done) {
       if (combining_ || idle_.empty()) {
         // A batch takes tens of microseconds, about what sleeping and being woken take: look a
-        // while before sleeping.
+        // while before sleeping, for this scope's commit or for the connection coming free.
+        // (The thread returns only after taking the lock again: the thread that set `done` may
+        // still be waking it under the lock.)
+        mine.spinning = true;
         lock.unlock();
         const auto start = std::chrono::steady_clock::now();
-        for (auto now = start; !mine.done.load(std::memory_order_acquire) && now < start + kLookBeforeSleeping;
+        for (auto now = start; !mine.done.load(std::memory_order_acquire) &&
+                               combining_.load(std::memory_order_acquire) && now < start + kLookBeforeSleeping;
              now = std::chrono::steady_clock::now()) {
           // Spinning first, then letting other threads run (a busy machine may need this core
           // for the thread that runs the batch).
@@ -258,16 +263,18 @@ void Storage::InOneTransaction(const std::function<void()>& work) {
             std::this_thread::yield();
         }
         lock.lock();
+        mine.spinning = false;
         if (!mine.done && (combining_ || idle_.empty())) mine.wake.wait(lock);
         continue;
       }
-      // Scopes queued meanwhile run next from here, a few batches at most: handing the connection
-      // to a sleeping thread leaves it unused until that thread runs, but this thread's own
-      // request waits for its reply.
+      // Scopes queued meanwhile run next from here, a few batches at most, unless the first of
+      // them is awake to take the connection at once: handing it to a sleeping thread leaves it
+      // unused until that thread runs, but this thread's own request waits for its reply.
       combining_ = true;
       std::unique_ptr<SqlConnection> connection = std::move(idle_.back());
       idle_.pop_back();
       for (int round = 0; round < kCombinedBatches && !queued_.empty(); ++round) {
+        if (round > 0 && queued_.front()->spinning) break;
         std::vector<Queued*> batch;
         batch.swap(queued_);
         lock.unlock();

@@ -4,6 +4,7 @@
 // start and migrated by version. Connections are pooled (on SQLite: one writer, and readers for
 // the reads outside a transaction scope); every method is safe to call from the HTTP server's
 // worker threads.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -184,7 +185,7 @@ class Storage {
   std::condition_variable released_;
   std::vector<std::unique_ptr<SqlConnection>> idle_;
   std::vector<Queued*> queued_;  // SQLite transaction scopes waiting for the connection
-  bool combining_ = false;        // a thread is running queued scopes
+  std::atomic<bool> combining_{false};  // a thread is running queued scopes
   // SQLite: connections that only read, for the SELECTs outside a transaction scope, so that reads
   // run beside the one writer (WAL gives each read the state of the last commit).
   std::mutex readMutex_;
