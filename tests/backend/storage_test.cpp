@@ -96,6 +96,42 @@ TEST_P(StorageSchema, ScopesAtOnceCommitOrRollBackEachOnItsOwn) {
   EXPECT_EQ(storage->FindById(id)->playTime, kept);
 }
 
+// Many short scopes of several threads, some failing, as a busy server's saves are: the
+// connection passes between the threads that wait for it, asleep or awake, and every scope that
+// returned has its write committed once, and no other.
+TEST_P(StorageSchema, ManyShortScopesAtOnceEachCommitOnceOrNotAtAll) {
+  auto database = TestDatabase::Create(GetParam());
+  if (!database) GTEST_SKIP() << "PostgreSQL cases need VXFPS_TEST_PG_URL (scripts/test sets it)";
+  auto storage = backend::Storage::Open(database->url());
+  backend::NewAccount account;
+  account.loginName = "ann";
+  account.nickName = "Ann";
+  account.email = "none";
+  account.passwordHash = "not-a-real-hash";
+  ASSERT_EQ(storage->CreateAccount(account, false, 1), backend::Storage::CreateResult::Created);
+  const int64_t id = storage->FindByName("ann")->id;
+  constexpr int kThreads = 8;
+  const int rounds = GetParam() == StorageKind::Sqlite ? 200 : 25;
+  std::atomic<int64_t> committed{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < rounds; ++round) {
+        try {
+          storage->InOneTransaction([&] {
+            storage->AddPlayTime(id, 1);
+            if ((i + round) % 7 == 0) throw std::runtime_error("the handler failed");
+          });
+          ++committed;
+        } catch (const std::runtime_error&) {
+        }
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(storage->FindById(id)->playTime, committed.load());
+  EXPECT_LT(committed.load(), int64_t{kThreads} * rounds);
+}
+
 // A read outside a scope neither waits for a scope that is writing nor sees its writes before
 // they are committed; after the commit it does. A save that keeps the score, and one that
 // changes it, both store what they were given.
