@@ -304,6 +304,12 @@ void PrintRatios(int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--help")
+      std::cout << "bench_backend [--rounds=N] [--saves=N] [benchmark flags]\n"
+                   "  --rounds=N  rounds of baseline and backend saves at each connection count (3)\n"
+                   "  --saves=N   requests per connection and round instead of a second's worth (one round)\n"
+                   "  VXFPS_TEST_PG_URL=postgresql://...  also measure the backend on PostgreSQL\n\n";
   benchmark::Initialize(&argc, argv);
   int64_t saves = 0, rounds = 0;
   int kept = 1;
