@@ -119,6 +119,8 @@ BackendReply Backend::Handle(const BackendRequest& incoming) {
     bool hashesPassword = chosen->number == 17 || !call.Field(std::string(account_protocol::kStaffField)).empty();
     if (storage_.dialect() == Dialect::Sqlite && !hashesPassword && chosen->needsSession &&
         !call.Field(std::string(account_protocol::kSessionField)).empty()) {
+      // Hashed before: the commit's other requests need not wait for it.
+      call.sessionHash = TokenHash(call.Field(std::string(account_protocol::kSessionField)));
       BackendReply reply;
       storage_.InOneTransaction([&] { reply = HandleChecked(call); });
       return reply;
@@ -144,7 +146,7 @@ BackendReply Backend::HandleChecked(Call& call) {
   const Request* chosen = &call.request;
   const std::string& session = call.Field(std::string(account_protocol::kSessionField));
   if (!session.empty()) {
-    call.sessionHash = TokenHash(session);
+    if (call.sessionHash.empty()) call.sessionHash = TokenHash(session);
     auto counter = account_protocol::ParseDecimal(call.Field(std::string(account_protocol::kCounterField)));
     if (!counter) {
       if (auto id = storage_.SessionAccount(call.sessionHash, Now())) call.sessionAccount = storage_.FindById(*id);

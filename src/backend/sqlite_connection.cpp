@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <unordered_map>
+#include <vector>
 
 #include "backend/sql.h"
 
@@ -31,34 +33,46 @@ class SqliteConnection final : public SqlConnection {
   }
 
   ~SqliteConnection() override {
-    for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+    for (auto& [sql, prepared] : statements_) sqlite3_finalize(prepared.statement);
     sqlite3_close(db_);
   }
 
   Dialect dialect() const override { return Dialect::Sqlite; }
 
   SqlResult Run(const std::string& sql, const std::vector<SqlParam>& params) override {
-    sqlite3_stmt* statement = Prepare(sql);
+    Prepared& prepared = Prepare(sql);
+    sqlite3_stmt* statement = prepared.statement;
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
+    while (prepared.indexOf.size() < params.size()) {
+      std::string name = "$" + std::to_string(prepared.indexOf.size() + 1);
+      prepared.indexOf.push_back(sqlite3_bind_parameter_index(statement, name.c_str()));
+    }
     for (size_t i = 0; i < params.size(); ++i) {
-      std::string name = std::to_string(i + 1);
-      name.insert(name.begin(), '$');
-      int index = sqlite3_bind_parameter_index(statement, name.c_str());
+      int index = prepared.indexOf[i];
       if (index == 0) continue;
       if (const auto* number = std::get_if<int64_t>(&params[i]))
         sqlite3_bind_int64(statement, index, *number);
       else {
+        // The caller's text outlives the statement's run (it is reset before returning).
         const auto& text = std::get<std::string>(params[i]);
-        sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
       }
     }
     SqlResult result;
     int status;
+    const int columns = sqlite3_column_count(statement);
     while ((status = sqlite3_step(statement)) == SQLITE_ROW) {
       std::vector<std::string> row;
-      int columns = sqlite3_column_count(statement);
+      row.reserve(static_cast<size_t>(columns));
       for (int c = 0; c < columns; ++c) {
+        if (sqlite3_column_type(statement, c) == SQLITE_INTEGER) {
+          // The decimal text SQLite would give, without its conversion of the stored value.
+          char digits[24];
+          auto end = std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(statement, c)).ptr;
+          row.emplace_back(digits, end);
+          continue;
+        }
         const unsigned char* text = sqlite3_column_text(statement, c);
         row.emplace_back(text ? reinterpret_cast<const char*>(text) : "",
                          static_cast<size_t>(sqlite3_column_bytes(statement, c)));
@@ -85,19 +99,25 @@ class SqliteConnection final : public SqlConnection {
   }
 
  private:
-  sqlite3_stmt* Prepare(const std::string& sql) {
+  // A cached statement with the index SQLite gave each of $1..$n (0: not used by the statement),
+  // looked up on first use.
+  struct Prepared {
+    sqlite3_stmt* statement = nullptr;
+    std::vector<int> indexOf;
+  };
+
+  Prepared& Prepare(const std::string& sql) {
     auto found = statements_.find(sql);
     if (found != statements_.end()) return found->second;
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
                            nullptr) != SQLITE_OK)
       throw SqlError(sqlite3_errmsg(db_));
-    statements_.emplace(sql, statement);
-    return statement;
+    return statements_.emplace(sql, Prepared{statement, {}}).first->second;
   }
 
   sqlite3* db_ = nullptr;
-  std::unordered_map<std::string, sqlite3_stmt*> statements_;
+  std::unordered_map<std::string, Prepared> statements_;
 };
 
 }  // namespace

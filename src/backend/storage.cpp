@@ -15,9 +15,20 @@ using account_protocol::RankingRecord;
 using account_protocol::TicketRecord;
 
 constexpr int kPostgresPoolSize = 8;
+constexpr int kSqliteReaders = 4;
 // Batches of queued transaction scopes one thread runs before it lets the SQLite connection go.
 constexpr int kCombinedBatches = 4;
 constexpr auto kLookBeforeSleeping = std::chrono::microseconds(100);
+constexpr auto kSpinBeforeYielding = std::chrono::microseconds(30);
+
+// A moment's wait in a spin loop, without a system call.
+void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  for (int i = 0; i < 16; ++i) __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 
 // Schema steps in order; step i brings the schema from version i to i + 1. "{id}" stands for the
 // dialect's auto-numbered primary key. Step 2 counts the mail queued before it as handed over:
@@ -157,15 +168,45 @@ class Storage::Lease {
   std::unique_ptr<SqlConnection> connection_;
 };
 
+// Lends a read connection of SQLite for one statement.
+class Storage::ReadLease {
+ public:
+  explicit ReadLease(Storage& storage) : storage_(storage) {
+    std::unique_lock lock(storage_.readMutex_);
+    storage_.readReleased_.wait(lock, [&] { return !storage_.readers_.empty(); });
+    connection_ = std::move(storage_.readers_.back());
+    storage_.readers_.pop_back();
+  }
+  ~ReadLease() {
+    std::lock_guard lock(storage_.readMutex_);
+    storage_.readers_.push_back(std::move(connection_));
+    storage_.readReleased_.notify_one();
+  }
+  SqlConnection* operator->() { return connection_.get(); }
+
+ private:
+  Storage& storage_;
+  std::unique_ptr<SqlConnection> connection_;
+};
+
 std::unique_ptr<Storage> Storage::Open(const std::string& url) {
   std::vector<std::unique_ptr<SqlConnection>> connections;
   Dialect dialect = IsPostgresUrl(url) ? Dialect::Postgres : Dialect::Sqlite;
   if (dialect == Dialect::Postgres)
     for (int i = 0; i < kPostgresPoolSize; ++i) connections.push_back(OpenPostgres(url));
   else
-    connections.push_back(OpenSqlite(url));  // SQLite writes one at a time; one connection serves
+    connections.push_back(OpenSqlite(url));  // SQLite writes one at a time; one connection writes
   std::unique_ptr<Storage> storage(new Storage(std::move(connections), dialect));
   storage->Migrate();
+  // Readers of a file (a database in memory is private to its connection), opened on the
+  // migrated schema and kept from writing.
+  if (dialect == Dialect::Sqlite && url != ":memory:" && url.find("mode=memory") == std::string::npos) {
+    for (int i = 0; i < kSqliteReaders; ++i) {
+      storage->readers_.push_back(OpenSqlite(url));
+      storage->readers_.back()->RunScript("PRAGMA query_only=ON");
+    }
+    storage->hasReaders_ = true;
+  }
   return storage;
 }
 
@@ -176,6 +217,10 @@ Storage::~Storage() = default;
 
 SqlResult Storage::Run(const std::string& sql, const std::vector<SqlParam>& params) {
   if (scopeStorage == this) return scopeConnection->Run(sql, params);
+  if (hasReaders_ && sql.compare(0, 7, "SELECT ") == 0) {
+    ReadLease reader(*this);
+    return reader->Run(sql, params);
+  }
   Lease connection(*this);
   return connection->Run(sql, params);
 }
@@ -185,6 +230,7 @@ struct Storage::Queued {
   explicit Queued(const std::function<void()>& scope) : work(scope) {}
   const std::function<void()>& work;
   std::atomic<bool> done{false};
+  bool spinning = false;  // under the lock: the thread looks for the connection without sleeping
   std::exception_ptr error;
   std::condition_variable wake;  // done, or the connection is free for the first one queued
 };
@@ -203,22 +249,35 @@ void Storage::InOneTransaction(const std::function<void()>& work) {
     while (!mine.done) {
       if (combining_ || idle_.empty()) {
         // A batch takes tens of microseconds, about what sleeping and being woken take: look a
-        // while before sleeping.
+        // while before sleeping, for this scope's commit or for the connection coming free.
+        // (The thread returns only after taking the lock again: the thread that set `done` may
+        // still be waking it under the lock.)
+        mine.spinning = true;
         lock.unlock();
-        auto until = std::chrono::steady_clock::now() + kLookBeforeSleeping;
-        while (!mine.done.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
-          std::this_thread::yield();
+        const auto start = std::chrono::steady_clock::now();
+        for (auto now = start; !mine.done.load(std::memory_order_acquire) &&
+                               combining_.load(std::memory_order_acquire) && now < start + kLookBeforeSleeping;
+             now = std::chrono::steady_clock::now()) {
+          // Spinning first, then letting other threads run (a busy machine may need this core
+          // for the thread that runs the batch).
+          if (now < start + kSpinBeforeYielding)
+            SpinPause();
+          else
+            std::this_thread::yield();
+        }
         lock.lock();
+        mine.spinning = false;
         if (!mine.done && (combining_ || idle_.empty())) mine.wake.wait(lock);
         continue;
       }
-      // Scopes queued meanwhile run next from here, a few batches at most: handing the connection
-      // to a sleeping thread leaves it unused until that thread runs, but this thread's own
-      // request waits for its reply.
+      // Scopes queued meanwhile run next from here, a few batches at most, unless the first of
+      // them is awake to take the connection at once: handing it to a sleeping thread leaves it
+      // unused until that thread runs, but this thread's own request waits for its reply.
       combining_ = true;
       std::unique_ptr<SqlConnection> connection = std::move(idle_.back());
       idle_.pop_back();
       for (int round = 0; round < kCombinedBatches && !queued_.empty(); ++round) {
+        if (round > 0 && queued_.front()->spinning) break;
         std::vector<Queued*> batch;
         batch.swap(queued_);
         lock.unlock();
@@ -436,6 +495,12 @@ void Storage::RecordSignIn(int64_t id, const std::string& ip, int64_t now) {
 }
 
 void Storage::SetStatistics(int64_t id, int64_t kills, int64_t deaths, int64_t score) {
+  // SQLite re-inserts the ranking index entry of every account whose score is assigned, even to
+  // the value it has: a save that keeps the score leaves it out and writes one page less.
+  // (PostgreSQL compares the indexed values itself.)
+  if (dialect_ == Dialect::Sqlite &&
+      Run("UPDATE accounts SET kills = $1, deaths = $2 WHERE id = $4 AND score = $3", {kills, deaths, score, id}).changed > 0)
+    return;
   Run("UPDATE accounts SET kills = $1, deaths = $2, score = $3 WHERE id = $4", {kills, deaths, score, id});
 }
 
@@ -531,26 +596,25 @@ bool Storage::AcceptCounter(const std::string& tokenHash, int64_t counter) {
 
 std::optional<Storage::SessionUse> Storage::UseSession(const std::string& tokenHash, int64_t counter, int64_t now) {
   // The usual case, a counter above every one seen, takes one statement on PostgreSQL (the counter
-  // and the account in one round trip) and two on SQLite, which has no UPDATE inside WITH.
+  // and the account in one round trip) and two on SQLite, which has no UPDATE inside WITH: the
+  // counter, then the account through the session (a RETURNING clause would cost SQLite a
+  // temporary table on every call).
   if (counter >= 1) {
-    const std::string take =
+    static const std::string take =
         "UPDATE sessions SET seen_mask = CASE WHEN $1 - last_counter >= 64 THEN CAST(1 AS BIGINT) "
         "ELSE (seen_mask << CAST($1 - last_counter AS INTEGER)) | CAST(1 AS BIGINT) END, "
-        "last_counter = $1 WHERE token_hash = $2 AND expires_at > $3 AND last_counter < $1 "
-        "RETURNING account_id";
+        "last_counter = $1 WHERE token_hash = $2 AND expires_at > $3 AND last_counter < $1";
     if (dialect_ == Dialect::Postgres) {
-      auto rows = Run("WITH used AS (" + take + ") SELECT " + kAccountColumns +
-                          " FROM accounts WHERE id = (SELECT account_id FROM used)",
-                      {counter, tokenHash, now})
-                      .rows;
+      static const std::string takeAndRead = "WITH used AS (" + take + " RETURNING account_id) SELECT " +
+                                             kAccountColumns + " FROM accounts WHERE id = (SELECT account_id FROM used)";
+      auto rows = Run(takeAndRead, {counter, tokenHash, now}).rows;
       if (!rows.empty()) return SessionUse{ReadAccount(rows[0]), true};
-    } else {
-      auto rows = Run(take, {counter, tokenHash, now}).rows;
-      if (!rows.empty()) {
-        auto account = FindById(Number(rows[0][0]));
-        if (!account) return std::nullopt;
-        return SessionUse{std::move(*account), true};
-      }
+    } else if (Run(take, {counter, tokenHash, now}).changed > 0) {
+      static const std::string read = std::string("SELECT ") + kAccountColumns +
+                                      " FROM accounts WHERE id = (SELECT account_id FROM sessions WHERE token_hash = $1)";
+      auto rows = Run(read, {tokenHash}).rows;
+      if (rows.empty()) return std::nullopt;
+      return SessionUse{ReadAccount(rows[0]), true};
     }
   }
   auto id = SessionAccount(tokenHash, now);

@@ -1,8 +1,10 @@
 #pragma once
 // The backend's storage: accounts, sessions, reset keys, bans, support tickets and the e-mail
 // outbox, over SQLite or PostgreSQL with the same statements. The schema is created on first
-// start and migrated by version. Connections are pooled; every method is safe to call from the
-// HTTP server's worker threads.
+// start and migrated by version. Connections are pooled (on SQLite: one writer, and readers for
+// the reads outside a transaction scope); every method is safe to call from the HTTP server's
+// worker threads.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -178,6 +180,7 @@ class Storage {
   static Account ReadAccount(const std::vector<std::string>& row);
 
   class Lease;
+  class ReadLease;
   struct Queued;
   // Runs the scopes queued so far in one transaction (SQLite).
   void RunQueued(SqlConnection& connection, const std::vector<Queued*>& batch);
@@ -188,7 +191,13 @@ class Storage {
   std::condition_variable released_;
   std::vector<std::unique_ptr<SqlConnection>> idle_;
   std::vector<Queued*> queued_;  // SQLite transaction scopes waiting for the connection
-  bool combining_ = false;        // a thread is running queued scopes
+  std::atomic<bool> combining_{false};  // a thread is running queued scopes
+  // SQLite: connections that only read, for the SELECTs outside a transaction scope, so that reads
+  // run beside the one writer (WAL gives each read the state of the last commit).
+  std::mutex readMutex_;
+  std::condition_variable readReleased_;
+  std::vector<std::unique_ptr<SqlConnection>> readers_;
+  bool hasReaders_ = false;
 };
 
 }  // namespace backend

@@ -96,6 +96,88 @@ TEST_P(StorageSchema, ScopesAtOnceCommitOrRollBackEachOnItsOwn) {
   EXPECT_EQ(storage->FindById(id)->playTime, kept);
 }
 
+// Many short scopes of several threads, some failing, as a busy server's saves are: the
+// connection passes between the threads that wait for it, asleep or awake, and every scope that
+// returned has its write committed once, and no other.
+TEST_P(StorageSchema, ManyShortScopesAtOnceEachCommitOnceOrNotAtAll) {
+  auto database = TestDatabase::Create(GetParam());
+  if (!database) GTEST_SKIP() << "PostgreSQL cases need VXFPS_TEST_PG_URL (scripts/test sets it)";
+  auto storage = backend::Storage::Open(database->url());
+  backend::NewAccount account;
+  account.loginName = "ann";
+  account.nickName = "Ann";
+  account.email = "none";
+  account.passwordHash = "not-a-real-hash";
+  ASSERT_EQ(storage->CreateAccount(account, false, 1), backend::Storage::CreateResult::Created);
+  const int64_t id = storage->FindByName("ann")->id;
+  constexpr int kThreads = 8;
+  const int rounds = GetParam() == StorageKind::Sqlite ? 200 : 25;
+  std::atomic<int64_t> committed{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < rounds; ++round) {
+        try {
+          storage->InOneTransaction([&] {
+            storage->AddPlayTime(id, 1);
+            if ((i + round) % 7 == 0) throw std::runtime_error("the handler failed");
+          });
+          ++committed;
+        } catch (const std::runtime_error&) {
+        }
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(storage->FindById(id)->playTime, committed.load());
+  EXPECT_LT(committed.load(), int64_t{kThreads} * rounds);
+}
+
+// A read outside a scope neither waits for a scope that is writing nor sees its writes before
+// they are committed; after the commit it does. A save that keeps the score, and one that
+// changes it, both store what they were given.
+TEST_P(StorageSchema, ReadsRunBesideAWritingScopeAndSeeOnlyCommits) {
+  auto database = TestDatabase::Create(GetParam());
+  if (!database) GTEST_SKIP() << "PostgreSQL cases need VXFPS_TEST_PG_URL (scripts/test sets it)";
+  auto storage = backend::Storage::Open(database->url());
+  backend::NewAccount account;
+  account.loginName = "ann";
+  account.nickName = "Ann";
+  account.email = "none";
+  account.passwordHash = "not-a-real-hash";
+  account.score = 10;
+  account.active = true;
+  ASSERT_EQ(storage->CreateAccount(account, false, 1), backend::Storage::CreateResult::Created);
+  const int64_t id = storage->FindByName("ann")->id;
+  std::atomic<bool> written{false}, read{false};
+  bool readDuringScope = false;
+  std::thread reader([&] {
+    while (!written) std::this_thread::yield();
+    auto seen = storage->FindById(id);
+    EXPECT_TRUE(seen && seen->kills == 0) << "a write not yet committed was seen";
+    read = true;
+  });
+  storage->InOneTransaction([&] {
+    storage->SetStatistics(id, 3, 1, 10);
+    written = true;
+    // The scope holds the writer until the read is done: a read that waited for it would hang here.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!read && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    readDuringScope = read;
+  });
+  reader.join();
+  EXPECT_TRUE(readDuringScope) << "the read waited for the writing scope";
+  auto saved = storage->FindById(id);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->kills, 3);
+  EXPECT_EQ(saved->deaths, 1);
+  EXPECT_EQ(saved->score, 10);
+  storage->SetStatistics(id, 4, 2, 12);
+  saved = storage->FindById(id);
+  EXPECT_EQ(saved->kills, 4);
+  EXPECT_EQ(saved->score, 12);
+  EXPECT_EQ(storage->Ranking(1).at(0).score, 12) << "the ranking reads the new score";
+}
+
 INSTANTIATE_TEST_SUITE_P(Storage, StorageSchema, testing::Values(StorageKind::Sqlite, StorageKind::Postgres),
                          StorageName);
 

@@ -173,7 +173,9 @@ std::string Md5Sum(std::string_view text) {
   std::string bytes = ToAscii(text);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+  // Fetched once: looking the algorithm up on every call costs more than the digest itself.
+  static EVP_MD* const kMd5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, kMd5 ? kMd5 : EVP_md5(), nullptr);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(length * 2);
