@@ -1,6 +1,7 @@
 // A whole headless match as `vxfps match` plays it, as fast as possible: a 10-minute team
-// deathmatch of 8 players on one core. Reports the simulated-to-wall speed-up and the peak
-// resident memory of the process.
+// deathmatch of 8 players on one core. Reports the simulated-to-wall speed-up, its ratio to
+// the speed the default match (one autopilot human and seven bots) is meant to reach, and the
+// peak resident memory of the process.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -11,6 +12,9 @@
 #include "app/match_runner.h"
 
 namespace {
+
+// Simulated seconds per wall second the default match is meant to reach on one core.
+constexpr double kDefaultMatchTarget = 1000.0;
 
 class Silent : public MatchObserver {
  public:
@@ -46,7 +50,12 @@ void TenMinuteTeamMatch(benchmark::State& state) {
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  state.counters["speedup"] = simulated / wall;
+  const double speedup = wall > 0 ? simulated / wall : 0.0;
+  state.counters["speedup"] = speedup;
+  // Every row carries the same counters (a CSV report needs one set of columns); the ratio is
+  // the default match's figure, the first row.
+  state.counters["vs_1000x"] = speedup / kDefaultMatchTarget;
+  if (options.humans == 1) state.SetLabel("default match, target 1000x");
   state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
   state.counters["feed_lines"] = benchmark::Counter(kills, benchmark::Counter::kAvgIterations);
 }

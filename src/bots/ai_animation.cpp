@@ -17,9 +17,15 @@ void vx_AIAnimation::SetVelocity(engine::Vector3 velocity) {
   engine::Animator* animator = Animator.get();
   if (!animator) return;
   const engine::Vector3 local = transform().InverseTransformDirection(velocity);
+  // The animator keeps a value set again as it was: a body standing still writes nothing.
+  const Written now{animator, speed, local.z, local.x};
+  if (written_ && written_->animator == now.animator && written_->speed == now.speed &&
+      written_->vertical == now.vertical && written_->horizontal == now.horizontal)
+    return;
   animator->SetFloat("Speed", speed);
   animator->SetFloat("Vertical", local.z);
   animator->SetFloat("Horizontal", local.x);
+  written_ = now;
 }
 
 void vx_AIAnimation::PlayFootSteps(float speed) {

@@ -4,6 +4,7 @@
 // "UpperState" itself.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "platform/engine/audio.h"
@@ -39,6 +40,12 @@ class vx_AIAnimation : public engine::Behaviour {
  private:
   void PlayFootSteps(float speed);
 
+  // The parameters last written, and to which animator.
+  struct Written {
+    const engine::Animator* animator;
+    float speed, vertical, horizontal;
+  };
+  std::optional<Written> written_;
   float stepTime_ = 0;
   std::size_t nextClip_ = 0;
 };

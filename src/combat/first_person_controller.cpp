@@ -1,5 +1,8 @@
 #include "combat/first_person_controller.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "combat/combat_hud.h"
 #include "combat/ladder.h"
 #include "combat/player_damage_manager.h"
@@ -209,8 +212,14 @@ void vx_FirstPersonController::ShapeBody() {
     Vector3 local = camera->localPosition();
     const float target = Crounching ? kCrouchedCameraHeight : defaultCameraRPosition.y;
     if (local.y != target) {
-      local.y = Mathf::Lerp(local.y, target, blend);
-      camera->SetLocalPosition(local);
+      // The blend comes to rest a few units in the last place short of the target; a height
+      // that no longer moves is not written again (a write would mark the camera's whole
+      // subtree, the weapons, as moved).
+      const float y = Mathf::Lerp(local.y, target, blend);
+      if (std::bit_cast<std::uint32_t>(y) != std::bit_cast<std::uint32_t>(local.y)) {
+        local.y = y;
+        camera->SetLocalPosition(local);
+      }
     }
   }
 }

@@ -25,7 +25,10 @@ void MouseController::MouseLook(float y) {
 }
 
 void MouseController::Apply() {
-  transform().SetLocalRotation(engine::Quaternion::Euler(0, CharacterYaw, 0));
+  const engine::Quaternion yaw = engine::Quaternion::Euler(0, CharacterYaw, 0);
+  // The body and its camera turn in one pose change (one pass over the camera's weapons).
   if (engine::Transform* camera = CameraTransform.get())
-    camera->SetLocalRotation(engine::Quaternion::Euler(CameraPitch, 0, 0));
+    transform().SetLocalRotations(yaw, *camera, engine::Quaternion::Euler(CameraPitch, 0, 0));
+  else
+    transform().SetLocalRotation(yaw);
 }

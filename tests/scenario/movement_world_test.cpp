@@ -96,12 +96,19 @@ TEST_F(MovementWorld, LadderClimbGlidesOntoTheTopAndLocksTheLadderForOneAndAHalf
   On(*ann, [&] { vx_EventHandler::OnSmallImpact->Unsubscribe(&impacts); });
 }
 
-TEST_F(MovementWorld, CrouchButtonTellsTheCrosshair) {
+TEST_F(MovementWorld, CrouchButtonTellsTheCrosshairAndMovesTheCamera) {
+  const float standing = On(*ann, [&] { return Controller().CameraRoot->localPosition().y; });
   for (bool crouched : {true, false}) {
     On(*ann, [&] { engine::Input::TapButton("Crouch"); });
     Step(2);
     EXPECT_EQ(Controller().isCrouching(), crouched);
     EXPECT_EQ(Find<vx_Crosshair>(*ann)->isCrouching, crouched);
+    // The camera blends to its height and comes to rest there.
+    Step(240);
+    const float height = On(*ann, [&] { return Controller().CameraRoot->localPosition().y; });
+    EXPECT_NEAR(height, crouched ? 0.2f : standing, 1e-3f);
+    Step(5);
+    EXPECT_EQ(On(*ann, [&] { return Controller().CameraRoot->localPosition().y; }), height);
   }
 }
 

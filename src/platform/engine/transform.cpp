@@ -27,6 +27,15 @@ void Transform::SetLocalPositionAndRotation(Vector3 p, Quaternion q) {
   localRotation_ = Quaternion::Normalize(q);
   PoseChanged();
 }
+void Transform::SetLocalRotations(Quaternion q, Transform& descendant, Quaternion descendantRotation) {
+  if (&descendant == this || !descendant.IsChildOf(*this)) {
+    SetLocalRotation(q);
+    descendant.SetLocalRotation(descendantRotation);
+    return;
+  }
+  descendant.localRotation_ = Quaternion::Normalize(descendantRotation);
+  SetLocalRotation(q);
+}
 void Transform::SetLocalScale(Vector3 s) {
   localScale_ = s;
   PoseChanged();

@@ -24,6 +24,8 @@ class Transform final : public Component {
   void SetLocalScale(Vector3 s);
   // Both in one pose change (one pass over the descendants).
   void SetLocalPositionAndRotation(Vector3 p, Quaternion q);
+  // This transform's rotation and a descendant's (a body and its camera) in one pose change.
+  void SetLocalRotations(Quaternion q, Transform& descendant, Quaternion descendantRotation);
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
   void SetLocalEulerAngles(Vector3 deg) { SetLocalRotation(Quaternion::Euler(deg)); }
 

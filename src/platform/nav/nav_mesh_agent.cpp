@@ -174,8 +174,19 @@ bool NavMeshAgent::CalculatePath(Vector3 target, NavMeshPath& path) const {
 
 void NavMeshAgent::BeginStep() {
   if (crowdIndex_ < 0) return;
-  const dtCrowdAgent* agent = mesh_->crowd()->getAgent(crowdIndex_);
+  dtCrowdAgent* agent = mesh_->crowd()->getEditableAgent(crowdIndex_);
   stepFrom_ = Vector3(agent->npos[0], agent->npos[1], agent->npos[2]);
+  // An agent asked to stand still (stopped, arrived, or added and not yet sent anywhere) steers
+  // at a desired speed of zero: every avoidance sample is then the zero velocity, and the crowd
+  // takes the desired velocity (zero as well) without sampling.
+  const bool heldStill =
+      (agent->targetState == DT_CROWDAGENT_TARGET_VELOCITY && agent->targetPos[0] == 0 && agent->targetPos[1] == 0 &&
+       agent->targetPos[2] == 0) ||
+      (agent->targetState == DT_CROWDAGENT_TARGET_NONE && agent->desiredSpeed == 0);
+  if (heldStill)
+    agent->params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
+  else
+    agent->params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
 }
 
 void NavMeshAgent::Follow(float dt, float along) {

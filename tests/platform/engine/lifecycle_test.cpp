@@ -281,6 +281,28 @@ TEST(Transforms, ComposeThroughParents) {
   EXPECT_NEAR(child.transform().eulerAngles().y, 90.0f, 1e-3f);
 }
 
+TEST(Transforms, ABodyAndItsCameraTurnInOnePoseChange) {
+  Device device;
+  DeviceScope scope(device);
+  Transform& body = GameObject::Create("body").transform();
+  Transform& camera = GameObject::Create("camera").transform();
+  Transform& gun = GameObject::Create("gun").transform();
+  Transform& other = GameObject::Create("other").transform();
+  camera.SetParent(&body, false);
+  gun.SetParent(&camera, false);
+  gun.SetLocalPosition({0, 0, 1});
+  EXPECT_EQ(gun.position(), Vector3(0, 0, 1)) << "the gun's world pose is known before the turn";
+  const auto version = gun.poseVersion();
+  body.SetLocalRotations(Quaternion::Euler(0, 90, 0), camera, Quaternion::Euler(-90, 0, 0));
+  EXPECT_EQ(gun.position(), Vector3(0, 1, 0)) << "pitched up, then turned: straight up";
+  EXPECT_NE(gun.poseVersion(), version);
+  EXPECT_NEAR(body.eulerAngles().y, 90.0f, 1e-3f);
+  // A transform outside the body's tree takes its rotation all the same.
+  body.SetLocalRotations(Quaternion::identity(), other, Quaternion::Euler(0, 45, 0));
+  EXPECT_NEAR(other.eulerAngles().y, 45.0f, 1e-3f);
+  EXPECT_EQ(gun.position(), Vector3(0, 1, 0));
+}
+
 TEST(MathRules, EulerRoundTripAndTolerantEquality) {
   const Vector3 angles{30, 250, 10};
   const Vector3 back = Quaternion::Euler(angles).eulerAngles();

@@ -244,3 +244,31 @@ TEST_F(Navigation, WithoutObstaclesAgentsWalkStraight) {
   const auto drive = [](engine::Transform& t, float time) { t.SetPosition({-12 + 6 * std::min(time, 4.0f), 0.6f, 0}); };
   EXPECT_LT(ClosestApproach(device, {0, 0, -6}, {0, 0, 8}, marker, drive), 1.5f);
 }
+
+TEST_F(Navigation, AnAgentHeldStillSteersAroundObstaclesAgainOnceSentOn) {
+  // Standing still an agent plans no avoidance; sent on, it goes around the parked car again.
+  ASSERT_TRUE(mesh().Build(OpenFloor(), {}));
+  engine::GameObject& car = engine::GameObject::Create("car");
+  car.transform().SetPosition({0, 0.6f, 0});
+  car.AddComponent<nav::NavMeshObstacle>().SetRadius(2.0f);
+  engine::GameObject& bot = engine::GameObject::Create("bot");
+  bot.transform().SetPosition({0, 0, -10});
+  auto& agent = bot.AddComponent<nav::NavMeshAgent>();
+  ASSERT_TRUE(agent.SetDestination({0.2f, 0, 10}));
+  device.Step(0.02f);
+  ASSERT_TRUE(agent.hasPath());
+  agent.Stop();
+  for (int i = 0; i < 50; ++i) device.Step(0.02f);
+  const Vector3 held = bot.transform().position();
+  for (int i = 0; i < 10; ++i) device.Step(0.02f);
+  EXPECT_LT(Vector3::Distance(held, bot.transform().position()), 1e-4f) << "held where it stood";
+  agent.Resume();
+  float closest = 1e9f;
+  for (int i = 0; i < 400; ++i) {
+    device.Step(0.02f);
+    const Vector3 a = bot.transform().position();
+    closest = std::min(closest, Vector3::Distance({a.x, 0, a.z}, {0, 0, 0}));
+  }
+  EXPECT_LT(Vector3::Distance(bot.transform().position(), {0.2f, 0, 10}), 1.0f) << "arrived";
+  EXPECT_GT(closest, 2.2f) << "walked through the parked car";
+}
