@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <thread>
@@ -33,6 +34,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/prefs.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/thread_pool.h"
 #include "platform/engine/time.h"
 #include "platform/engine/transform.h"
 #include "platform/map/map_loader.h"
@@ -112,6 +114,8 @@ class Runner {
       human->nickname = device.name;
       humans_.push_back(std::move(human));
     }
+    const int threads = options_.threads > 0 ? options_.threads : engine::ThreadPool::Cores();
+    pool_ = std::make_unique<engine::ThreadPool>(std::min(threads, options_.humans));
     engine::DeviceScope scope(Local());
     const vx_GameData* data = vx_GameData::Instance();
     if (!data) {
@@ -356,12 +360,38 @@ class Runner {
   // Against a room server the round clock is the server's wall clock, so the simulation keeps to it.
   bool Realtime() const { return options_.realtime || !options_.server.empty(); }
 
-  void StepAll() {
+  // One frame of every device, in device order as on one thread, with the same result. The
+  // devices meet only through the room service, and a device hears what the others sent when
+  // its frame begins (BeginStep); so the frames begin one after another in device order, and the
+  // rest of a device's frame runs on the pool alongside the others' unless the device will send
+  // in it (its state streams are due): then the next device begins only after it has finished.
+  // Every device thus hears exactly what it would hear with all of them stepped in turn.
+  void StepAll(bool autopilot = true) {
     clock_.Tick();
     for (auto& human : humans_) {
-      engine::DeviceScope scope(*human->device);
-      human->autopilot.Update(kFrame);
-      human->device->Step(kFrame);
+      engine::Device& device = *human->device;
+      if (autopilot) {
+        engine::DeviceScope scope(device);
+        human->autopilot.Update(kFrame);
+      }
+      device.BeginStep(kFrame);
+      if (pool_->threads() == 1 || Client(device).streamsDue()) {
+        device.FinishStep();
+      } else {
+        pool_->Submit([&device] {
+          net::LocalNetwork::QuietScope quiet;
+          device.FinishStep();
+        });
+      }
+    }
+    pool_->Wait();
+    if (service_ && service_->network().unexpectedSends() > 0 && pool_->threads() > 1) {
+      // A device sent where none was expected, so a later device may have begun its frame
+      // without hearing it. Play on in turn on one thread.
+      std::fprintf(stderr,
+                   "vxfps match: a device sent during the parallel part of a frame; stepping on one thread from "
+                   "here (this run's lines may differ from a run with --threads 1)\n");
+      pool_ = std::make_unique<engine::ThreadPool>(1);
     }
   }
 
@@ -504,8 +534,7 @@ class Runner {
   bool Until(const std::function<bool()>& condition, float seconds) {
     for (float waited = 0; waited < seconds; waited += kFrame) {
       if (condition()) return true;
-      clock_.Tick();
-      for (auto& human : humans_) human->device->Step(kFrame);
+      StepAll(false);
     }
     return condition();
   }
@@ -519,6 +548,7 @@ class Runner {
   SimulationClock clock_;
   std::unique_ptr<room::EmbeddedRoomService> service_;
   std::vector<std::unique_ptr<Human>> humans_;
+  std::unique_ptr<engine::ThreadPool> pool_;
   SceneInfo scene_;
   map::MapData map_;
   std::string gameVersion_;

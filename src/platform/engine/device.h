@@ -62,6 +62,11 @@ class Device {
 
   // Runs one frame of `dt` seconds of unscaled time.
   void Step(float dt);
+  // Step in two parts: BeginStep advances the clock and runs every system's BeginFrame (the
+  // network messages and web requests that arrived); FinishStep runs the rest of the frame.
+  // Between them the device touches nothing outside itself but what it sends.
+  void BeginStep(float dt);
+  void FinishStep();
   bool inFrame() const { return inFrame_; }
 
   // A widget operated between frames (a person at the terminal, a test) acts as a touch during a
