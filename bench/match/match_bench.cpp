@@ -1,14 +1,17 @@
 // A whole headless match as `vxfps match` plays it, as fast as possible: a 10-minute team
-// deathmatch of 8 players on one core. Reports the simulated-to-wall speed-up and the peak
-// resident memory of the process.
+// deathmatch of 8 players on one core, and many humans in one process on one thread and on every
+// core. Reports the simulated-to-wall speed-up and the peak resident memory of the process.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <string>
 
 #include "app/match_runner.h"
+#include "platform/engine/thread_pool.h"
 
 namespace {
 
@@ -53,5 +56,50 @@ void TenMinuteTeamMatch(benchmark::State& state) {
 // Autopilot humans in the 8-seat room (the rest are bot seats): 1 is what `vxfps match` plays
 // by default, 8 is eight full game clients in one process.
 BENCHMARK(TenMinuteTeamMatch)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// Wall seconds of the one-thread run of each number of humans, for the ratio of the later runs.
+std::map<int, double>& OneThreadWall() {
+  static std::map<int, double> wall;
+  return wall;
+}
+
+// Arguments: humans (all of the room's seats when more than 8), threads (0: one per core) and
+// round seconds. `vs_1_thread` is the one-thread run's wall time over this run's, from the same
+// run of the benchmark.
+void HumansInOneProcess(benchmark::State& state) {
+  MatchOptions options;
+  options.map = "Warehouses";
+  options.mode = GameMode::TDM;
+  options.humans = static_cast<int>(state.range(0));
+  options.players = std::max(8, options.humans);
+  options.threads = static_cast<int>(state.range(1));
+  options.roundSeconds = static_cast<int>(state.range(2));
+  options.bots = true;
+  options.seed = 5;
+  double simulated = 0, wall = 0;
+  for (auto _ : state) {
+    Silent observer;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    if (RunMatch(options, observer, error) != 0) state.SkipWithError(error.c_str());
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    simulated += observer.simulated;
+  }
+  const int threads = std::min(options.threads > 0 ? options.threads : engine::ThreadPool::Cores(), options.humans);
+  if (threads == 1) OneThreadWall()[options.humans] = wall;
+  const auto one = OneThreadWall().find(options.humans);
+  state.counters["threads"] = threads;
+  state.counters["speedup"] = simulated / wall;
+  state.counters["vs_1_thread"] = one != OneThreadWall().end() ? one->second / wall : 0;
+}
+BENCHMARK(HumansInOneProcess)
+    ->ArgNames({"humans", "threads", "seconds"})
+    ->Args({8, 1, 60})
+    ->Args({8, 0, 60})
+    ->Args({16, 1, 60})
+    ->Args({16, 0, 60})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace

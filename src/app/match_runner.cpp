@@ -1,6 +1,7 @@
 #include "app/match_runner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -115,7 +116,8 @@ class Runner {
       humans_.push_back(std::move(human));
     }
     const int threads = options_.threads > 0 ? options_.threads : engine::ThreadPool::Cores();
-    pool_ = std::make_unique<engine::ThreadPool>(std::min(threads, options_.humans));
+    // The calling thread steps devices too.
+    pool_ = std::make_unique<engine::ThreadPool>(std::min(threads, options_.humans) - 1);
     engine::DeviceScope scope(Local());
     const vx_GameData* data = vx_GameData::Instance();
     if (!data) {
@@ -360,38 +362,49 @@ class Runner {
   // Against a room server the round clock is the server's wall clock, so the simulation keeps to it.
   bool Realtime() const { return options_.realtime || !options_.server.empty(); }
 
-  // One frame of every device, in device order as on one thread, with the same result. The
+  // One frame of every device, with the result of stepping them in turn on one thread. The
   // devices meet only through the room service, and a device hears what the others sent when
-  // its frame begins (BeginStep); so the frames begin one after another in device order, and the
-  // rest of a device's frame runs on the pool alongside the others' unless the device will send
-  // in it (its state streams are due): then the next device begins only after it has finished.
-  // Every device thus hears exactly what it would hear with all of them stepped in turn.
+  // its frame begins (BeginStep); so the frames begin one after another in device order on this
+  // thread, and the rest of a device's frame runs on the pool alongside the others' unless the
+  // device will send in it (its state streams are due): then it runs here, before the next
+  // device begins. Every device thus hears exactly what it would hear on one thread.
   void StepAll(bool autopilot = true) {
     clock_.Tick();
-    for (auto& human : humans_) {
-      engine::Device& device = *human->device;
+    if (pool_->workers() == 0) {
+      for (auto& human : humans_) {
+        if (autopilot) {
+          engine::DeviceScope scope(*human->device);
+          human->autopilot.Update(kFrame);
+        }
+        human->device->Step(kFrame);
+      }
+      return;
+    }
+    for (std::size_t i = 0; i < humans_.size(); ++i) {
+      Human& human = *humans_[i];
+      engine::Device& device = *human.device;
       if (autopilot) {
         engine::DeviceScope scope(device);
-        human->autopilot.Update(kFrame);
+        human.autopilot.Update(kFrame);
       }
       device.BeginStep(kFrame);
-      if (pool_->threads() == 1 || Client(device).streamsDue()) {
+      if (Client(device).streamsDue()) {
         device.FinishStep();
       } else {
-        pool_->Submit([&device] {
+        pool_->Submit(i, [&device] {
           net::LocalNetwork::QuietScope quiet;
           device.FinishStep();
         });
       }
     }
     pool_->Wait();
-    if (service_ && service_->network().unexpectedSends() > 0 && pool_->threads() > 1) {
+    if (service_ && service_->network().unexpectedSends() > 0) {
       // A device sent where none was expected, so a later device may have begun its frame
       // without hearing it. Play on in turn on one thread.
       std::fprintf(stderr,
                    "vxfps match: a device sent during the parallel part of a frame; stepping on one thread from "
                    "here (this run's lines may differ from a run with --threads 1)\n");
-      pool_ = std::make_unique<engine::ThreadPool>(1);
+      pool_ = std::make_unique<engine::ThreadPool>(0);
     }
   }
 
