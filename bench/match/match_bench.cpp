@@ -27,6 +27,17 @@ class Silent : public MatchObserver {
   float simulated = 0;
 };
 
+// Every benchmark here reports the same counters, as the CSV and JSON formats need.
+void Report(benchmark::State& state, double simulated, double wall, int kills, int threads, double vsOneThread) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["speedup"] = simulated / wall;
+  state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.counters["feed_lines"] = benchmark::Counter(kills, benchmark::Counter::kAvgIterations);
+  state.counters["threads"] = threads;
+  state.counters["vs_1_thread"] = vsOneThread;
+}
+
 void TenMinuteTeamMatch(benchmark::State& state) {
   MatchOptions options;
   options.map = "Warehouses";
@@ -47,11 +58,7 @@ void TenMinuteTeamMatch(benchmark::State& state) {
     simulated += observer.simulated;
     kills += observer.kills;
   }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["speedup"] = simulated / wall;
-  state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  state.counters["feed_lines"] = benchmark::Counter(kills, benchmark::Counter::kAvgIterations);
+  Report(state, simulated, wall, kills, 1, 1);
 }
 // Autopilot humans in the 8-seat room (the rest are bot seats): 1 is what `vxfps match` plays
 // by default, 8 is eight full game clients in one process.
@@ -63,9 +70,9 @@ std::map<int, double>& OneThreadWall() {
   return wall;
 }
 
-// Arguments: humans (all of the room's seats when more than 8), threads (0: one per core) and
-// round seconds. `vs_1_thread` is the one-thread run's wall time over this run's, from the same
-// run of the benchmark.
+// Many humans in one process, on one thread and on every core. Arguments: humans (all of the
+// room's seats when more than 8), threads (0: one per core) and round seconds. `vs_1_thread` is
+// the one-thread run's wall time over this run's, from the same run of the benchmark.
 void HumansInOneProcess(benchmark::State& state) {
   MatchOptions options;
   options.map = "Warehouses";
@@ -77,6 +84,7 @@ void HumansInOneProcess(benchmark::State& state) {
   options.bots = true;
   options.seed = 5;
   double simulated = 0, wall = 0;
+  int kills = 0;
   for (auto _ : state) {
     Silent observer;
     std::string error;
@@ -84,13 +92,12 @@ void HumansInOneProcess(benchmark::State& state) {
     if (RunMatch(options, observer, error) != 0) state.SkipWithError(error.c_str());
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     simulated += observer.simulated;
+    kills += observer.kills;
   }
   const int threads = std::min(options.threads > 0 ? options.threads : engine::ThreadPool::Cores(), options.humans);
   if (threads == 1) OneThreadWall()[options.humans] = wall;
   const auto one = OneThreadWall().find(options.humans);
-  state.counters["threads"] = threads;
-  state.counters["speedup"] = simulated / wall;
-  state.counters["vs_1_thread"] = one != OneThreadWall().end() ? one->second / wall : 0;
+  Report(state, simulated, wall, kills, threads, one != OneThreadWall().end() ? one->second / wall : 0);
 }
 BENCHMARK(HumansInOneProcess)
     ->ArgNames({"humans", "threads", "seconds"})
