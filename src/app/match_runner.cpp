@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <random>
 #include <thread>
@@ -392,8 +393,14 @@ class Runner {
     ++frame_;
     const std::size_t runs = static_cast<std::size_t>(pool_->workers()) + 1;
     for (std::size_t run = 1; run < runs; ++run) pool_->Submit(run - 1, [this, run, autopilot] { StepRun(run, autopilot); });
-    StepRun(0, autopilot);
+    std::exception_ptr failure;
+    try {
+      StepRun(0, autopilot);
+    } catch (...) {
+      failure = std::current_exception();
+    }
     pool_->Wait();
+    if (failure) std::rethrow_exception(failure);
     if (service_ && service_->network().unexpectedSends() > 0) {
       // A device sent where none was expected, so a later device may have begun its frame
       // without hearing it. Play on in turn on one thread.
@@ -413,17 +420,24 @@ class Runner {
     // The last device's sends are heard when the next frame begins, after every device has
     // finished this one: it never holds up the others.
     const auto finishesNow = [&](std::size_t i) { return humans_[i]->sends && i + 1 < humans_.size(); };
-    for (std::size_t i = first; i < end; ++i) {
-      Human& human = *humans_[i];
-      if (autopilot) {
-        engine::DeviceScope scope(*human.device);
-        human.autopilot.Update(kFrame);
+    {
+      // The turn passes on even when a step throws, so that no thread waits for it forever.
+      struct PassTurn {
+        std::atomic<std::uint64_t>& begun;
+        std::uint64_t frame;
+        ~PassTurn() { begun.store(frame, std::memory_order_release); }
+      } pass{runsBegun_[run], frame_};
+      for (std::size_t i = first; i < end; ++i) {
+        Human& human = *humans_[i];
+        if (autopilot) {
+          engine::DeviceScope scope(*human.device);
+          human.autopilot.Update(kFrame);
+        }
+        human.device->BeginStep(kFrame);
+        human.sends = Client(*human.device).streamsDue();
+        if (finishesNow(i)) human.device->FinishStep();
       }
-      human.device->BeginStep(kFrame);
-      human.sends = Client(*human.device).streamsDue();
-      if (finishesNow(i)) human.device->FinishStep();
     }
-    runsBegun_[run].store(frame_, std::memory_order_release);
     for (std::size_t i = first; i < end; ++i) {
       if (finishesNow(i)) continue;
       std::optional<net::LocalNetwork::QuietScope> quiet;
