@@ -141,6 +141,12 @@ void AddMatchCommand(CLI::App& app) {
   command->add_option("--humans", m.humans, "Autopilot humans, one device each; the first is the local player")
       ->check(WholeNumber(1, 16))
       ->capture_default_str();
+  m.threads = 0;
+  command->add_option("--threads", m.threads,
+                      "Threads the devices are stepped on, at most one per human; 0: one per core. The output "
+                      "does not depend on it: every count gives the same lines")
+      ->check(WholeNumber(0, 1024))
+      ->capture_default_str();
   command->add_flag("--rounds", m.rounds, "Play rounds in the same scene instead of one match");
   command->add_option("--round-count", m.roundCount, "Rounds played with --rounds")
       ->check(WholeNumber(1, 100))

@@ -1,11 +1,15 @@
 #include "app/match_runner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <exception>
 #include <memory>
 #include <random>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "app/autopilot.h"
 #include "app/commands/embedded_backend.h"
@@ -33,6 +37,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/prefs.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/thread_pool.h"
 #include "platform/engine/time.h"
 #include "platform/engine/transform.h"
 #include "platform/map/map_loader.h"
@@ -70,6 +75,7 @@ struct Human {
   std::unique_ptr<engine::Device> device;
   Autopilot autopilot;
   std::string nickname;
+  bool sends = false;  // in a frame stepped on several threads: the device sends in this frame
 };
 
 class Runner {
@@ -112,6 +118,10 @@ class Runner {
       human->nickname = device.name;
       humans_.push_back(std::move(human));
     }
+    const int threads = options_.threads > 0 ? options_.threads : engine::ThreadPool::Cores();
+    // The calling thread steps devices too.
+    pool_ = std::make_unique<engine::ThreadPool>(std::min(threads, options_.humans) - 1);
+    runsBegun_ = std::vector<std::atomic<std::uint64_t>>(static_cast<std::size_t>(pool_->workers()) + 1);
     engine::DeviceScope scope(Local());
     const vx_GameData* data = vx_GameData::Instance();
     if (!data) {
@@ -356,12 +366,96 @@ class Runner {
   // Against a room server the round clock is the server's wall clock, so the simulation keeps to it.
   bool Realtime() const { return options_.realtime || !options_.server.empty(); }
 
-  void StepAll() {
+  // One frame of every device, with the result of stepping them in turn on one thread. The
+  // devices meet only through the room service, and a device hears what the others sent when
+  // its frame begins (BeginStep); so the frames begin one after another in device order, and
+  // the rest of a device's frame runs alongside the others' unless the device will send in it
+  // (its state streams are due): then the next device begins only after its whole frame. Every
+  // device thus hears exactly what it would hear on one thread, and only the device whose turn
+  // it is touches the in-process network.
+  //
+  // The devices are cut into one run of neighbours per thread, this thread taking the first:
+  // each thread begins its run's frames in turn once the run before has begun all of its own,
+  // then finishes the frames it left for later. A device stays on one thread, its data in that
+  // core's caches, and the turn passes between threads once per run, not once per device.
+  void StepAll(bool autopilot = true) {
     clock_.Tick();
-    for (auto& human : humans_) {
-      engine::DeviceScope scope(*human->device);
-      human->autopilot.Update(kFrame);
-      human->device->Step(kFrame);
+    if (pool_->workers() == 0) {
+      for (auto& human : humans_) {
+        if (autopilot) {
+          engine::DeviceScope scope(*human->device);
+          human->autopilot.Update(kFrame);
+        }
+        human->device->Step(kFrame);
+      }
+      return;
+    }
+    ++frame_;
+    const std::size_t runs = static_cast<std::size_t>(pool_->workers()) + 1;
+    for (std::size_t run = 1; run < runs; ++run) pool_->Submit(run - 1, [this, run, autopilot] { StepRun(run, autopilot); });
+    std::exception_ptr failure;
+    try {
+      StepRun(0, autopilot);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    pool_->Wait();
+    if (failure) std::rethrow_exception(failure);
+    if (service_ && service_->network().unexpectedSends() > 0) {
+      // A device sent where none was expected, so a later device may have begun its frame
+      // without hearing it. Play on in turn on one thread.
+      std::fprintf(stderr,
+                   "vxfps match: a device sent during the parallel part of a frame; stepping on one thread from "
+                   "here (this run's lines may differ from a run with --threads 1)\n");
+      pool_ = std::make_unique<engine::ThreadPool>(0);
+      runsBegun_ = std::vector<std::atomic<std::uint64_t>>(1);
+    }
+  }
+
+  // One run's part of a frame (see StepAll).
+  void StepRun(std::size_t run, bool autopilot) {
+    const std::size_t runs = runsBegun_.size();
+    const std::size_t first = run * humans_.size() / runs, end = (run + 1) * humans_.size() / runs;
+    if (run > 0) AwaitFrame(runsBegun_[run - 1]);
+    // The last device's sends are heard when the next frame begins, after every device has
+    // finished this one: it never holds up the others.
+    const auto finishesNow = [&](std::size_t i) { return humans_[i]->sends && i + 1 < humans_.size(); };
+    {
+      // The turn passes on even when a step throws, so that no thread waits for it forever.
+      struct PassTurn {
+        std::atomic<std::uint64_t>& begun;
+        std::uint64_t frame;
+        ~PassTurn() { begun.store(frame, std::memory_order_release); }
+      } pass{runsBegun_[run], frame_};
+      for (std::size_t i = first; i < end; ++i) {
+        Human& human = *humans_[i];
+        if (autopilot) {
+          engine::DeviceScope scope(*human.device);
+          human.autopilot.Update(kFrame);
+        }
+        human.device->BeginStep(kFrame);
+        human.sends = Client(*human.device).streamsDue();
+        if (finishesNow(i)) human.device->FinishStep();
+      }
+    }
+    for (std::size_t i = first; i < end; ++i) {
+      if (finishesNow(i)) continue;
+      std::optional<net::LocalNetwork::QuietScope> quiet;
+      if (!humans_[i]->sends) quiet.emplace();
+      humans_[i]->device->FinishStep();
+    }
+  }
+
+  // Waits until the run before has begun this frame: it is next in turn, and comes soon.
+  void AwaitFrame(const std::atomic<std::uint64_t>& begun) const {
+    for (int spins = 0; begun.load(std::memory_order_acquire) != frame_; ++spins) {
+      if (spins < 20000) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+      } else {
+        std::this_thread::yield();
+      }
     }
   }
 
@@ -504,8 +598,7 @@ class Runner {
   bool Until(const std::function<bool()>& condition, float seconds) {
     for (float waited = 0; waited < seconds; waited += kFrame) {
       if (condition()) return true;
-      clock_.Tick();
-      for (auto& human : humans_) human->device->Step(kFrame);
+      StepAll(false);
     }
     return condition();
   }
@@ -519,6 +612,9 @@ class Runner {
   SimulationClock clock_;
   std::unique_ptr<room::EmbeddedRoomService> service_;
   std::vector<std::unique_ptr<Human>> humans_;
+  std::unique_ptr<engine::ThreadPool> pool_;
+  std::vector<std::atomic<std::uint64_t>> runsBegun_;  // by run: the last frame it has begun
+  std::uint64_t frame_ = 0;
   SceneInfo scene_;
   map::MapData map_;
   std::string gameVersion_;

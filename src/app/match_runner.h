@@ -34,6 +34,9 @@ struct MatchOptions {
   bool bots = true;
   bool vehicles = true;  // park the map's vehicles (off: the map as if it had none)
   int humans = 1;  // autopilot humans, one device each; the first is the local player
+  // Threads the devices are stepped on (at most one per device); 0: one per core. The lines of
+  // the match are the same at every count.
+  int threads = 1;
   bool rounds = false;
   int roundCount = 2;  // rounds played when `rounds`
   std::uint64_t seed = 1;

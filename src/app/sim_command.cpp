@@ -32,6 +32,7 @@ struct SimCommandOptions {
   int maxKills = 0;
   int players = 8;
   int humans = 1;
+  int threads = 1;  // per match: the matches already share the cores
   bool noBots = false;
   bool rounds = false;
   int roundCount = 2;
@@ -149,7 +150,9 @@ int Run(SimCommandOptions& o) {
                                      "--players",
                                      std::to_string(o.players),
                                      "--humans",
-                                     std::to_string(o.humans)};
+                                     std::to_string(o.humans),
+                                     "--threads",
+                                     std::to_string(o.threads)};
   if (o.noBots) shared.push_back("--no-bots");
   if (o.rounds) shared.insert(shared.end(), {"--rounds", "--round-count", std::to_string(o.roundCount)});
   for (const std::string& setting : o.settings) shared.insert(shared.end(), {"--set", setting});
@@ -238,6 +241,11 @@ void AddSimCommand(CLI::App& app) {
   command->add_option("--players", o.players, "Room size")->check(WholeNumber(2, 16))->capture_default_str();
   command->add_option("--humans", o.humans, "Autopilot humans per match")
       ->check(WholeNumber(1, 16))
+      ->capture_default_str();
+  command->add_option("--threads", o.threads,
+                      "Threads each match steps its humans' devices on (default 1: --jobs matches already share "
+                      "the cores; 0: one per core). The figures do not depend on it")
+      ->check(WholeNumber(0, 1024))
       ->capture_default_str();
   command->add_flag("--no-bots", o.noBots, "Play without bots");
   command->add_flag("--rounds", o.rounds, "Play rounds instead of one match");

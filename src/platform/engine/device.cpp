@@ -47,6 +47,11 @@ Device& Device::Current() {
 Device* Device::CurrentOrNull() { return current; }
 
 void Device::Step(float dt) {
+  BeginStep(dt);
+  FinishStep();
+}
+
+void Device::BeginStep(float dt) {
   DeviceScope scope(*this);
   inFrame_ = true;
   clock_.unscaledDeltaTime = dt;
@@ -56,6 +61,10 @@ void Device::Step(float dt) {
   ++clock_.frameCount;
 
   systems_.ForEach([](DeviceSystem& s) { s.BeginFrame(); });
+}
+
+void Device::FinishStep() {
+  DeviceScope scope(*this);
   scenes_->ForEachScene([](Scene& s) { s.RunStarts(); });
   RunFixedSteps();
   scenes_->ForEachScene([](Scene& s) { s.RunStarts(); });

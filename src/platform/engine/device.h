@@ -1,7 +1,7 @@
 // A device is everything process-wide of one simulated phone: scenes, time, log, routines,
 // its services (network client, web client, prefs, ...) and the values of every game static.
-// Several devices can live in one process; they are stepped one after another on one thread
-// and `Device::Current()` is the one being stepped.
+// Several devices can live in one process; each is stepped on one thread at a time, several
+// at once on different threads, and `Device::Current()` is the one the calling thread steps.
 #pragma once
 
 #include <cstddef>
@@ -62,6 +62,11 @@ class Device {
 
   // Runs one frame of `dt` seconds of unscaled time.
   void Step(float dt);
+  // Step in two parts: BeginStep advances the clock and runs every system's BeginFrame (what
+  // arrived from the network and the web); FinishStep runs the rest of the frame, which hears
+  // nothing more from outside.
+  void BeginStep(float dt);
+  void FinishStep();
   bool inFrame() const { return inFrame_; }
 
   // A widget operated between frames (a person at the terminal, a test) acts as a touch during a

@@ -4,6 +4,13 @@
 
 namespace net {
 
+namespace {
+thread_local bool quiet = false;
+}
+
+LocalNetwork::QuietScope::QuietScope() : previous_(quiet) { quiet = true; }
+LocalNetwork::QuietScope::~QuietScope() { quiet = previous_; }
+
 class LocalNetwork::Client : public ClientTransport {
  public:
   Client(LocalNetwork& network, PeerId peer) : network_(network), peer_(peer) {}
@@ -101,6 +108,7 @@ void LocalNetwork::Disconnect(PeerId peer) { Enqueue(peer, false, Kind::Disconne
 double LocalNetwork::Draw() { return static_cast<double>(random_() >> 11) * 0x1.0p-53; }
 
 void LocalNetwork::Enqueue(PeerId peer, bool toServer, Kind kind, Channel channel, std::vector<uint8_t> bytes) {
+  if (toServer && quiet) ++unexpectedSends_;
   if (Severed(peer)) return;
   bool reliable = kind != Kind::Data || channel == Channel::Reliable;
   if (!reliable && conditions_.loss > 0 && Draw() < conditions_.loss) return Recycle(std::move(bytes));

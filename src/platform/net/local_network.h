@@ -4,6 +4,7 @@
 // generator. Nothing runs in the background: packets move when a client polls or when the
 // owner calls Pump(), against a clock the owner advances (or supplies), so one seed and one
 // schedule of calls always give the same deliveries.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,6 +47,20 @@ class LocalNetwork : public ServerLink {
   // server hears no disconnect (it must time the peer out).
   void Sever(PeerId peer);
   PeerId PeerOf(const ClientTransport& client) const;
+
+  // Marks the calling thread as one whose device is not expected to send (see unexpectedSends).
+  class QuietScope {
+   public:
+    QuietScope();
+    ~QuietScope();
+    QuietScope(const QuietScope&) = delete;
+    QuietScope& operator=(const QuietScope&) = delete;
+
+   private:
+    bool previous_;
+  };
+  // Packets a client sent on a thread inside a QuietScope.
+  uint64_t unexpectedSends() const { return unexpectedSends_.load(); }
 
   // ServerLink
   void Send(PeerId peer, Channel channel, std::vector<uint8_t> packet) override;
@@ -100,6 +115,7 @@ class LocalNetwork : public ServerLink {
   PeerId nextPeer_ = 1;
   uint64_t nextOrder_ = 0;
   bool pumping_ = false;
+  std::atomic<uint64_t> unexpectedSends_{0};
 };
 
 }  // namespace net

@@ -180,6 +180,8 @@ class RoomClient {
   void Service();
   // Writes and sends the state streams of the objects this device controls, at the send rate.
   void SendStreams();
+  // Whether a SendStreams now would write the streams (and so send).
+  bool streamsDue() const { return inRoom() && !offline_ && Now() >= nextSendTime_; }
 
   // Used by NetworkObject.
   void SendRpc(NetworkObject& object, const std::string& name, RpcTarget target, int32_t targetActor, std::vector<Value> args);

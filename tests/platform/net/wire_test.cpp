@@ -2,6 +2,8 @@
 // without leaking one packet into the next, and refuse every truncation of a value.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/net/local_network.h"
 #include "platform/net/wire.h"
 
@@ -131,3 +133,20 @@ TEST(LocalNetwork, RecycledBuffersComeBackEmptyAndPacketsArriveIntact) {
 }
 
 }  // namespace
+
+// What a client sends on a thread marked quiet is counted (the parallel stepping's check that no
+// device sent where the schedule expected none); other threads' sends are not.
+TEST(LocalNetwork, CountsWhatClientsSendOnQuietThreads) {
+  LocalNetwork network;
+  auto client = network.CreateClient();
+  client->Connect();
+  client->Send(Channel::Reliable, {1});
+  EXPECT_EQ(network.unexpectedSends(), 0u);
+  std::thread([&] {
+    LocalNetwork::QuietScope quiet;
+    client->Send(Channel::Unreliable, {2});
+  }).join();
+  EXPECT_EQ(network.unexpectedSends(), 1u);
+  client->Send(Channel::Reliable, {3});
+  EXPECT_EQ(network.unexpectedSends(), 1u);
+}
