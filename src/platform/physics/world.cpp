@@ -27,6 +27,16 @@ constexpr btScalar kTouchDistance = 0.001f;
 // How long a body stays below the sleeping speeds before it sleeps, in seconds.
 constexpr btScalar kSleepDelay = 0.5f;
 
+// Bullet's pools of contact manifolds and pair algorithms, per world. Its default of 4096 each
+// is 4.4 MB that every device writes when its match scene loads; a match of 16 devices peaks
+// below 200 pairs in a world. Past the pool Bullet takes memory from the heap.
+btDefaultCollisionConstructionInfo PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+
 // What a Bullet collision object stands for, kept in its user index; the second user index
 // marks a collider object that is a character body.
 enum ObjectKind : int { kColliderObject = 1, kBodyObject = 2 };
@@ -424,7 +434,7 @@ struct World::Impl {
   };
 
   engine::Scene& scene;
-  btDefaultCollisionConfiguration configuration;
+  btDefaultCollisionConfiguration configuration{PoolSizes()};
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
