@@ -98,13 +98,14 @@ class Transform final : public Component {
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   std::uint32_t poseVersion_ = 0;
+  // Changed since anyone looked at this transform's world pose or pose version (next to the
+  // version, which is read with it).
+  mutable bool stale_ = false;
   // The world position and rotation last composed; valid while the flags are set.
   mutable Vector3 worldPosition_;
   mutable Quaternion worldRotation_;
   mutable bool worldPositionKnown_ = false;
   mutable bool worldRotationKnown_ = false;
-  // Changed since anyone looked at this transform's world pose or pose version.
-  mutable bool stale_ = false;
 };
 
 }  // namespace engine
