@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 #include "platform/engine/game_object.h"
@@ -23,6 +24,36 @@ bool IsSafeName(std::string_view name) {
 
 // Asynchronous loads report progress over this many frames before they complete.
 constexpr int kAsyncFrames = 2;
+
+// The parsed documents of the process by their text, so that devices reading the same asset
+// (every client of a many-device match) parse and hold it once. A document is never written
+// after it is parsed; the lock only guards the table, which devices on several threads share.
+class ParsedTexts {
+ public:
+  // The document of `text`; throws nlohmann::json::parse_error on bad text.
+  std::shared_ptr<const nlohmann::json> Parse(const std::string& text) {
+    {
+      std::lock_guard lock(mutex_);
+      if (auto it = documents_.find(text); it != documents_.end())
+        if (auto shared = it->second.lock()) return shared;
+    }
+    auto parsed = std::make_shared<const nlohmann::json>(nlohmann::json::parse(text));
+    std::lock_guard lock(mutex_);
+    std::erase_if(documents_, [](const auto& entry) { return entry.second.expired(); });
+    // Another device may have parsed the same text meanwhile: both documents are equal.
+    documents_[text] = parsed;
+    return parsed;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::weak_ptr<const nlohmann::json>, std::less<>> documents_;
+};
+
+ParsedTexts& Parsed() {
+  static ParsedTexts parsed;
+  return parsed;
+}
 
 }  // namespace
 
@@ -60,7 +91,7 @@ const nlohmann::json* ResourceCache::Read(std::string_view name, bool missingIsE
     text << in.rdbuf();
   }
   try {
-    auto json = std::make_unique<nlohmann::json>(nlohmann::json::parse(text.str()));
+    auto json = Parsed().Parse(text.str());
     const nlohmann::json* result = json.get();
     json_[std::string(name)] = std::move(json);
     return result;

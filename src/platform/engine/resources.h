@@ -5,7 +5,8 @@
 // asset is read once per device and kept; typed loading converts it once to a record that has a
 // nlohmann-style `from_json(const nlohmann::json&, T&)` and keeps that too, so every caller of
 // `Resources::Load<vx_GameData>("GameData")` on a device gets the same object. A missing file or
-// bad data is a logged error naming the file and the problem, and the load answers null.
+// bad data is a logged error naming the file and the problem, and the load answers null. The
+// parsed JSON is read-only and shared by the devices of a process that read the same text.
 //
 // Object templates are code that builds a game object tree, registered process-wide by name
 // (`RegisterTemplate`), optionally reading `data/templates/<name>.json`. `Instantiate(name, ...)`
@@ -102,7 +103,7 @@ class ResourceCache : public DeviceSystem {
   void ReportBadData(std::string_view name, const std::string& problem);
 
   Device& device_;
-  std::unordered_map<std::string, std::unique_ptr<nlohmann::json>> json_;
+  std::unordered_map<std::string, std::shared_ptr<const nlohmann::json>> json_;
   std::unordered_map<TypedKey, std::shared_ptr<void>, TypedKeyHash> typed_;
   std::vector<std::shared_ptr<ResourceRequest>> pending_;
 };

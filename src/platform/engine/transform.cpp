@@ -11,7 +11,9 @@ void Transform::PoseChanged() {
   ++poseVersion_;
   hasChanged = true;
   worldPositionKnown_ = worldRotationKnown_ = false;
-  for (Transform* child : children_) child->PoseChanged();
+  stale_ = true;
+  for (Transform* child : children_)
+    if (!child->stale_) child->PoseChanged();
 }
 
 void Transform::SetLocalPosition(Vector3 p) {
@@ -42,6 +44,7 @@ void Transform::SetLocalScale(Vector3 s) {
 }
 
 Vector3 Transform::position() const {
+  Observe();
   if (!parent_) return localPosition_;
   if (!worldPositionKnown_) {
     worldPosition_ = parent_->TransformPoint(localPosition_);
@@ -51,6 +54,7 @@ Vector3 Transform::position() const {
 }
 
 Quaternion Transform::rotation() const {
+  Observe();
   if (!parent_) return localRotation_;
   if (!worldRotationKnown_) {
     worldRotation_ = parent_->rotation() * localRotation_;

@@ -1,6 +1,12 @@
 // Position, rotation and scale of a game object relative to its parent, and the hierarchy.
 // World values are composed from the parents on request and kept until a pose above or at this
 // transform changes.
+//
+// A pose change marks the transform and its descendants stale. A subtree that is stale already
+// and has not been looked at since (no world pose or pose version read in it) is not walked
+// again: the remote players' weapon models under a body that moves every frame are visited
+// once, not every frame. Reading marks the transform and its ancestors fresh, so that the next
+// change above reaches it.
 #pragma once
 
 #include <cstdint>
@@ -72,13 +78,21 @@ class Transform final : public Component {
 
   // Bumped whenever this transform's world pose may have changed (own or an ancestor's change),
   // so that systems mirroring poses (physics) know what to refresh.
-  std::uint32_t poseVersion() const { return poseVersion_; }
+  std::uint32_t poseVersion() const {
+    Observe();
+    return poseVersion_;
+  }
   bool hasChanged = false;
 
  private:
   friend class GameObject;
   friend class Scene;
   void PoseChanged();
+  // Marks this transform and its stale ancestors fresh. A stale transform's descendants are all
+  // stale, so the walk up stops at the first fresh one.
+  void Observe() const {
+    for (const Transform* t = this; t && t->stale_; t = t->parent_) t->stale_ = false;
+  }
 
   Vector3 localPosition_;
   Quaternion localRotation_;
@@ -86,6 +100,9 @@ class Transform final : public Component {
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   std::uint32_t poseVersion_ = 0;
+  // Changed since anyone looked at this transform's world pose or pose version (next to the
+  // version, which is read with it).
+  mutable bool stale_ = false;
   // The world position and rotation last composed; valid while the flags are set.
   mutable Vector3 worldPosition_;
   mutable Quaternion worldRotation_;

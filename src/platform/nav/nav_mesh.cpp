@@ -13,6 +13,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "platform/engine/device.h"
 #include "platform/engine/game_object.h"
@@ -138,13 +141,26 @@ vx::Result<void> BuildTileData(const Geometry& geometry, const BuildSettings& s,
   return {};
 }
 
-// A mesh over tile data it then owns, or null.
-std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> MeshFromData(unsigned char* data, int size) {
-  std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh(dtAllocNavMesh(), FreeMesh);
+// The mesh over tile data, which it takes over (null when Detour refuses the data). Meshes are
+// read-only once made: the scenes of a process (one per device in a many-client match) that
+// load the same tile share one mesh, each with its own query object and crowd.
+std::shared_ptr<dtNavMesh> MeshFromData(unsigned char* data, int size) {
+  static std::mutex mutex;
+  static std::map<std::string, std::weak_ptr<dtNavMesh>, std::less<>> meshes;
+  std::string tile(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
+  std::lock_guard lock(mutex);
+  if (auto it = meshes.find(tile); it != meshes.end())
+    if (std::shared_ptr<dtNavMesh> shared = it->second.lock()) {
+      dtFree(data);
+      return shared;
+    }
+  std::shared_ptr<dtNavMesh> mesh(dtAllocNavMesh(), FreeMesh);
   if (!mesh || dtStatusFailed(mesh->init(data, size, DT_TILE_FREE_DATA))) {
     dtFree(data);
-    mesh.reset();
+    return nullptr;
   }
+  std::erase_if(meshes, [](const auto& entry) { return entry.second.expired(); });
+  meshes[std::move(tile)] = mesh;
   return mesh;
 }
 
@@ -169,7 +185,7 @@ float NavMeshPath::Length() const {
 }
 
 NavMesh::NavMesh(engine::Scene& scene)
-    : scene_(scene), mesh_(nullptr, FreeMesh), query_(nullptr, FreeQuery), crowd_(nullptr, FreeCrowd),
+    : scene_(scene), query_(nullptr, FreeQuery), crowd_(nullptr, FreeCrowd),
       filter_(std::make_unique<dtQueryFilter>()) {
   filter_->setIncludeFlags(kWalkableFlag);
 }
@@ -193,7 +209,7 @@ int NavMesh::polygonCount() const {
   return count;
 }
 
-vx::Result<void> NavMesh::Adopt(std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh) {
+vx::Result<void> NavMesh::Adopt(std::shared_ptr<dtNavMesh> mesh) {
   for (NavMeshAgent* agent : agents_) agent->crowdIndex_ = -1;
   crowd_.reset();
   query_.reset();

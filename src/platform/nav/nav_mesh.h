@@ -104,7 +104,7 @@ class NavMesh final : public engine::SceneSystem {
   void Detach(NavMeshAgent& agent);
   void Attach(NavMeshObstacle& obstacle);
   void Detach(NavMeshObstacle& obstacle);
-  vx::Result<void> Adopt(std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh);
+  vx::Result<void> Adopt(std::shared_ptr<dtNavMesh> mesh);
   // Builds from the geometry; `tileData` (when given) receives the built tile for a cache file.
   vx::Result<void> BuildFromGeometry(const Geometry& geometry, const BuildSettings& settings,
                                      std::vector<char>* tileData);
@@ -112,7 +112,7 @@ class NavMesh final : public engine::SceneSystem {
   engine::Scene& scene_;
   BuildSettings settings_;
   NavMeshSource source_ = NavMeshSource::None;
-  std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh_;
+  std::shared_ptr<dtNavMesh> mesh_;  // read-only, shared with scenes that load the same tile
   std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query_;
   std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> crowd_;
   std::unique_ptr<dtQueryFilter> filter_;

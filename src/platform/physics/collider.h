@@ -62,7 +62,6 @@ class Collider : public engine::Behaviour {
   std::unique_ptr<btCollisionShape> shape_;
   // Own collision object when the collider does not move with a rigid body.
   std::unique_ptr<btCollisionObject> object_;
-  std::uint32_t syncedPoseVersion_ = 0;
   // Ignored pairs this collider is in (World::IgnoreCollision); never below the true count, so
   // that zero on either side answers "not ignored" without a look-up.
   mutable int ignoredPairs_ = 0;

@@ -18,6 +18,18 @@ bool SameTransform(const btTransform& a, const btTransform& b) {
          std::memcmp(&a.getOrigin()[0], &b.getOrigin()[0], 3 * sizeof(btScalar)) == 0;
 }
 
+// Every lane of every row and of the origin, padding included: the prediction reads them all.
+bool SameBits(const btTransform& a, const btTransform& b) {
+  static_assert(sizeof(btTransform) == 16 * sizeof(btScalar));
+  return std::memcmp(&a, &b, sizeof(btTransform)) == 0;
+}
+
+// All bits zero in every lane: damping multiplies such a velocity into itself.
+bool ZeroBits(const btVector3& v) {
+  static const btVector3 zero(0, 0, 0);
+  return std::memcmp(&v, &zero, sizeof(btVector3)) == 0;
+}
+
 }  // namespace
 
 void Dynamics::updateAabbs() {
@@ -28,6 +40,23 @@ void Dynamics::updateAabbs() {
     updateSingleAabb(object);
   }
   ++boundsEpoch_;
+}
+
+void Dynamics::predictUnconstraintMotion(btScalar timeStep) {
+  resting_.resize(static_cast<std::size_t>(m_nonStaticRigidBodies.size()));
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->isStaticOrKinematicObject()) continue;
+    RestingPrediction& last = resting_[static_cast<std::size_t>(i)];
+    const bool still = ZeroBits(body->getLinearVelocity()) && ZeroBits(body->getAngularVelocity());
+    if (still && last.body == body && std::memcmp(&last.timeStep, &timeStep, sizeof timeStep) == 0 &&
+        SameBits(last.from, body->getWorldTransform()) && SameBits(last.predicted, body->getInterpolationWorldTransform()))
+      continue;
+    body->applyDamping(timeStep);
+    body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    if (still) last = {body, body->getWorldTransform(), body->getInterpolationWorldTransform(), timeStep};
+    else last.body = nullptr;
+  }
 }
 
 void Dynamics::saveKinematicState(btScalar timeStep) {

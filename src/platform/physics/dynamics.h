@@ -7,9 +7,15 @@
 //   step. The physics world writes both of Bullet's poses when it moves a body, so that velocity
 //   is a function of the body's rotation alone; bodies sharing a rotation (a player's hit boxes)
 //   take the result computed for an earlier one of the same step instead of computing it again.
+// - predictUnconstraintMotion damps every moving body's velocity and predicts its next pose,
+//   sleeping ones too (a heap of ragdoll parts at rest). A body at rest with zero velocity whose
+//   pose and predicted pose are bit for bit those of its last prediction keeps that prediction:
+//   damping leaves zero velocity as it is and the prediction would come out the same.
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
+
+#include <vector>
 
 namespace physics {
 
@@ -22,8 +28,18 @@ class Dynamics final : public btDiscreteDynamicsWorld {
 
   void updateAabbs() override;
   void saveKinematicState(btScalar timeStep) override;
+  void predictUnconstraintMotion(btScalar timeStep) override;
 
  private:
+  // The inputs and result of a body's last prediction from zero velocity, by its index among
+  // the moving bodies; an entry of another body (the list changed) is simply not used.
+  struct RestingPrediction {
+    const btRigidBody* body = nullptr;
+    btTransform from;
+    btTransform predicted;
+    btScalar timeStep = 0;
+  };
+  std::vector<RestingPrediction> resting_;
   int boundsEpoch_ = 0;
 };
 

@@ -98,7 +98,6 @@ class Rigidbody final : public engine::Behaviour {
   World* world_ = nullptr;
   std::unique_ptr<btRigidBody> body_;
   std::unique_ptr<btCompoundShape> shape_;
-  std::uint32_t syncedPoseVersion_ = 0;
   engine::Vector3 velocityBeforeStep_;  // captured at the start of each physics step
   float mass_ = 1.0f;
   float drag_ = 0.0f;

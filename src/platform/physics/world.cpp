@@ -27,6 +27,16 @@ constexpr btScalar kTouchDistance = 0.001f;
 // How long a body stays below the sleeping speeds before it sleeps, in seconds.
 constexpr btScalar kSleepDelay = 0.5f;
 
+// Bullet's pools of contact manifolds and pair algorithms, per world. Its default of 4096 each
+// is 4.4 MB that every device writes when its match scene loads; a match of 16 devices peaks
+// below 200 pairs in a world. Past the pool Bullet takes memory from the heap.
+btDefaultCollisionConstructionInfo PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+
 // What a Bullet collision object stands for, kept in its user index; the second user index
 // marks a collider object that is a character body.
 enum ObjectKind : int { kColliderObject = 1, kBodyObject = 2 };
@@ -370,34 +380,54 @@ struct PairFilter : btOverlapFilterCallback {
   const World& world;
 };
 
-// Objects by instance id (creation order) in one sorted array, so that the walks over them on
-// every step and query stay in cache.
+// Objects by instance id (creation order) in one sorted array, with what the walks of every
+// step and query look at: the object's transform and the pose version last pushed to Bullet,
+// so that an object whose pose did not change is passed over without reading the object.
 template <class T>
 class ById {
  public:
-  void Put(int id, T* item) {
-    auto it = Find(id);
-    if (it != items_.end() && it->first == id) it->second = item;
-    else items_.insert(it, {id, item});
+  struct Entry {
+    int id;
+    T* item;
+    const engine::Transform* transform;
+    std::uint32_t syncedVersion = 0;
+    // Colliders: has a collision object of its own; and rides on a rigid body besides.
+    bool ownObject = false;
+    bool rider = false;
+
+    bool Moved() const { return transform->poseVersion() != syncedVersion; }
+    void Synced() { syncedVersion = transform->poseVersion(); }
+  };
+
+  Entry& Put(int id, T* item) {
+    auto it = Lower(id);
+    const Entry entry{id, item, &item->transform()};
+    if (it != items_.end() && it->id == id) *it = entry;
+    else it = items_.insert(it, entry);
+    return *it;
   }
   void Erase(int id) {
-    auto it = Find(id);
-    if (it != items_.end() && it->first == id) items_.erase(it);
+    auto it = Lower(id);
+    if (it != items_.end() && it->id == id) items_.erase(it);
+  }
+  Entry* Find(int id) {
+    auto it = Lower(id);
+    return it != items_.end() && it->id == id ? &*it : nullptr;
   }
   T* Get(int id) {
-    auto it = Find(id);
-    return it != items_.end() && it->first == id ? it->second : nullptr;
+    Entry* entry = Find(id);
+    return entry ? entry->item : nullptr;
   }
   std::size_t size() const { return items_.size(); }
-  T* at(std::size_t i) const { return items_[i].second; }
+  Entry& at(std::size_t i) { return items_[i]; }
   auto begin() { return items_.begin(); }
   auto end() { return items_.end(); }
 
  private:
-  typename std::vector<std::pair<int, T*>>::iterator Find(int id) {
-    return std::lower_bound(items_.begin(), items_.end(), id, [](const auto& e, int key) { return e.first < key; });
+  typename std::vector<Entry>::iterator Lower(int id) {
+    return std::lower_bound(items_.begin(), items_.end(), id, [](const Entry& e, int key) { return e.id < key; });
   }
-  std::vector<std::pair<int, T*>> items_;
+  std::vector<Entry> items_;
 };
 
 struct World::Impl {
@@ -424,7 +454,7 @@ struct World::Impl {
   };
 
   engine::Scene& scene;
-  btDefaultCollisionConfiguration configuration;
+  btDefaultCollisionConfiguration configuration{PoolSizes()};
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
@@ -489,13 +519,15 @@ World::World(engine::Scene& scene) : impl_(std::make_unique<Impl>(*this, scene))
 World::~World() {
   // Objects normally leave before the world (the scene destroys them first); any still here
   // (moved to another scene) are cut loose.
-  for (auto& [id, collider] : impl_->colliders) {
+  for (auto& entry : impl_->colliders) {
+    Collider* collider = entry.item;
     if (collider->object_) impl_->dynamics.removeCollisionObject(collider->object_.get());
     collider->object_.reset();
     collider->world_ = nullptr;
     collider->body_ = nullptr;
   }
-  for (auto& [id, body] : impl_->bodies) {
+  for (auto& entry : impl_->bodies) {
+    Rigidbody* body = entry.item;
     impl_->dynamics.removeRigidBody(body->body_.get());
     body->body_.reset();
     body->world_ = nullptr;
@@ -509,7 +541,7 @@ std::size_t World::colliderCount() const { return impl_->colliders.size(); }
 engine::Vector3 World::gravity() const { return FromBt(impl_->dynamics.getGravity()); }
 void World::SetGravity(engine::Vector3 gravity) {
   impl_->dynamics.setGravity(ToBt(gravity));
-  for (auto& [id, body] : impl_->bodies) body->ApplyMassAndFlags();
+  for (auto& entry : impl_->bodies) entry.item->ApplyMassAndFlags();
 }
 
 QueryFilter World::Filter(std::uint32_t layerMask, QueryTriggerInteraction triggers) const {
@@ -553,7 +585,10 @@ void World::Add(Collider& c) {
   object->forceActivationState(isCharacter ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
   object->setWorldTransform(PoseOf(c.transform()) * btTransform(btQuaternion::getIdentity(),
                                                                 ToBt(engine::Vector3::Scale(c.center(), scale))));
-  c.syncedPoseVersion_ = c.transform().poseVersion();
+  auto& entry = *impl_->colliders.Find(c.GetInstanceID());
+  entry.Synced();
+  entry.ownObject = true;
+  entry.rider = body != nullptr;
   const int group = isCharacter ? btBroadphaseProxy::CharacterFilter : btBroadphaseProxy::StaticFilter;
   impl_->dynamics.addCollisionObject(object.get(), group, btBroadphaseProxy::AllFilter);
   c.object_ = std::move(object);
@@ -594,14 +629,13 @@ void World::Forget(const Collider& c) {
 
 void World::Add(Rigidbody& body) {
   body.world_ = this;
-  impl_->bodies.Put(body.GetInstanceID(), &body);
   body.shape_ = std::make_unique<btCompoundShape>();
   btRigidBody::btRigidBodyConstructionInfo info(body.mass(), nullptr, body.shape_.get());
   body.body_ = std::make_unique<btRigidBody>(info);
   body.body_->setUserIndex(kBodyObject);
   body.body_->setUserPointer(&body);
   body.body_->setWorldTransform(PoseOf(body.transform()));
-  body.syncedPoseVersion_ = body.transform().poseVersion();
+  impl_->bodies.Put(body.GetInstanceID(), &body).Synced();
   impl_->dynamics.addRigidBody(body.body_.get());
   // Colliders below the body now move with it.
   for (Collider* c : body.gameObject().GetComponentsInChildren<Collider>(true))
@@ -617,8 +651,8 @@ void World::Remove(Rigidbody& body) {
   impl_->bodies.Erase(body.GetInstanceID());
   body.world_ = nullptr;  // colliders re-added below no longer find it
   std::vector<Collider*> riders;
-  for (auto& [id, c] : impl_->colliders)
-    if (c->body_ == &body) riders.push_back(c);
+  for (auto& entry : impl_->colliders)
+    if (entry.item->body_ == &body) riders.push_back(entry.item);
   for (Collider* c : riders) Remove(*c);
   impl_->dynamics.removeRigidBody(body.body_.get());
   body.body_.reset();
@@ -631,7 +665,7 @@ void World::PoseChanged(Collider& c) {
   const engine::Vector3 scale = c.transform().lossyScale();
   const btTransform pose = PoseOf(c.transform()) *
                            btTransform(btQuaternion::getIdentity(), ToBt(engine::Vector3::Scale(c.center(), scale)));
-  c.syncedPoseVersion_ = c.transform().poseVersion();
+  impl_->colliders.Find(c.GetInstanceID())->Synced();
   if (pose == c.object_->getWorldTransform()) return;
   c.object_->setWorldTransform(pose);
   impl_->dynamics.updateSingleAabb(c.object_.get());
@@ -671,9 +705,10 @@ void World::SyncTransforms() {
   } else if (objects < impl_->objectsAtOptimize) {
     impl_->objectsAtOptimize = objects;
   }
-  for (auto& [id, body] : impl_->bodies) {
-    if (body->transform().poseVersion() == body->syncedPoseVersion_) continue;
-    body->syncedPoseVersion_ = body->transform().poseVersion();
+  for (auto& entry : impl_->bodies) {
+    if (!entry.Moved()) continue;
+    entry.Synced();
+    Rigidbody* body = entry.item;
     // A write that leaves the pose as it was (a parent re-set, the same position again) neither
     // wakes the body nor touches the broadphase.
     const btTransform pose = PoseOf(body->transform());
@@ -687,8 +722,8 @@ void World::SyncTransforms() {
   }
   // By index: a collider whose scale changed is rebuilt, leaving and re-entering the list.
   for (std::size_t i = 0; i < impl_->colliders.size(); ++i) {
-    Collider* c = impl_->colliders.at(i);
-    if (!c->object_ || c->transform().poseVersion() == c->syncedPoseVersion_) continue;
+    if (!impl_->colliders.at(i).ownObject || !impl_->colliders.at(i).Moved()) continue;
+    Collider* c = impl_->colliders.at(i).item;
     if (c->transform().lossyScale() != c->builtScale_) {
       c->ShapeChanged();
       continue;
@@ -699,18 +734,19 @@ void World::SyncTransforms() {
 
 void World::FixedStep(float dt) {
   SyncTransforms();
-  for (auto& [id, body] : impl_->bodies) body->velocityBeforeStep_ = body->velocity();
+  for (auto& entry : impl_->bodies) entry.item->velocityBeforeStep_ = entry.item->velocity();
   impl_->dynamics.stepSimulation(dt, 0);
   // Moving bodies write their poses back.
-  for (auto& [id, body] : impl_->bodies) {
+  for (auto& entry : impl_->bodies) {
+    Rigidbody* body = entry.item;
     btRigidBody& rb = *body->body_;
     if (body->isKinematic() || !rb.isActive()) continue;
     const btTransform& pose = rb.getWorldTransform();
     body->transform().SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
-    body->syncedPoseVersion_ = body->transform().poseVersion();
+    entry.Synced();
   }
-  for (auto& [id, c] : impl_->colliders)
-    if (c->object_ && c->body_ && c->transform().poseVersion() != c->syncedPoseVersion_) PoseChanged(*c);
+  for (auto& entry : impl_->colliders)
+    if (entry.ownObject && entry.rider && entry.Moved()) PoseChanged(*entry.item);
   impl_->lastSync = impl_->ClockKey();
 
   // What touches now, from Bullet's contact manifolds. Pairs already touching are only stamped;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -301,6 +303,74 @@ TEST(Transforms, ABodyAndItsCameraTurnInOnePoseChange) {
   body.SetLocalRotations(Quaternion::identity(), other, Quaternion::Euler(0, 45, 0));
   EXPECT_NEAR(other.eulerAngles().y, 45.0f, 1e-3f);
   EXPECT_EQ(gun.position(), Vector3(0, 1, 0));
+}
+
+// Poses change in random places of a tree and are read in random places in between: every read
+// gives exactly the pose composed afresh from the locals, and a transform's pose version differs
+// from the one last read there exactly when it or an ancestor changed since.
+TEST(Transforms, ReadsSeeEveryChangeAboveThemWhateverWasReadBetween) {
+  Device device;
+  DeviceScope scope(device);
+  std::vector<Transform*> nodes;
+  std::vector<std::uint32_t> lastRead;
+  std::vector<bool> changed;  // since the last read, by the model
+  std::uint64_t state = 12345;
+  auto next = [&](int n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(n));
+  };
+  auto index = [&](const Transform* t) { return std::find(nodes.begin(), nodes.end(), t) - nodes.begin(); };
+  auto markSubtree = [&](auto&& self, Transform* t) -> void {
+    changed[static_cast<std::size_t>(index(t))] = true;
+    for (Transform* child : t->children()) self(self, child);
+  };
+  std::function<Vector3(const Transform*)> composedPosition = [&](const Transform* t) {
+    return t->parent() ? t->parent()->TransformPoint(t->localPosition()) : t->localPosition();
+  };
+  std::function<Quaternion(const Transform*)> composedRotation = [&](const Transform* t) {
+    return t->parent() ? composedRotation(t->parent()) * t->localRotation() : t->localRotation();
+  };
+  auto bits = [](auto value) { return std::vector<float>{reinterpret_cast<const float*>(&value),
+                                                         reinterpret_cast<const float*>(&value + 1)}; };
+  for (int i = 0; i < 40; ++i) {
+    Transform& t = GameObject::Create("n" + std::to_string(i)).transform();
+    if (i > 0) t.SetParent(nodes[static_cast<std::size_t>(next(i))], false);
+    nodes.push_back(&t);
+    lastRead.push_back(t.poseVersion());
+    changed.push_back(false);
+  }
+  for (int step = 0; step < 20000; ++step) {
+    Transform* t = nodes[static_cast<std::size_t>(next(static_cast<int>(nodes.size())))];
+    const std::size_t at = static_cast<std::size_t>(index(t));
+    switch (next(6)) {
+      case 0:
+        t->SetLocalPositionAndRotation({next(9) - 4.0f, next(5) * 0.5f, next(7) * 0.25f},
+                                       Quaternion::Euler(0, next(360) * 1.0f, next(30) * 1.0f));
+        markSubtree(markSubtree, t);
+        break;
+      case 1: {  // a new parent (never a descendant), or none
+        Transform* parent = nodes[static_cast<std::size_t>(next(static_cast<int>(nodes.size())))];
+        if (parent->IsChildOf(*t)) parent = nullptr;
+        if (parent != t->parent()) {
+          t->SetParent(parent, next(2) == 0);
+          markSubtree(markSubtree, t);
+        }
+        break;
+      }
+      case 2:
+        ASSERT_EQ(bits(t->position()), bits(composedPosition(t))) << "step " << step;
+        break;
+      case 3:
+        ASSERT_EQ(bits(t->rotation()), bits(composedRotation(t))) << "step " << step;
+        break;
+      default: {
+        const std::uint32_t version = t->poseVersion();
+        ASSERT_EQ(version != lastRead[at], changed[at]) << "step " << step;
+        lastRead[at] = version;
+        changed[at] = false;
+      }
+    }
+  }
 }
 
 TEST(MathRules, EulerRoundTripAndTolerantEquality) {

@@ -108,6 +108,37 @@ TEST_F(ResourcesTest, DevicesKeepTheirOwnAssets) {
   EXPECT_EQ(fromB->title, "b");
 }
 
+// Devices that read the same text share one parsed document, which outlives the device that
+// parsed it; a different text (another data folder, a given asset text) is a document of its own.
+TEST_F(ResourcesTest, DevicesShareTheDocumentOfTheSameText) {
+  TempDir other;
+  Write(dir.path(), "GameData", R"({"title": "a", "maps": 3})");
+  Write(other.path(), "GameData", R"({"title": "b"})");
+  DeviceOptions given = Options(dir.path());
+  given.assetTexts["GameData"] = R"({"title": "given"})";
+  auto first = std::make_unique<Device>(Options(dir.path()));
+  Device second(Options(dir.path())), elsewhere(Options(other.path())), withText(given);
+  auto json = [](Device& device) {
+    DeviceScope scope(device);
+    return Resources::LoadJson("GameData");
+  };
+  const nlohmann::json* shared = json(*first);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(json(second), shared);
+  first.reset();
+  EXPECT_EQ((*json(second))["maps"], 3) << "still there after the first device went";
+  EXPECT_EQ((*json(elsewhere))["title"], "b");
+  EXPECT_EQ((*json(withText))["title"], "given");
+  // Typed records stay per device: the game may change its own.
+  DeviceScope scope(second);
+  Catalogue* mine = Resources::Load<Catalogue>("GameData");
+  ASSERT_NE(mine, nullptr);
+  mine->maps = 9;
+  Device third(Options(dir.path()));
+  DeviceScope thirdScope(third);
+  EXPECT_EQ(Resources::Load<Catalogue>("GameData")->maps, 3);
+}
+
 std::vector<std::string>* journal = nullptr;
 
 struct Part : Behaviour {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <DetourNavMeshQuery.h>
+
 #include <filesystem>
+#include <memory>
 
 #include "platform/engine/device.h"
 #include "platform/engine/game_object.h"
@@ -168,6 +171,30 @@ TEST_F(Navigation, CacheIsReusedUntilGeometryOrSettingsChange) {
   ASSERT_TRUE(mesh().LoadOrBuild(moved, wider, cache));
   EXPECT_EQ(mesh().source(), nav::NavMeshSource::Built);
   std::filesystem::remove_all(dir);
+}
+
+// Scenes of several devices that build or load the same mesh share it (it is read-only), each
+// with its own queries; it stays for the others when the first device goes.
+TEST_F(Navigation, DevicesWithTheSameMeshShareIt) {
+  auto meshOf = [](engine::Device& device) -> NavMesh& { return device.scenes().GetActiveScene().System<NavMesh>(); };
+  auto first = std::make_unique<engine::Device>();
+  engine::Device second, other;
+  nav::Geometry moved = Arena();
+  moved.AddBox({5, 0.5f, 5}, {1, 1, 1}, Quaternion::identity());
+  for (auto [device, geometry] : {std::pair{first.get(), Arena()}, {&second, Arena()}, {&other, moved}}) {
+    engine::DeviceScope scope(*device);
+    ASSERT_TRUE(meshOf(*device).Build(geometry, {}));
+  }
+  auto shared = [&](engine::Device& device) { return meshOf(device).query()->getAttachedNavMesh(); };
+  EXPECT_EQ(shared(*first), shared(second));
+  EXPECT_NE(shared(other), shared(second));
+  EXPECT_NE(meshOf(*first).query(), meshOf(second).query());
+  nav::NavMeshPath before, after;
+  ASSERT_TRUE(meshOf(*first).CalculatePath({-6, 0, -5}, {-6, 0, 5}, before));
+  first.reset();
+  engine::DeviceScope scope(second);
+  ASSERT_TRUE(meshOf(second).CalculatePath({-6, 0, -5}, {-6, 0, 5}, after));
+  EXPECT_EQ(after.corners, before.corners);
 }
 
 TEST_F(Navigation, EmptyGeometryIsAnError) {

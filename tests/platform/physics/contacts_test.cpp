@@ -147,6 +147,22 @@ TEST_F(Contacts, RestingBodySleepsAndStaysInContact) {
   EXPECT_TRUE(body->IsSleeping());
 }
 
+// Bullet keeps a few hundred contact manifolds and pair algorithms in pools per world; more
+// pairs than that still collide, rest and report.
+TEST_F(Contacts, MorePairsThanThePoolsHoldStillCollide) {
+  Box({0, -0.5f, 0}, {40, 1, 40}, "floor").AddComponent<Journal>(log);
+  std::vector<physics::Rigidbody*> balls;
+  for (int x = 0; x < 30; ++x)
+    for (int z = 0; z < 30; ++z)
+      balls.push_back(Ball({x * 0.6f - 9, 0.4f, z * 0.6f - 9}, 0.25f).GetComponent<physics::Rigidbody>());
+  Steps(40);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "floor collision-enter ball"), 900);
+  for (const physics::Rigidbody* ball : balls) {
+    ASSERT_GT(ball->position().y, 0.2f);
+    ASSERT_LT(ball->position().y, 0.3f);
+  }
+}
+
 // A sleeping body stays asleep through writes that leave its pose as it was, and wakes when
 // code moves it or something hits it.
 TEST_F(Contacts, SleepingBodyWakesOnlyWhenMovedOrHit) {

@@ -1,7 +1,9 @@
 // The physics world's Bullet dynamics world walks kinematic objects in a shortened way (bounds it
-// already set, velocities shared between bodies of one rotation). Over a busy step sequence it
-// must give the same poses and velocities as Bullet's own world, bit for bit: hit boxes moving
-// in groups that share a rotation, some still, and loose boxes falling and piling onto them.
+// already set, velocities shared between bodies of one rotation) and keeps the predictions of
+// bodies at rest. Over a busy step sequence it must give the same poses (both of Bullet's) and
+// velocities as Bullet's own world, bit for bit: hit boxes moving in groups that share a
+// rotation, some still, loose boxes falling and piling onto them and falling asleep, one woken
+// by a push and one moved by code while asleep.
 #include <gtest/gtest.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -80,13 +82,28 @@ struct Scene {
 
 bool Same(const btVector3& a, const btVector3& b) { return std::memcmp(&a[0], &b[0], 3 * sizeof(btScalar)) == 0; }
 
+bool Same(const btTransform& a, const btTransform& b) {
+  for (int r = 0; r < 3; ++r)
+    if (!Same(a.getBasis()[r], b.getBasis()[r])) return false;
+  return Same(a.getOrigin(), b.getOrigin());
+}
+
 TEST(ShortenedDynamics, GivesTheStockWorldsPosesAndVelocitiesOverABusySequence) {
   Scene stock(false), shortened(true);
-  for (int step = 0; step < 300; ++step) {
+  int asleep = 0;
+  for (int step = 0; step < 400; ++step) {
     for (Scene* scene : {&stock, &shortened}) {
       scene->MoveHitBoxes(step);
+      if (step == 330) scene->loose[3]->applyCentralImpulse(btVector3(0, 4, 1));  // wakes it
+      if (step == 340) {  // a sleeping body put elsewhere without waking it
+        btTransform pose = scene->loose[5]->getWorldTransform();
+        pose.setOrigin(pose.getOrigin() + btVector3(0.25f, 0, 0));
+        scene->loose[5]->setWorldTransform(pose);
+      }
+      if (step == 330) scene->loose[3]->activate(true);
       scene->world->stepSimulation(0.02f, 0);
     }
+    for (const btRigidBody* body : shortened.loose) asleep += body->getActivationState() == ISLAND_SLEEPING;
     for (std::size_t i = 0; i < stock.bodies.size(); ++i) {
       const btRigidBody& a = *stock.bodies[i];
       const btRigidBody& b = *shortened.bodies[i];
@@ -97,8 +114,11 @@ TEST(ShortenedDynamics, GivesTheStockWorldsPosesAndVelocitiesOverABusySequence) 
             << "body " << i << " at step " << step;
       ASSERT_TRUE(Same(a.getLinearVelocity(), b.getLinearVelocity())) << "body " << i << " at step " << step;
       ASSERT_TRUE(Same(a.getAngularVelocity(), b.getAngularVelocity())) << "body " << i << " at step " << step;
+      ASSERT_TRUE(Same(a.getInterpolationWorldTransform(), b.getInterpolationWorldTransform()))
+          << "body " << i << " at step " << step;
     }
   }
+  EXPECT_GT(asleep, 1000);  // body-steps spent asleep
   // The sequence was busy: the loose boxes fell onto the hit boxes and the ground and came to rest.
   int resting = 0;
   for (const btRigidBody* body : shortened.loose) resting += body->getWorldTransform().getOrigin().y() < 2.5f;
