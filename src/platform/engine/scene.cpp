@@ -168,11 +168,28 @@ void Scene::DestroyNow(GameObject& root) {
   if (Transform* parent = root.transform().parent()) std::erase(parent->children_, &root.transform());
   root.transform().parent_ = nullptr;
   root.transform().PoseChanged();
+  // The tree's slots in one pass over the scene's objects: a search per object made destroying a
+  // player's copy (hundreds of objects) cost the scene's size that many times.
+  std::vector<std::pair<const GameObject*, std::size_t>> slotOf;
+  slotOf.reserve(tree.size());
+  {
+    std::vector<const GameObject*> members(tree.begin(), tree.end());
+    std::sort(members.begin(), members.end());
+    for (std::size_t i = 0; i < objects_.size(); ++i)
+      if (objects_[i] && std::binary_search(members.begin(), members.end(), objects_[i].get())) slotOf.emplace_back(objects_[i].get(), i);
+    std::sort(slotOf.begin(), slotOf.end());
+  }
+  // Children go before their parents, as they were made after them.
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
     GameObject* go = *it;
     for (auto& c : go->components_) c->MarkDestroyed();
     go->MarkDestroyed();
-    Forget(*go);
+    Untag(*go);
+    const auto slot = std::lower_bound(slotOf.begin(), slotOf.end(), std::pair<const GameObject*, std::size_t>(go, 0));
+    if (slot != slotOf.end() && slot->first == go) {
+      objects_[slot->second].reset();
+      objectsDirty_ = true;
+    }
   }
 }
 
@@ -210,16 +227,6 @@ void Scene::Tag(GameObject& go) {
 void Scene::Untag(GameObject& go) {
   if (go.tag_ == kUntagged) return;
   if (const auto list = tagged_.find(std::string_view(go.tag_)); list != tagged_.end()) std::erase(list->second, &go);
-}
-
-void Scene::Forget(GameObject& go) {
-  Untag(go);
-  for (auto& slot : objects_)
-    if (slot.get() == &go) {
-      slot.reset();
-      objectsDirty_ = true;
-      return;
-    }
 }
 
 void Scene::DestroyAll() {

@@ -111,7 +111,6 @@ class Scene {
   void Unregister(Behaviour& b);
   void DestroyNow(GameObject& go);
   void DestroyComponentNow(Component& c);
-  void Forget(GameObject& go);
   // The tag index: objects by tag, each list in creation order.
   void Tag(GameObject& go);
   void Untag(GameObject& go);
