@@ -32,7 +32,29 @@ class Silent : public MatchObserver {
 };
 
 // Every benchmark here reports the same counters, as the CSV and JSON formats need.
-void Report(benchmark::State& state, double simulated, double wall, int kills, int threads, double vsOneThread) {
+// The benchmark's iterations of one match: simulated and wall seconds, kill-feed lines.
+struct Played {
+  double simulated = 0, wall = 0;
+  int kills = 0;
+};
+
+Played Play(benchmark::State& state, const MatchOptions& options) {
+  Played played;
+  for (auto _ : state) {
+    Silent observer;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    if (RunMatch(options, observer, error) != 0) state.SkipWithError(error.c_str());
+    played.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    played.simulated += observer.simulated;
+    played.kills += observer.kills;
+  }
+  return played;
+}
+
+void Report(benchmark::State& state, const Played& played, int threads, double vsOneThread) {
+  const double simulated = played.simulated, wall = played.wall;
+  const int kills = played.kills;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["speedup"] = simulated / wall;
@@ -52,19 +74,9 @@ void TenMinuteTeamMatch(benchmark::State& state) {
   options.humans = static_cast<int>(state.range(0));
   options.bots = true;
   options.seed = 1;
-  double simulated = 0, wall = 0;
-  int kills = 0;
-  for (auto _ : state) {
-    Silent observer;
-    std::string error;
-    const auto start = std::chrono::steady_clock::now();
-    if (RunMatch(options, observer, error) != 0) state.SkipWithError(error.c_str());
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    simulated += observer.simulated;
-    kills += observer.kills;
-  }
+  const Played played = Play(state, options);
   if (options.humans == 1) state.SetLabel("default match, target 1000x");
-  Report(state, simulated, wall, kills, 1, 1);
+  Report(state, played, 1, 1);
 }
 // Autopilot humans in the 8-seat room (the rest are bot seats): 1 is what `vxfps match` plays
 // by default, 8 is eight full game clients in one process.
@@ -89,21 +101,11 @@ void HumansInOneProcess(benchmark::State& state) {
   options.roundSeconds = static_cast<int>(state.range(2));
   options.bots = true;
   options.seed = 5;
-  double simulated = 0, wall = 0;
-  int kills = 0;
-  for (auto _ : state) {
-    Silent observer;
-    std::string error;
-    const auto start = std::chrono::steady_clock::now();
-    if (RunMatch(options, observer, error) != 0) state.SkipWithError(error.c_str());
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    simulated += observer.simulated;
-    kills += observer.kills;
-  }
+  const Played played = Play(state, options);
   const int threads = std::min(options.threads > 0 ? options.threads : engine::ThreadPool::Cores(), options.humans);
-  if (threads == 1) OneThreadWall()[options.humans] = wall;
+  if (threads == 1) OneThreadWall()[options.humans] = played.wall;
   const auto one = OneThreadWall().find(options.humans);
-  Report(state, simulated, wall, kills, threads, one != OneThreadWall().end() ? one->second / wall : 0);
+  Report(state, played, threads, one != OneThreadWall().end() ? one->second / played.wall : 0);
 }
 BENCHMARK(HumansInOneProcess)
     ->ArgNames({"humans", "threads", "seconds"})
