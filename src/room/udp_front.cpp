@@ -1,5 +1,8 @@
 #include "room/udp_front.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <enet/enet.h>
 #include <sys/socket.h>
 
@@ -32,8 +35,13 @@ vx::Result<void> UdpFront::Listen(const std::string& bindAddress, uint16_t port,
     return vx::Fail("cannot resolve bind address '" + bindAddress + "'");
   }
   address.port = port;
+  errno = 0;
   host_ = enet_host_create(&address, maxPeers, 2, 0, 0);
-  if (!host_) return vx::Fail("cannot bind UDP " + bindAddress + ":" + std::to_string(port));
+  if (!host_) {
+    // ENet keeps the socket's error in errno (e.g. the port in use, an address not on this host).
+    const int cause = errno;
+    return vx::Fail("cannot bind UDP " + bindAddress + ":" + std::to_string(port) + (cause ? std::string(": ") + std::strerror(cause) : ""));
+  }
   // ENet sets 256 KiB each way on creation; the requested size replaces it.
   int buffer = static_cast<int>(std::min<size_t>(socketBufferBytes, INT32_MAX));
   enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, buffer);
