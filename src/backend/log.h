@@ -16,6 +16,12 @@ class Log {
   Log(std::ostream& out, LogLevel level) : out_(out), level_(level) {}
   void Write(LogLevel level, const std::string& line);
   bool Enabled(LogLevel level) const { return level <= level_; }
+  // Runs `read` while no line is being written, for a reader of the same stream (a test).
+  template <class Read>
+  auto WhileQuiet(Read&& read) {
+    std::lock_guard lock(mutex_);
+    return read();
+  }
 
  private:
   std::ostream& out_;

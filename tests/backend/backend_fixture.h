@@ -64,7 +64,7 @@ class BackendTest : public testing::TestWithParam<StorageKind> {
 
   backend::Storage& storage() { return server_->storage(); }
   // What the backend has logged so far (read between requests).
-  std::string LogText() const { return logText_.str(); }
+  std::string LogText() const { return log_->WhileQuiet([&] { return logText_.str(); }); }
   std::atomic<int64_t> now_{1'700'000'000};
   std::unique_ptr<TestDatabase> database_;
   std::unique_ptr<backend::Server> server_;
