@@ -90,7 +90,7 @@ class LobbyScreens : public testing::Test {
               "success");
     const auto account = backend_->storage().FindByName(name);
     if (!account) {
-      ADD_FAILURE() << "not registered: " << name << "\n" << logText_.str();
+      ADD_FAILURE() << "not registered: " << name << "\n" << log_->WhileQuiet([&] { return logText_.str(); });
       return nullptr;
     }
     const auto id = account->id;
@@ -98,7 +98,7 @@ class LobbyScreens : public testing::Test {
     backend_->storage().SetCoins(id, coins);
     auto reply = account_protocol::ParseSignInReply(Send(2, {{"name", name}, {"password", "secret1"}}));
     if (!reply) {
-      ADD_FAILURE() << "no sign-in reply for " << name << "\n" << logText_.str();
+      ADD_FAILURE() << "no sign-in reply for " << name << "\n" << log_->WhileQuiet([&] { return logText_.str(); });
       return nullptr;
     }
     return On([&] {
