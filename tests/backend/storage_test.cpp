@@ -10,17 +10,30 @@ namespace {
 
 class StorageSchema : public testing::TestWithParam<StorageKind> {};
 
+// The account "ann" the tests write to.
+backend::NewAccount Ann() {
+  backend::NewAccount account;
+  account.loginName = "ann";
+  account.nickName = "Ann";
+  account.email = "none";
+  account.passwordHash = "not-a-real-hash";
+  return account;
+}
+
+// Stores "ann" and gives her id.
+int64_t CreateAnn(backend::Storage& storage) {
+  EXPECT_EQ(storage.CreateAccount(Ann(), false, 1), backend::Storage::CreateResult::Created);
+  const auto stored = storage.FindByName("ann");
+  return stored ? stored->id : 0;
+}
+
 TEST_P(StorageSchema, CreatesTheLatestSchemaOnceAndKeepsDataOnReopen) {
   auto database = TestDatabase::Create(GetParam());
   if (!database) GTEST_SKIP() << "PostgreSQL cases need VXFPS_TEST_PG_URL (scripts/test sets it)";
   {
     auto storage = backend::Storage::Open(database->url());
     EXPECT_EQ(storage->SchemaVersion(), backend::Storage::LatestSchemaVersion());
-    backend::NewAccount account;
-    account.loginName = "ann";
-    account.nickName = "Ann";
-    account.email = "none";
-    account.passwordHash = "not-a-real-hash";
+    backend::NewAccount account = Ann();
     account.active = true;
     EXPECT_EQ(storage->CreateAccount(account, false, 1), backend::Storage::CreateResult::Created);
     EXPECT_EQ(storage->CreateAccount(account, false, 1), backend::Storage::CreateResult::NameTaken);
@@ -35,13 +48,7 @@ TEST_P(StorageSchema, ATransactionScopeCommitsOnceOrNotAtAll) {
   auto database = TestDatabase::Create(GetParam());
   if (!database) GTEST_SKIP() << "PostgreSQL cases need VXFPS_TEST_PG_URL (scripts/test sets it)";
   auto storage = backend::Storage::Open(database->url());
-  backend::NewAccount account;
-  account.loginName = "ann";
-  account.nickName = "Ann";
-  account.email = "none";
-  account.passwordHash = "not-a-real-hash";
-  ASSERT_EQ(storage->CreateAccount(account, false, 1), backend::Storage::CreateResult::Created);
-  int64_t id = storage->FindByName("ann")->id;
+  const int64_t id = CreateAnn(*storage);
   storage->InOneTransaction([&] {
     storage->SetCoins(id, 5);
     storage->InOneTransaction([&] { storage->AddPlayTime(id, 7); });  // joins the outer scope
@@ -55,8 +62,9 @@ TEST_P(StorageSchema, ATransactionScopeCommitsOnceOrNotAtAll) {
                std::runtime_error);
   EXPECT_EQ(storage->FindById(id)->coins, 5) << "rolled back";
   // A method with a transaction of its own refuses rather than waiting for its own connection.
-  account.loginName = "bob";
-  EXPECT_THROW(storage->InOneTransaction([&] { storage->CreateAccount(account, false, 1); }), backend::SqlError);
+  backend::NewAccount bob = Ann();
+  bob.loginName = "bob";
+  EXPECT_THROW(storage->InOneTransaction([&] { storage->CreateAccount(bob, false, 1); }), backend::SqlError);
   EXPECT_FALSE(storage->FindByName("bob"));
 }
 
@@ -66,13 +74,7 @@ TEST_P(StorageSchema, ScopesAtOnceCommitOrRollBackEachOnItsOwn) {
   auto database = TestDatabase::Create(GetParam());
   if (!database) GTEST_SKIP() << "PostgreSQL cases need VXFPS_TEST_PG_URL (scripts/test sets it)";
   auto storage = backend::Storage::Open(database->url());
-  backend::NewAccount account;
-  account.loginName = "ann";
-  account.nickName = "Ann";
-  account.email = "none";
-  account.passwordHash = "not-a-real-hash";
-  ASSERT_EQ(storage->CreateAccount(account, false, 1), backend::Storage::CreateResult::Created);
-  const int64_t id = storage->FindByName("ann")->id;
+  const int64_t id = CreateAnn(*storage);
   constexpr int kThreads = 8;
   std::atomic<int> failed{0};
   std::vector<std::thread> threads;
@@ -103,13 +105,7 @@ TEST_P(StorageSchema, ManyShortScopesAtOnceEachCommitOnceOrNotAtAll) {
   auto database = TestDatabase::Create(GetParam());
   if (!database) GTEST_SKIP() << "PostgreSQL cases need VXFPS_TEST_PG_URL (scripts/test sets it)";
   auto storage = backend::Storage::Open(database->url());
-  backend::NewAccount account;
-  account.loginName = "ann";
-  account.nickName = "Ann";
-  account.email = "none";
-  account.passwordHash = "not-a-real-hash";
-  ASSERT_EQ(storage->CreateAccount(account, false, 1), backend::Storage::CreateResult::Created);
-  const int64_t id = storage->FindByName("ann")->id;
+  const int64_t id = CreateAnn(*storage);
   constexpr int kThreads = 8;
   const int rounds = GetParam() == StorageKind::Sqlite ? 200 : 25;
   std::atomic<int64_t> committed{0};
@@ -139,11 +135,7 @@ TEST_P(StorageSchema, ReadsRunBesideAWritingScopeAndSeeOnlyCommits) {
   auto database = TestDatabase::Create(GetParam());
   if (!database) GTEST_SKIP() << "PostgreSQL cases need VXFPS_TEST_PG_URL (scripts/test sets it)";
   auto storage = backend::Storage::Open(database->url());
-  backend::NewAccount account;
-  account.loginName = "ann";
-  account.nickName = "Ann";
-  account.email = "none";
-  account.passwordHash = "not-a-real-hash";
+  backend::NewAccount account = Ann();
   account.score = 10;
   account.active = true;
   ASSERT_EQ(storage->CreateAccount(account, false, 1), backend::Storage::CreateResult::Created);
