@@ -33,19 +33,9 @@ class RoomServer {
     Kill();
     if (output_) std::fclose(output_);
   }
-  void Kill() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  void Kill() { testsupport::EndChild(pid_, SIGKILL); }
   // Asks it to shut down (SIGTERM) and waits until it has.
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  void Stop() { testsupport::EndChild(pid_, SIGTERM); }
   const std::string& address() const { return address_; }
 
  private:

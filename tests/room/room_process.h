@@ -68,29 +68,16 @@ class RoomProcess {
     if (!port_) ADD_FAILURE() << "vxfps-room did not start";
   }
   ~RoomProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
+    Stop();
     if (reader_.joinable()) reader_.join();
     std::error_code ignored;
     std::filesystem::remove(keyFile_, ignored);
   }
   uint16_t port() const { return port_; }
   // The process dies at once, as on a crash: no goodbye to its clients or its directory.
-  void Kill() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  void Kill() { testsupport::EndChild(pid_, SIGKILL); }
   // Asks the process to stop and waits for it.
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  void Stop() { testsupport::EndChild(pid_, SIGTERM); }
   std::vector<std::string> log() {
     std::lock_guard lock(mutex_);
     return lines_;

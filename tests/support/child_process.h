@@ -3,7 +3,9 @@
 // end and the child (kill and wait for it).
 #pragma once
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -41,6 +43,14 @@ inline Child StartChild(std::vector<std::string> arguments, bool errorsToo = fal
     return {};
   }
   return {pid, ends[0]};
+}
+
+// Sends `signal` to a running child, waits until it has ended and marks it gone (pid -1).
+inline void EndChild(pid_t& pid, int signal) {
+  if (pid <= 0) return;
+  kill(pid, signal);
+  waitpid(pid, nullptr, 0);
+  pid = -1;
 }
 
 }  // namespace testsupport
