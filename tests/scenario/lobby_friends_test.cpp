@@ -5,30 +5,16 @@
 // so a guest's own fresh id is not found under its nickname.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "accounts/friend_list.h"
-#include "accounts/login_pro_database.h"
-#include "app/scenes/client_scenes.h"
-#include "lobby/lobby.h"
-#include "match/game_data.h"
-#include "platform/engine/device.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
 #include "platform/engine/prefs.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/ui.h"
-#include "platform/net/network_client.h"
-#include "room/embedded.h"
 #include "room/room_ticket.h"
-#include "support/device_clock.h"
+#include "lobby_devices.h"
 
 namespace scenario {
 namespace {
 
-constexpr float kFrame = 0.02f;
 constexpr const char* kTicketKey = "friends-ticket-key";
 
 room::EmbeddedOptions Signed() {
@@ -37,43 +23,15 @@ room::EmbeddedOptions Signed() {
   return options;
 }
 
-class LobbyFriends : public testing::Test {
+class LobbyFriends : public LobbyDevices {
  protected:
-  ~LobbyFriends() override { devices_.clear(); }
-
-  template <class F>
-  decltype(auto) On(engine::Device& device, F&& f) {
-    engine::DeviceScope scope(device);
-    return f();
-  }
+  LobbyFriends() : LobbyDevices(Signed(), 11) {}
 
   // A device in its lobby's main menu; with `account`, signed in to the room service as that user.
   engine::Device& AddDevice(const std::string& name, const std::string& account = "") {
-    engine::DeviceOptions options;
-    options.name = name;
-    options.seed = devices_.size() + 11;
-    options.dataDir = VXFPS_DATA_DIR;
-    devices_.push_back(std::make_unique<engine::Device>(options));
-    engine::Device& device = *devices_.back();
-    device.log().SetEchoLevel(engine::LogLevel::Off);
-    engine::DeviceScope scope(device);
-    service_.Attach(device);
-    if (!account.empty()) Client(device).SetSignInTicket(room::SignTicket(kTicketKey, account, room::UnixNow() + 600));
-    if (vx_LoginProDataBase* settings = vx_LoginProDataBase::Instance()) settings->ForceLoginScene = false;
-    device.scenes().RegisterScene("MainMenu", &BuildMainMenuScene);
-    for (const SceneInfo& map : vx_GameData::LoadedOrDefaults().AllScenes)
-      device.scenes().RegisterScene(map.RealSceneName, [](engine::Scene&) {});
-    device.scenes().LoadScene("MainMenu");
-    EXPECT_TRUE(Until([&] {
-      return On(device, [&] {
-        vx_Lobby* lobby = engine::FindObjectOfType<vx_Lobby>(true);
-        return lobby && Client(device).inLobby() && lobby->InMainMenu();
-      });
-    }));
-    return device;
+    return LobbyDevices::AddDevice(name, account.empty() ? "" : room::SignTicket(kTicketKey, account, room::UnixNow() + 600));
   }
 
-  static net::RoomClient& Client(engine::Device& device) { return device.System<net::NetworkClient>().client(); }
   // The lobby's friends panel on the device.
   vx_FriendListUI& Panel(engine::Device& device) {
     return *On(device, [] { return engine::FindObjectOfType<vx_FriendListUI>(true); });
@@ -86,7 +44,9 @@ class LobbyFriends : public testing::Test {
       ASSERT_TRUE(field && engine::IsVisible(field->gameObject())) << "the name field is on the main menu";
       field->Type(name, false);
       for (engine::Button* button : engine::FindObjectsOfType<engine::Button>())
-        if (button->gameObject().name() == "AddButton") EXPECT_TRUE(button->Click());
+        if (button->gameObject().name() == "AddButton") {
+          EXPECT_TRUE(button->Click());
+        }
     });
   }
   // The friend's entry on the device's panel, once a lookup answered for it.
@@ -97,23 +57,6 @@ class LobbyFriends : public testing::Test {
       return nullptr;
     });
   }
-  bool Shows(engine::Device& device, const engine::Handle<engine::GameObject>& object) {
-    return On(device, [&] { return object && engine::IsVisible(*object); });
-  }
-
-  bool Until(const std::function<bool()>& condition, int maxFrames = 1500) { return clock_.Until(condition, maxFrames); }
-
-  double time_ = 0;
-  testsupport::DeviceClock clock_{[this] {
-                                    time_ += kFrame;
-                                    for (auto& device : devices_) {
-                                      engine::DeviceScope scope(*device);
-                                      device->Step(kFrame);
-                                    }
-                                  },
-                                  1500};
-  room::EmbeddedRoomService service_{[this] { return time_; }, Signed()};
-  std::vector<std::unique_ptr<engine::Device>> devices_;
 };
 
 TEST_F(LobbyFriends, AFriendInARoomShowsTheJoinButtonAndTheJoinLandsInThatRoom) {
@@ -155,7 +98,9 @@ TEST_F(LobbyFriends, RemovingTheOnlyFriendLeavesAnEmptyPanel) {
   ASSERT_TRUE(Until([&] { return Entry(ann, bobName) != nullptr; }));
   On(ann, [&] {
     for (engine::Button* button : engine::FindObjectsOfType<engine::Button>())
-      if (button->gameObject().name() == "RemoveButton") EXPECT_TRUE(button->Click());
+      if (button->gameObject().name() == "RemoveButton") {
+        EXPECT_TRUE(button->Click());
+      }
   });
   ASSERT_TRUE(Until([&] { return On(ann, [&] { return Panel(ann).FriendsCountText->text == "0/1"; }); }));
   EXPECT_EQ(Entry(ann, bobName), nullptr);

@@ -5,73 +5,23 @@
 // scenes are empty stand-ins: joining a room loads one.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "accounts/login_pro_database.h"
-#include "app/scenes/client_scenes.h"
-#include "lobby/lobby.h"
 #include "lobby/room_info.h"
-#include "match/game_data.h"
 #include "match/network_game.h"
 #include "match/properties_keys.h"
-#include "platform/engine/device.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
 #include "platform/engine/prefs.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/ui.h"
-#include "platform/net/network_client.h"
-#include "room/embedded.h"
-#include "support/device_clock.h"
+#include "lobby_devices.h"
 
 namespace scenario {
 namespace {
 
-class LobbyScenario : public testing::Test {
+class LobbyScenario : public LobbyDevices {
  protected:
-  static constexpr float kFrame = 0.02f;
-
-  LobbyScenario() : LobbyScenario(room::EmbeddedOptions{}) {}
-  explicit LobbyScenario(room::EmbeddedOptions options) : service_([this] { return time_; }, std::move(options)) {}
-  ~LobbyScenario() override { devices_.clear(); }
-
-  // A device in the lobby's main menu, connected and in the service's lobby.
-  engine::Device& AddDevice(const std::string& name) {
-    engine::DeviceOptions options;
-    options.name = name;
-    options.seed = devices_.size() + 1;
-    options.dataDir = VXFPS_DATA_DIR;
-    devices_.push_back(std::make_unique<engine::Device>(options));
-    engine::Device& device = *devices_.back();
-    device.log().SetEchoLevel(engine::LogLevel::Off);
-    engine::DeviceScope scope(device);
-    service_.Attach(device);
-    if (vx_LoginProDataBase* settings = vx_LoginProDataBase::Instance()) settings->ForceLoginScene = false;
-    device.scenes().RegisterScene("MainMenu", &BuildMainMenuScene);
-    for (const SceneInfo& map : vx_GameData::LoadedOrDefaults().AllScenes)
-      device.scenes().RegisterScene(map.RealSceneName, [](engine::Scene&) {});
-    device.scenes().LoadScene("MainMenu");
-    EnterLobby(device);
-    return device;
-  }
-
-  static net::RoomClient& Client(engine::Device& device) { return device.System<net::NetworkClient>().client(); }
-  template <class F>
-  decltype(auto) On(engine::Device& device, F&& f) {
-    engine::DeviceScope scope(device);
-    return f();
-  }
-  vx_Lobby* Lobby(engine::Device& device) {
-    return On(device, [] { return engine::FindObjectOfType<vx_Lobby>(true); });
-  }
-  void EnterLobby(engine::Device& device) {
-    EXPECT_TRUE(Until([&] {
-      return On(device, [&] { return Lobby(device) && Client(device).inLobby() && Lobby(device)->InMainMenu(); });
-    }));
-  }
+  LobbyScenario() = default;
+  explicit LobbyScenario(room::EmbeddedOptions options) : LobbyDevices(std::move(options)) {}
 
   std::vector<vx_RoomInfo*> Entries(engine::Device& device) {
     return On(device, [&] {
@@ -80,10 +30,6 @@ class LobbyScenario : public testing::Test {
         if (entry) entries.push_back(entry.get());
       return entries;
     });
-  }
-  // Whether the device's screen shows the object.
-  bool Shows(engine::Device& device, const engine::Handle<engine::GameObject>& object) {
-    return On(device, [&] { return object && engine::IsVisible(*object); });
   }
   // Everything the device's lobby screen shows, as text.
   std::string Screen(engine::Device& device) {
@@ -108,21 +54,6 @@ class LobbyScenario : public testing::Test {
   bool Listed(engine::Device& device, std::size_t count) {
     return Until([&] { return Entries(device).size() == count; });
   }
-
-  bool Until(const std::function<bool()>& condition, int maxFrames = 1500) { return clock_.Until(condition, maxFrames); }
-  void Seconds(float seconds) { clock_.For(seconds, kFrame); }
-
-  double time_ = 0;
-  testsupport::DeviceClock clock_{[this] {
-                                    time_ += kFrame;
-                                    for (auto& device : devices_) {
-                                      engine::DeviceScope scope(*device);
-                                      device->Step(kFrame);
-                                    }
-                                  },
-                                  1500};
-  room::EmbeddedRoomService service_;
-  std::vector<std::unique_ptr<engine::Device>> devices_;
 };
 
 TEST_F(LobbyScenario, ARoomMadeElsewhereIsListedWithEveryColumnAndItsPasswordNowhere) {
