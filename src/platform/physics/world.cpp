@@ -734,7 +734,12 @@ void World::SyncTransforms() {
 
 void World::FixedStep(float dt) {
   SyncTransforms();
-  for (auto& entry : impl_->bodies) entry.item->velocityBeforeStep_ = entry.item->velocity();
+  const std::uint64_t stamp = impl_->stepStamp + 1;
+  for (auto& entry : impl_->bodies) {
+    Rigidbody* body = entry.item;
+    body->velocityBeforeStep_ = body->velocity();
+    if (!body->body_->isActive()) body->asleepAtStep_ = stamp;
+  }
   impl_->dynamics.stepSimulation(dt, 0);
   // Moving bodies write their poses back.
   for (auto& entry : impl_->bodies) {
@@ -753,7 +758,21 @@ void World::FixedStep(float dt) {
   // the callback data is built for new pairs alone. The points of a manifold nearly always come
   // from the same two objects and parts, so what a point decided (nothing, a pair already
   // touching, or the slot of a new pair) is kept for the points after it that have the same ones.
-  const std::uint64_t stamp = ++impl_->stepStamp;
+  // A manifold of two objects asleep all through the step is passed over: Bullet left it as the
+  // last walk saw it, so its pair is already touching (or was never to be), and the end-of-touch
+  // pass below keeps pairs of two sleeping objects.
+  impl_->stepStamp = stamp;
+  // True for an object that neither Bullet nor this step woke: scenery and triggers stay asleep
+  // for good; a rigid body is asleep now and was when the step began. Only bodies of at most one
+  // collider: the walk below looks the parts of a larger compound up in an order that depends on
+  // what it already holds.
+  auto asleepThroughStep = [stamp](const btCollisionObject* object) {
+    if (object->isActive()) return false;
+    if (object->getUserIndex() == kColliderObject) return true;
+    const auto* body = static_cast<const Rigidbody*>(object->getUserPointer());
+    return body->asleepAtStep_ == stamp &&
+           static_cast<const btCompoundShape*>(object->getCollisionShape())->getNumChildShapes() <= 1;
+  };
   auto& fresh = impl_->fresh;
   fresh.clear();
   enum class Outcome { kNone, kHeld, kFresh };
@@ -762,6 +781,7 @@ void World::FixedStep(float dt) {
     const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(m);
     const btCollisionObject* objectA = manifold.getBody0();
     const btCollisionObject* objectB = manifold.getBody1();
+    if (asleepThroughStep(objectA) && asleepThroughStep(objectB)) continue;
     struct {
       const btCollisionObject* objectA = nullptr;
       const btCollisionObject* objectB = nullptr;
