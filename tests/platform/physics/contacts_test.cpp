@@ -185,6 +185,29 @@ TEST_F(Contacts, MorePairsThanThePoolsHoldStillCollide) {
 
 // A sleeping body stays asleep through writes that leave its pose as it was, and wakes when
 // code moves it or something hits it.
+// A body that comes to rest on the floor inside a zone sleeps there: both touches hold, with no
+// event, until code moves it out, which ends both.
+TEST_F(Contacts, BodyAsleepInAZoneStaysInItUntilMovedOut) {
+  Box({0, -0.5f, 0}, {20, 1, 20}, "floor").AddComponent<Journal>(log);
+  Zone({0, 0.5f, 0});
+  GameObject& ball = Ball({0, 0.6f, 0}, 0.25f);
+  auto* body = ball.GetComponent<physics::Rigidbody>();
+  Steps(300);
+  ASSERT_TRUE(body->IsSleeping());
+  Lines entered = log;
+  std::sort(entered.begin(), entered.end());
+  EXPECT_EQ(entered, (Lines{"floor collision-enter ball", "zone trigger-enter ball"}));
+  log.clear();
+  Steps(100);
+  EXPECT_TRUE(body->IsSleeping());
+  EXPECT_EQ(log, Lines{}) << "no event while it sleeps";
+  ball.transform().SetPosition({6, 0.25f, 0});
+  Steps(3);
+  Lines left = log;
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (Lines{"zone trigger-exit ball"})) << "still on the floor, out of the zone";
+}
+
 TEST_F(Contacts, SleepingBodyWakesOnlyWhenMovedOrHit) {
   Box({0, -0.5f, 0}, {20, 1, 20}, "floor");
   GameObject& ball = Ball({0, 0.25f, 0}, 0.25f);
