@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -86,7 +87,7 @@ BENCHMARK(BM_CharacterMove)->Repetitions(5)->ReportAggregatesOnly(true);
 // ragdoll, whose parts ignore each other as the game's do, is dropped every three seconds onto
 // the trigger of the weapon it leaves and removed ten seconds later, on the crowded map. The
 // argument is the number of players: 8 fill a room, 15 are the other players a device sees in a
-// match of 16. Counters: overlapping pairs and contact manifolds at the last step.
+// match of 16. The label gives the overlapping pairs and contact manifolds at the last step.
 void BM_MatchStepWithPlayersAndRagdolls(benchmark::State& state) {
   engine::Device device;
   CrowdedMap(device);
@@ -149,9 +150,10 @@ void BM_MatchStepWithPlayersAndRagdolls(benchmark::State& state) {
     device.Step(0.02f);
     ++step;
   }
+  // A label, not counters: every output format needs the same counters in every benchmark.
   btDiscreteDynamicsWorld& dynamics = physics.world().dynamics();
-  state.counters["pairs"] = dynamics.getPairCache()->getNumOverlappingPairs();
-  state.counters["manifolds"] = dynamics.getDispatcher()->getNumManifolds();
+  state.SetLabel(std::to_string(dynamics.getPairCache()->getNumOverlappingPairs()) + " pairs, " +
+                 std::to_string(dynamics.getDispatcher()->getNumManifolds()) + " manifolds");
 }
 BENCHMARK(BM_MatchStepWithPlayersAndRagdolls)
     ->Arg(8)
