@@ -3,8 +3,11 @@
 // and path queries on it.
 #include <benchmark/benchmark.h>
 
+#include <btBulletDynamicsCommon.h>
+
 #include <cmath>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/physics/world.h"
 
 namespace {
 
@@ -78,39 +82,67 @@ void BM_CharacterMove(benchmark::State& state) {
 }
 BENCHMARK(BM_CharacterMove)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// One physics step of a device in a busy match: eight players walk in circles carrying seven
-// kinematic hit boxes each, and a seven-box ragdoll is dropped every three seconds and
-// removed ten seconds later, on the crowded map.
+// One physics step of a device in a busy match: players walk in circles carrying seven
+// kinematic hit boxes each through pick-up zones (triggers) laid on their path, and a seven-box
+// ragdoll, whose parts ignore each other as the game's do, is dropped every three seconds onto
+// the trigger of the weapon it leaves and removed ten seconds later, on the crowded map. The
+// argument is the number of players: 8 fill a room, 15 are the other players a device sees in a
+// match of 16. The label gives the overlapping pairs and contact manifolds at the last step.
 void BM_MatchStepWithPlayersAndRagdolls(benchmark::State& state) {
   engine::Device device;
   CrowdedMap(device);
   engine::DeviceScope scope(device);
+  const int count = static_cast<int>(state.range(0));
   constexpr Vector3 kParts[][2] = {{{0, 1.65f, 0}, {0.25f, 0.28f, 0.25f}},  {{0, 1.2f, 0}, {0.45f, 0.6f, 0.3f}},
                                    {{0, 0.85f, 0}, {0.4f, 0.2f, 0.28f}},    {{-0.32f, 1.2f, 0}, {0.14f, 0.6f, 0.14f}},
                                    {{0.32f, 1.2f, 0}, {0.14f, 0.6f, 0.14f}}, {{-0.12f, 0.4f, 0}, {0.18f, 0.8f, 0.18f}},
                                    {{0.12f, 0.4f, 0}, {0.18f, 0.8f, 0.18f}}};
+  physics::Physics physics = physics::Physics::Of(engine::ActiveScene());
+  auto zone = [&](Vector3 at, float radius) -> engine::GameObject& {
+    engine::GameObject& go = engine::GameObject::Create("pickup");
+    go.transform().SetPosition(at);
+    auto& sphere = go.AddComponent<physics::SphereCollider>();
+    sphere.SetRadius(radius);
+    sphere.SetTrigger(true);
+    return go;
+  };
   auto figure = [&](Vector3 at, bool kinematic) -> engine::GameObject& {
     engine::GameObject& root = engine::GameObject::Create(kinematic ? "player" : "ragdoll");
     root.transform().SetPosition(at);
+    std::vector<physics::Collider*> parts;
     for (const auto& [offset, size] : kParts) {
       engine::GameObject& box = engine::GameObject::Create("part");
       box.transform().SetParent(&root.transform(), false);
       box.transform().SetLocalPosition(offset);
-      box.AddComponent<physics::BoxCollider>().SetSize(size);
+      auto& collider = box.AddComponent<physics::BoxCollider>();
+      collider.SetSize(size);
       box.AddComponent<physics::Rigidbody>().SetKinematic(kinematic);
+      parts.push_back(&collider);
     }
+    if (!kinematic)
+      for (std::size_t i = 0; i < parts.size(); ++i)
+        for (std::size_t j = i + 1; j < parts.size(); ++j) physics.IgnoreCollision(*parts[i], *parts[j]);
     return root;
   };
+  for (int i = 0; i < 12; ++i) {
+    const float a = static_cast<float>(i) * 0.5236f;
+    zone({std::cos(a) * 10.0f, 1.0f, std::sin(a) * 10.0f}, 1.0f);
+  }
   std::vector<engine::GameObject*> players;
-  for (int i = 0; i < 8; ++i) players.push_back(&figure({0, 0, 0}, true));
+  for (int i = 0; i < count; ++i) players.push_back(&figure({0, 0, 0}, true));
   std::vector<std::pair<int, engine::GameObject*>> ragdolls;
   int step = 0;
   for (auto _ : state) {
-    for (int i = 0; i < 8; ++i) {
-      const float a = static_cast<float>(step) * 0.02f + static_cast<float>(i) * 0.785f;
+    for (int i = 0; i < count; ++i) {
+      const float a = static_cast<float>(step) * 0.02f + static_cast<float>(i) * 6.2832f / static_cast<float>(count);
       players[static_cast<std::size_t>(i)]->transform().SetPosition({std::cos(a) * 10.0f, 0, std::sin(a) * 10.0f});
     }
-    if (step % 150 == 0) ragdolls.emplace_back(step, &figure({static_cast<float>(step % 40) - 20.0f, 0.2f, -60.0f}, false));
+    if (step % 150 == 0) {
+      const Vector3 at(static_cast<float>(step % 40) - 20.0f, 0.2f, -60.0f);
+      engine::GameObject& ragdoll = figure(at, false);
+      zone(at + Vector3(0, 0.5f, 0), 1.2f).transform().SetParent(&ragdoll.transform(), true);
+      ragdolls.emplace_back(step, &ragdoll);
+    }
     if (!ragdolls.empty() && step - ragdolls.front().first >= 500) {
       engine::Destroy(*ragdolls.front().second);
       ragdolls.erase(ragdolls.begin());
@@ -118,8 +150,17 @@ void BM_MatchStepWithPlayersAndRagdolls(benchmark::State& state) {
     device.Step(0.02f);
     ++step;
   }
+  // A label, not counters: every output format needs the same counters in every benchmark.
+  btDiscreteDynamicsWorld& dynamics = physics.world().dynamics();
+  state.SetLabel(std::to_string(dynamics.getPairCache()->getNumOverlappingPairs()) + " pairs, " +
+                 std::to_string(dynamics.getDispatcher()->getNumManifolds()) + " manifolds");
 }
-BENCHMARK(BM_MatchStepWithPlayersAndRagdolls)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MatchStepWithPlayersAndRagdolls)
+    ->Arg(8)
+    ->Arg(15)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 map::MapData TestArena(engine::Device& device) {
   engine::DeviceScope scope(device);

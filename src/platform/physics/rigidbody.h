@@ -99,6 +99,7 @@ class Rigidbody final : public engine::Behaviour {
   std::unique_ptr<btRigidBody> body_;
   std::unique_ptr<btCompoundShape> shape_;
   engine::Vector3 velocityBeforeStep_;  // captured at the start of each physics step
+  std::uint64_t asleepAtStep_ = 0;       // the last physics step it began asleep
   float mass_ = 1.0f;
   float drag_ = 0.0f;
   float angularDrag_ = 0.05f;

@@ -734,7 +734,12 @@ void World::SyncTransforms() {
 
 void World::FixedStep(float dt) {
   SyncTransforms();
-  for (auto& entry : impl_->bodies) entry.item->velocityBeforeStep_ = entry.item->velocity();
+  const std::uint64_t stamp = impl_->stepStamp + 1;
+  for (auto& entry : impl_->bodies) {
+    Rigidbody* body = entry.item;
+    body->velocityBeforeStep_ = body->velocity();
+    if (!body->body_->isActive()) body->asleepAtStep_ = stamp;
+  }
   impl_->dynamics.stepSimulation(dt, 0);
   // Moving bodies write their poses back.
   for (auto& entry : impl_->bodies) {
@@ -750,59 +755,102 @@ void World::FixedStep(float dt) {
   impl_->lastSync = impl_->ClockKey();
 
   // What touches now, from Bullet's contact manifolds. Pairs already touching are only stamped;
-  // the callback data is built for new pairs alone.
-  const std::uint64_t stamp = ++impl_->stepStamp;
+  // the callback data is built for new pairs alone. The points of a manifold nearly always come
+  // from the same two objects and parts, so what a point decided (nothing, a pair already
+  // touching, or the slot of a new pair) is kept for the points after it that have the same ones.
+  // A manifold of two objects asleep all through the step is passed over: Bullet left it as the
+  // last walk saw it, so its pair is already touching (or was never to be), and the end-of-touch
+  // pass below keeps pairs of two sleeping objects.
+  impl_->stepStamp = stamp;
+  // True for an object that neither Bullet nor this step woke: scenery and triggers stay asleep
+  // for good; a rigid body is asleep now and was when the step began. Only bodies of at most one
+  // collider: the walk below looks the parts of a larger compound up in an order that depends on
+  // what it already holds.
+  auto asleepThroughStep = [stamp](const btCollisionObject* object) {
+    if (object->isActive()) return false;
+    if (object->getUserIndex() == kColliderObject) return true;
+    const auto* body = static_cast<const Rigidbody*>(object->getUserPointer());
+    return body->asleepAtStep_ == stamp &&
+           static_cast<const btCompoundShape*>(object->getCollisionShape())->getNumChildShapes() <= 1;
+  };
   auto& fresh = impl_->fresh;
   fresh.clear();
+  enum class Outcome { kNone, kHeld, kFresh };
   btDispatcher& dispatcher = *impl_->dynamics.getDispatcher();
   for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
     const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(m);
     const btCollisionObject* objectA = manifold.getBody0();
     const btCollisionObject* objectB = manifold.getBody1();
+    if (asleepThroughStep(objectA) && asleepThroughStep(objectB)) continue;
+    struct {
+      const btCollisionObject* objectA = nullptr;
+      const btCollisionObject* objectB = nullptr;
+      int index0 = 0, index1 = 0;
+      Outcome outcome = Outcome::kNone;
+      std::size_t slot = 0;
+      bool trigger = false;
+    } last;
     for (int p = 0; p < manifold.getNumContacts(); ++p) {
       const btManifoldPoint& cp = manifold.getContactPoint(p);
       if (cp.getDistance() > kTouchDistance) continue;
-      Collider* a = ColliderOf(objectA, cp.m_index0);
-      Collider* b = ColliderOf(objectB, cp.m_index1);
-      if (!a || !b || a == b) continue;
-      const bool trigger = a->isTrigger() || b->isTrigger();
-      if (!trigger) {
-        const Rigidbody* ba = a->attachedRigidbody();
-        const Rigidbody* bb = b->attachedRigidbody();
-        if (!(ba && !ba->isKinematic()) && !(bb && !bb->isKinematic())) continue;
-      }
-      const PairKey key = KeyOf(*a, *b);
-      if (auto held = impl_->touching.find(key); held != impl_->touching.end()) {
-        held->second.seen = stamp;
-        continue;
-      }
-      auto it = std::find_if(fresh.begin(), fresh.end(), [&](const auto& entry) { return entry.first == key; });
-      const bool isNew = it == fresh.end();
-      if (isNew) it = fresh.emplace(fresh.end(), key, Impl::Touch{});
-      Impl::Touch& touch = it->second;
-      if (isNew) {
-        if (a->GetInstanceID() > b->GetInstanceID()) std::swap(a, b), std::swap(objectA, objectB);
-        touch.a = a;
-        touch.b = b;
-        touch.trigger = trigger;
-        auto seen = [&](Collider* other) {
-          Collision c;
-          c.collider = other;
-          c.rigidbody = other->attachedRigidbody();
-          c.gameObject = &other->gameObject();
-          c.transform = c.rigidbody ? &c.rigidbody->transform() : &other->transform();
-          return c;
-        };
-        touch.seenByA = seen(b);
-        touch.seenByB = seen(a);
-        auto before = [](const Rigidbody* body) {
-          return body ? body->velocityBeforeStep_ : engine::Vector3::zero();
-        };
-        const engine::Vector3 va = before(a->attachedRigidbody()), vb = before(b->attachedRigidbody());
-        touch.seenByA.relativeVelocity = vb - va;
-        touch.seenByB.relativeVelocity = va - vb;
+      std::size_t slot;
+      bool trigger;
+      if (last.objectA == objectA && last.objectB == objectB && last.index0 == cp.m_index0 &&
+          last.index1 == cp.m_index1) {
+        if (last.outcome != Outcome::kFresh) continue;
+        slot = last.slot;
+        trigger = last.trigger;
+      } else {
+        last = {objectA, objectB, cp.m_index0, cp.m_index1};
+        Collider* a = ColliderOf(objectA, cp.m_index0);
+        Collider* b = ColliderOf(objectB, cp.m_index1);
+        if (!a || !b || a == b) continue;
+        trigger = a->isTrigger() || b->isTrigger();
+        if (!trigger) {
+          const Rigidbody* ba = a->attachedRigidbody();
+          const Rigidbody* bb = b->attachedRigidbody();
+          if (!(ba && !ba->isKinematic()) && !(bb && !bb->isKinematic())) continue;
+        }
+        const PairKey key = KeyOf(*a, *b);
+        if (auto held = impl_->touching.find(key); held != impl_->touching.end()) {
+          held->second.seen = stamp;
+          last.outcome = Outcome::kHeld;
+          continue;
+        }
+        auto it = std::find_if(fresh.begin(), fresh.end(), [&](const auto& entry) { return entry.first == key; });
+        const bool isNew = it == fresh.end();
+        if (isNew) it = fresh.emplace(fresh.end(), key, Impl::Touch{});
+        slot = static_cast<std::size_t>(it - fresh.begin());
+        last.outcome = Outcome::kFresh;
+        last.slot = slot;
+        last.trigger = trigger;
+        if (isNew) {
+          Impl::Touch& touch = it->second;
+          // The later points of this manifold look the objects up the other way round too.
+          if (a->GetInstanceID() > b->GetInstanceID()) std::swap(a, b), std::swap(objectA, objectB);
+          touch.a = a;
+          touch.b = b;
+          touch.trigger = trigger;
+          auto seen = [&](Collider* other) {
+            Collision c;
+            c.collider = other;
+            c.rigidbody = other->attachedRigidbody();
+            c.gameObject = &other->gameObject();
+            c.transform = c.rigidbody ? &c.rigidbody->transform() : &other->transform();
+            return c;
+          };
+          touch.seenByA = seen(b);
+          touch.seenByB = seen(a);
+          auto before = [](const Rigidbody* body) {
+            return body ? body->velocityBeforeStep_ : engine::Vector3::zero();
+          };
+          const engine::Vector3 va = before(a->attachedRigidbody()), vb = before(b->attachedRigidbody());
+          touch.seenByA.relativeVelocity = vb - va;
+          touch.seenByB.relativeVelocity = va - vb;
+        }
       }
       if (trigger) continue;
+      Impl::Touch& touch = fresh[slot].second;
       // Bullet's normal on B points from B to A; "A" here is the manifold's first object.
       const bool flipped = ColliderOf(manifold.getBody0(), cp.m_index0) != touch.a;
       const engine::Vector3 normalToA = FromBt(flipped ? -cp.m_normalWorldOnB : cp.m_normalWorldOnB);

@@ -134,6 +134,26 @@ TEST_F(Contacts, ThrownBodyFallsBouncesAndReportsItsFirstCollisionOnce) {
   EXPECT_EQ(ball.transform().position().x > 1.0f, true) << "it kept its sideways throw";
 }
 
+// A box that lands flat touches the floor at its four lower corners at once, all in one
+// manifold: the first collision reports each of them.
+TEST_F(Contacts, BoxLandingFlatReportsEveryCornerOfItsFirstCollision) {
+  Box({0, -0.5f, 0}, {20, 1, 20}, "floor");
+  GameObject& crate = Box({0, 0.6f, 0}, {1, 1, 1}, "crate");
+  crate.AddComponent<physics::Rigidbody>();
+  auto& journal = crate.AddComponent<Journal>(log);
+  for (int i = 0; i < 60 && !journal.first; ++i) Steps(1);
+  ASSERT_TRUE(journal.first.has_value());
+  ASSERT_EQ(journal.first->contactCount(), 4);
+  std::vector<std::pair<float, float>> corners;
+  for (const physics::ContactPoint& contact : journal.first->contacts) {
+    EXPECT_EQ(contact.normal, Vector3(0, 1, 0));
+    EXPECT_NEAR(contact.point.y, 0.0f, 0.02f);
+    corners.emplace_back(contact.point.x > 0 ? 1.0f : -1.0f, contact.point.z > 0 ? 1.0f : -1.0f);
+  }
+  std::sort(corners.begin(), corners.end());
+  EXPECT_EQ(std::unique(corners.begin(), corners.end()), corners.end()) << "four different corners";
+}
+
 TEST_F(Contacts, RestingBodySleepsAndStaysInContact) {
   Box({0, -0.5f, 0}, {20, 1, 20}, "floor").AddComponent<Journal>(log);
   GameObject& ball = Ball({0, 0.3f, 0}, 0.25f);
@@ -165,6 +185,29 @@ TEST_F(Contacts, MorePairsThanThePoolsHoldStillCollide) {
 
 // A sleeping body stays asleep through writes that leave its pose as it was, and wakes when
 // code moves it or something hits it.
+// A body that comes to rest on the floor inside a zone sleeps there: both touches hold, with no
+// event, until code moves it out, which ends both.
+TEST_F(Contacts, BodyAsleepInAZoneStaysInItUntilMovedOut) {
+  Box({0, -0.5f, 0}, {20, 1, 20}, "floor").AddComponent<Journal>(log);
+  Zone({0, 0.5f, 0});
+  GameObject& ball = Ball({0, 0.6f, 0}, 0.25f);
+  auto* body = ball.GetComponent<physics::Rigidbody>();
+  Steps(300);
+  ASSERT_TRUE(body->IsSleeping());
+  Lines entered = log;
+  std::sort(entered.begin(), entered.end());
+  EXPECT_EQ(entered, (Lines{"floor collision-enter ball", "zone trigger-enter ball"}));
+  log.clear();
+  Steps(100);
+  EXPECT_TRUE(body->IsSleeping());
+  EXPECT_EQ(log, Lines{}) << "no event while it sleeps";
+  ball.transform().SetPosition({6, 0.25f, 0});
+  Steps(3);
+  Lines left = log;
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (Lines{"zone trigger-exit ball"})) << "still on the floor, out of the zone";
+}
+
 TEST_F(Contacts, SleepingBodyWakesOnlyWhenMovedOrHit) {
   Box({0, -0.5f, 0}, {20, 1, 20}, "floor");
   GameObject& ball = Ball({0, 0.25f, 0}, 0.25f);
