@@ -101,6 +101,7 @@ void RegisterWeaponTemplates() {
 
 std::optional<vx_MirroredGun> FirstPersonReplay(int gunID) {
   // The same template and data as AddWeaponModels' Instantiate, and BuildWeapon's settings.
+  if (!engine::HasTemplate(WeaponTemplateName(0))) RegisterWeaponTemplates();
   const std::string name = WeaponTemplateName(gunID);
   if (!engine::HasTemplate(name)) return std::nullopt;
   static const vx_MirroredGun defaults = [] {
