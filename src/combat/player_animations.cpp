@@ -25,9 +25,9 @@ void vx_PlayerAnimations::UpdateAnimation(PlayerState state, bool grounded, engi
   turn_ = Mathf::Lerp(turn_, change, dt * 7);
   // Only this component writes these parameters, and the animator ignores a set to the value it
   // holds: a value equal to the last one written is skipped without looking the name up.
-  if (animator != written_.animator) {
+  if (animator->GetInstanceID() != written_.animator) {
     written_ = Written();
-    written_.animator = animator;
+    written_.animator = animator->GetInstanceID();
   }
   const auto setFloat = [&](std::optional<float>& last, std::string_view name, float value) {
     if (last && *last == value) return;

@@ -41,7 +41,7 @@ class vx_PlayerAnimations : public engine::Behaviour {
   bool blocked_ = false;
   // What UpdateAnimation last wrote to the animator (forgotten when the animator changes).
   struct Written {
-    const engine::Animator* animator = nullptr;
+    int animator = 0;  // instance id
     std::optional<float> vertical, horizontal, speed, turn;
     std::optional<bool> grounded, crouch, climbing;
     std::optional<int> upperState;
