@@ -23,15 +23,34 @@ void vx_PlayerAnimations::UpdateAnimation(PlayerState state, bool grounded, engi
   lastYaw_ = yaw;
   haveYaw_ = true;
   turn_ = Mathf::Lerp(turn_, change, dt * 7);
-  animator->SetFloat("Vertical", vertical_);
-  animator->SetFloat("Horizontal", horizontal_);
-  animator->SetFloat("Speed", velocity.magnitude());
-  animator->SetFloat("Turn", turn_);
-  animator->SetBool("isGround", grounded);
-  animator->SetBool("Crouch", state == PlayerState::Crouching);
-  animator->SetBool("isClimbing", state == PlayerState::Climbing);
+  // Only this component writes these parameters, and the animator ignores a set to the value it
+  // holds: a value equal to the last one written is skipped without looking the name up.
+  if (animator->GetInstanceID() != written_.animator) {
+    written_ = Written();
+    written_.animator = animator->GetInstanceID();
+  }
+  const auto setFloat = [&](std::optional<float>& last, std::string_view name, float value) {
+    if (last && *last == value) return;
+    animator->SetFloat(name, value);
+    last = value;
+  };
+  const auto setBool = [&](std::optional<bool>& last, std::string_view name, bool value) {
+    if (last && *last == value) return;
+    animator->SetBool(name, value);
+    last = value;
+  };
+  setFloat(written_.vertical, "Vertical", vertical_);
+  setFloat(written_.horizontal, "Horizontal", horizontal_);
+  setFloat(written_.speed, "Speed", velocity.magnitude());
+  setFloat(written_.turn, "Turn", turn_);
+  setBool(written_.grounded, "isGround", grounded);
+  setBool(written_.crouch, "Crouch", state == PlayerState::Crouching);
+  setBool(written_.climbing, "isClimbing", state == PlayerState::Climbing);
   const PlayerFPState upper = weaponState == PlayerFPState::FireAiming ? PlayerFPState::Firing : weaponState;
-  animator->SetInteger("UpperState", static_cast<int>(upper));
+  if (!written_.upperState || *written_.upperState != static_cast<int>(upper)) {
+    animator->SetInteger("UpperState", static_cast<int>(upper));
+    written_.upperState = static_cast<int>(upper);
+  }
 }
 
 void vx_PlayerAnimations::SetGunType(int type) {

@@ -1,7 +1,9 @@
 // The remote body's animator: the received movement and weapon state as its parameters.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "combat/gun_rules.h"
 #include "combat/player_state.h"
@@ -37,4 +39,12 @@ class vx_PlayerAnimations : public engine::Behaviour {
   bool haveYaw_ = false;
   int gunType_ = -1;
   bool blocked_ = false;
+  // What UpdateAnimation last wrote to the animator (forgotten when the animator changes).
+  struct Written {
+    int animator = 0;  // instance id
+    std::optional<float> vertical, horizontal, speed, turn;
+    std::optional<bool> grounded, crouch, climbing;
+    std::optional<int> upperState;
+  };
+  Written written_;
 };

@@ -24,9 +24,18 @@
 namespace {
 
 bool ModeWithTeams() {
+  // Asked by every remote copy every frame; the room's mode is read once per frame of the device.
+  struct Cached {
+    int frame = -1;
+    bool teams = false;
+  };
+  static engine::DeviceLocal<Cached> cache;
+  Cached& cached = cache.get();
+  if (cached.frame == engine::Time::frameCount()) return cached.teams;
   const net::Value& mode = net::RoomProperties().Get(PropertiesKeys::RoomGameMode);
   const auto parsed = mode.is(net::ValueType::String) ? GameModeFromName(mode.AsString()) : std::nullopt;
-  return parsed.value_or(GameMode::FFA) != GameMode::FFA;
+  cached = {engine::Time::frameCount(), parsed.value_or(GameMode::FFA) != GameMode::FFA};
+  return cached.teams;
 }
 
 Team LocalTeam() {
@@ -42,7 +51,13 @@ bool SpectatorMode() {
 
 }  // namespace
 
-bool vx_PlayerSync::InRoomCopy() const { return !owner_ && net::IsConnected() && net::InRoom(); }
+bool vx_PlayerSync::InRoomCopy() const {
+  if (owner_) return false;
+  // The bound view's client is the device's; it spares finding the device's network system.
+  const net::NetworkObject* object = view() ? view()->networkObject() : nullptr;
+  const net::RoomClient& client = object ? object->client() : net::Client();
+  return client.isConnected() && client.inRoom();
+}
 
 void vx_PlayerSync::Awake() {
   view_ = net::NetworkView::Get(*this);
@@ -74,11 +89,13 @@ void vx_PlayerSync::Start() { InvokeRepeating("SlowLoop", [this] { SlowLoop(); }
 
 void vx_PlayerSync::OnEnable() {
   vx_DrivenBehaviour::OnEnable();
+  gunsShownFor_.reset();
   vx_RoomCallbacks::PlayerEnteredRoom->Subscribe(this, [this](const net::Player& p) { OnPlayerEntered(p); });
 }
 
 void vx_PlayerSync::OnDisable() {
   vx_DrivenBehaviour::OnDisable();
+  gunsShownFor_.reset();
   if (vx_GameData::LoadedOrDefaults().DropGunOnDeath && NetGunsParent) NetGunsParent->gameObject().SetActive(false);
   vx_RoomCallbacks::PlayerEnteredRoom->Unsubscribe(this);
 }
@@ -131,7 +148,8 @@ void vx_PlayerSync::SlowLoop() {
 void vx_PlayerSync::OnUpdate() {
   if (!InRoomCopy()) return;
   if (m_ReceivedNetworkUpdate) {
-    const net::TransformPose pose = transformView_.Sample(net::ServerTime());
+    const net::NetworkObject* object = view() ? view()->networkObject() : nullptr;
+    const net::TransformPose pose = transformView_.Sample(object ? object->client().ServerTime() : net::ServerTime());
     if (pose.valid) {
       if (SyncPosition && SyncRotation)
         transform().SetLocalPositionAndRotation(pose.position, pose.rotation);
@@ -181,6 +199,10 @@ void vx_PlayerSync::IgnoreLocalPlayerCollisions() {
 }
 
 void vx_PlayerSync::ShowCurrentGun() {
+  // The models are set again only when the streamed weapon changed or something else may have
+  // switched them (weapons blocked, the drop on death, the component re-enabled).
+  if (gunsShownFor_ && *gunsShownFor_ == Received.CurNetGun) return;
+  gunsShownFor_ = Received.CurNetGun;
   vx_NetworkGun* shownGun = nullptr;
   for (const auto& gun : NetworkGuns) {
     if (!gun) continue;
@@ -201,6 +223,7 @@ vx_NetworkGun* vx_PlayerSync::ShownGun() const {
 }
 
 engine::Transform* vx_PlayerSync::NetGunsRoot() {
+  gunsShownFor_.reset();
   if (!vx_GameData::LoadedOrDefaults().DropGunOnDeath) {
     const int id = owner_ ? CurrentGunID() : Received.CurNetGun;
     for (const auto& gun : NetworkGuns)
@@ -276,6 +299,7 @@ void vx_PlayerSync::SyncOffAmmoGrenade(bool active) {
 
 void vx_PlayerSync::RPCSetWBlocked(bool blocked) {
   isWeaponBlocked = blocked;
+  gunsShownFor_.reset();
   if (blocked)
     for (const auto& gun : NetworkGuns)
       if (gun) gun->gameObject().SetActive(false);

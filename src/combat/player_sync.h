@@ -5,6 +5,7 @@
 // enemy rule (friendly fire, name label, minimap marker).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,4 +109,6 @@ class vx_PlayerSync : public vx_DrivenBehaviour, public net::Observed {
   bool isFriend_ = false;
   bool owner_ = false;
   bool ignoredLocalPlayer_ = false;
+  // The weapon id the models were last set for by ShowCurrentGun (none: set them again).
+  std::optional<int> gunsShownFor_;
 };

@@ -209,7 +209,9 @@ TEST_F(Vehicles, APassengerOnAnotherDeviceSeesTheDriversMovementWithinTheInterpo
         if (car->name() == nick) {
           engine::Transform& root = car->transform();
           const auto* animator = root.Find("RemoteBody")->gameObject().GetComponent<engine::Animator>();
-          return std::tuple{root.Find("CameraHolder")->gameObject().activeSelf(),
+          // Another device's copy has no first-person view at all.
+          const engine::Transform* view = root.Find("CameraHolder");
+          return std::tuple{view && view->gameObject().activeSelf(),
                             root.Find("RemoteBody")->gameObject().activeSelf(), animator->GetInteger("Vehicle"),
                             car->PlayerScripts[0]->enabled(), car->PlayerScripts[1]->enabled()};
         }

@@ -261,6 +261,29 @@ TEST_F(WeaponsInHand, ACopyReplaysShotsOnlyOnTheWeaponItShows) {
   EXPECT_EQ(ShotsShownOnCopy(*ann, "Bob"), atStart + 2);
 }
 
+TEST_F(WeaponsInHand, ACopyIsBuiltWithoutFirstPersonWeaponsAndReplaysWithTheirValues) {
+  Start();
+  vx_PlayerSync& copy = CopyOf(*ann, "Bob");
+  EXPECT_EQ(On(*ann, [&] { return Body(*ann, "Bob").GetComponentInChildren<vx_Gun>(true); }), nullptr);
+  EXPECT_EQ(On(*ann, [&] { return Body(*ann, "Bob").GetComponentInChildren<vx_GunManager>(true); }), nullptr);
+  // Each model replays with what the owner's own build mirrored from his first-person weapon.
+  const vx_PlayerSync& own = *On(*bob, [&] { return Manager(*bob).OurPlayer->GetComponent<vx_PlayerSync>(); });
+  ASSERT_EQ(copy.NetworkGuns.size(), own.NetworkGuns.size());
+  int mirrored = 0;
+  for (size_t i = 0; i < own.NetworkGuns.size(); ++i) {
+    const std::optional<vx_MirroredGun>& expected = own.NetworkGuns[i]->LocalGun;
+    const std::optional<vx_MirroredGun>& got = copy.NetworkGuns[i]->LocalGun;
+    ASSERT_EQ(got.has_value(), expected.has_value()) << "weapon " << i;
+    if (!expected) continue;
+    ++mirrored;
+    EXPECT_EQ(got->BulletName, expected->BulletName) << "weapon " << i;
+    EXPECT_EQ(got->bulletSpeed, expected->bulletSpeed) << "weapon " << i;
+    EXPECT_EQ(got->maxSpread, expected->maxSpread) << "weapon " << i;
+    EXPECT_EQ(got->FireSound, expected->FireSound) << "weapon " << i;
+  }
+  EXPECT_GT(mirrored, 10);
+}
+
 TEST_F(WeaponsInHand, TheKillCameraNamesTheKillersWeapon) {
   Start();
   Put(*bob, Where(*ann, "Ann") + Vector3{0, 0, 8});

@@ -11,6 +11,7 @@
 #include "platform/engine/audio.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/resources.h"
+#include "platform/net/view_directory.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/layers.h"
 #include "platform/physics/rigidbody.h"
@@ -113,6 +114,8 @@ vx_PlayerDamageManager& AddPlayerCombat(engine::GameObject& playerRoot, PlayerCl
   health.InjuredSounds = {{"injured_1", 0.6f}, {"injured_2", 0.7f}};
   if (!engine::HasTemplate(vx_KillCamera::kTemplateName)) RegisterKillCamera();
   health.KillCameraTemplate = vx_KillCamera::kTemplateName;
-  AddFirstPersonWeapons(playerRoot);
+  // Another device's player never uses its first-person camera and weapons here (its start
+  // switches them off), so its copy is built without them.
+  if (!net::BuildingRemoteCopy()) AddFirstPersonWeapons(playerRoot);
   return health;
 }

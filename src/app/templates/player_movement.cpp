@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/templates/combat_items.h"
+#include "app/templates/weapon_models.h"
 #include "combat/custom_skin.h"
 #include "combat/first_person_controller.h"
 #include "combat/gun.h"
@@ -22,6 +23,7 @@
 #include "platform/engine/animator.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/transform.h"
+#include "platform/net/view_directory.h"
 #include "platform/physics/layers.h"
 
 namespace {
@@ -107,6 +109,8 @@ engine::GameObject& AddRemoteBody(engine::GameObject& root, vx_PlayerSync& sync,
     gun.Source = &model.AddComponent<engine::AudioSource>();
     if (const vx_Gun* mirrored = FirstPersonGun(weapons, id))
       gun.LocalGun = vx_MirroredGun{mirrored->BulletName, mirrored->bulletSpeed, mirrored->maxSpread, mirrored->FireSound};
+    else if (!weapons && net::BuildingRemoteCopy())
+      gun.LocalGun = FirstPersonReplay(id);
     AddWeaponCustomizer(model, id, nullptr, &gun);
     sync.NetworkGuns.emplace_back(&gun);
   }
@@ -140,11 +144,14 @@ void AddPlayerMovement(engine::GameObject& root) {
   engine::GameObject& remoteBody =
       AddRemoteBody(root, sync, weapons ? weapons->gameObject().GetComponent<vx_GunManager>() : nullptr);
 
-  engine::GameObject& relayHolder = weapons ? weapons->gameObject() : root;
-  relayHolder.AddComponent<vx_SyncWeapon>().PlayerSync = &sync;
-  auto& bob = relayHolder.AddComponent<vx_GunBob>();
-  ConfigureBob(bob, data);
-  bob.Controller = &controller;
+  // The relay and the bob belong to the first-person weapons, which a remote copy is built without.
+  if (weapons || !net::BuildingRemoteCopy()) {
+    engine::GameObject& relayHolder = weapons ? weapons->gameObject() : root;
+    relayHolder.AddComponent<vx_SyncWeapon>().PlayerSync = &sync;
+    auto& bob = relayHolder.AddComponent<vx_GunBob>();
+    ConfigureBob(bob, data);
+    bob.Controller = &controller;
+  }
 
   auto& thrower = root.AddComponent<vx_ThrowKits>();
   thrower.DropCallerPrefab = CombatTemplates::DropCaller;

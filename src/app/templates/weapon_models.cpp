@@ -99,6 +99,24 @@ void RegisterWeaponTemplates() {
                            [](engine::GameObject& root, const nlohmann::json&) { root.AddComponent<vx_DeathIcon>(); });
 }
 
+std::optional<vx_MirroredGun> FirstPersonReplay(int gunID) {
+  // The same template and data as AddWeaponModels' Instantiate, and BuildWeapon's settings.
+  if (!engine::HasTemplate(WeaponTemplateName(0))) RegisterWeaponTemplates();
+  const std::string name = WeaponTemplateName(gunID);
+  if (!engine::HasTemplate(name)) return std::nullopt;
+  static const vx_MirroredGun defaults = [] {
+    const vx_Gun gun;
+    return vx_MirroredGun{gun.BulletName, gun.bulletSpeed, gun.maxSpread, {}};
+  }();
+  vx_MirroredGun replay = defaults;
+  if (const nlohmann::json* data = engine::Resources::Cache().FindJson("templates/" + name); data && data->is_object()) {
+    Override(*data, "maxSpread", replay.maxSpread);
+    Override(*data, "bulletSpeed", replay.bulletSpeed);
+  }
+  replay.FireSound = {vx_GameData::LoadedOrDefaults().GetWeapon(gunID).Name + "_fire", 0.3f};
+  return replay;
+}
+
 void AddWeaponModels(vx_GunManager& manager) {
   const vx_GameData* catalogue = vx_GameData::Instance();
   const int count = catalogue ? static_cast<int>(catalogue->AllWeapons.size()) : 0;

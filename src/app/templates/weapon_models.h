@@ -5,7 +5,10 @@
 // override them ({"states": {"Reload": 2.4}}).
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "combat/network_gun.h"
 
 namespace engine {
 class GameObject;
@@ -16,6 +19,10 @@ class vx_GunManager;
 // "Decal", "Blood", "DeathIcon").
 void RegisterWeaponTemplates();
 std::string WeaponTemplateName(int gunID);
+
+// What a remote copy's model of the weapon replays with: the values AddWeaponModels' model of it
+// starts with, without building that model; none when it would not be built.
+std::optional<vx_MirroredGun> FirstPersonReplay(int gunID);
 
 // Puts every weapon model (inactive) under the manager's object and into its AllGuns.
 void AddWeaponModels(vx_GunManager& manager);

@@ -1,11 +1,19 @@
 #include "platform/net/view_directory.h"
 
+#include <utility>
+
 #include "platform/engine/device.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
 
 namespace net {
+
+namespace {
+engine::DeviceLocal<bool> buildingRemoteCopy(false);
+}  // namespace
+
+bool BuildingRemoteCopy() { return buildingRemoteCopy.get(); }
 
 ViewDirectory::ViewDirectory(engine::Device& device, RoomClient& client) : device_(device), client_(client) {
   client_.SetInstantiateHook([this](NetworkObject& object, const InstantiateInfo& info) { BuildCopy(object, info); });
@@ -29,7 +37,9 @@ void ViewDirectory::BuildCopy(NetworkObject& object, const InstantiateInfo& info
   NetworkView* view = nullptr;
   {
     engine::BuildScope build(device_.scenes().GetActiveScene());
+    const bool previous = std::exchange(buildingRemoteCopy.get(), !object.isMine());
     engine::GameObject* built = engine::Instantiate(info.templateName, ToEngine(info.position), ToEngine(info.rotation));
+    buildingRemoteCopy.get() = previous;
     if (!built) {
       engine::Debug::LogError("cannot instantiate '" + info.templateName + "' (view " + std::to_string(object.viewId()) +
                               "): unknown template");

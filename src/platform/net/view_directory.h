@@ -14,6 +14,10 @@ class Device;
 
 namespace net {
 
+// True while the current device builds the template of an object another device controls (a
+// remote copy), so that a template can leave out what only its controlling device uses.
+bool BuildingRemoteCopy();
+
 class ViewDirectory {
  public:
   ViewDirectory(engine::Device& device, RoomClient& client);
