@@ -63,6 +63,7 @@ int HexDigit(char c) {
 
 // Percent-decoding with '+' as a space; a '%' not followed by two hex digits stays as it is.
 std::string DecodeFormText(std::string_view text) {
+  if (std::none_of(text.begin(), text.end(), [](char c) { return c == '+' || c == '%'; })) return std::string(text);
   std::string decoded;
   decoded.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {

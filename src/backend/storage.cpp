@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -125,7 +126,14 @@ std::string ForDialect(std::string sql, Dialect dialect) {
   return sql;
 }
 
-int64_t Number(const std::string& text) { return text.empty() ? 0 : std::stoll(text); }
+// A number column's text (NULL reads as ""): 0 for "", an error for text that starts with no number.
+int64_t Number(const std::string& text) {
+  if (text.empty()) return 0;
+  int64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end == text.data()) throw SqlError("not a number: " + text.substr(0, 32));
+  return value;
+}
 int32_t Clamped(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
@@ -472,7 +480,8 @@ std::optional<Account> Storage::FindByName(const std::string& loginName) {
 }
 
 std::optional<Account> Storage::FindById(int64_t id) {
-  auto rows = Run(std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE id = $1", {id}).rows;
+  static const std::string byId = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE id = $1";
+  auto rows = Run(byId, {id}).rows;
   if (rows.empty()) return std::nullopt;
   return ReadAccount(rows[0]);
 }
