@@ -143,6 +143,8 @@ struct World {
 World& TheWorld() {
   static World* world = [] {
     if (!backend::InitSecrets()) Fail("libsodium cannot run here");
+    // Started here, before the storage would turn its memory statistics off: Refresh reads them.
+    sqlite3_initialize();
     auto* w = new World;
     w->Reset();
     return w;
