@@ -33,6 +33,45 @@ const std::set<std::string, std::less<>> kMultiLineFields = {"title", "content",
 
 const std::string kEmpty;
 
+// What the checks ask of one field, gathered once from the tables above.
+struct FieldRule {
+  std::string_view name;
+  size_t maxLength;
+  bool multiLine, number;
+};
+
+FieldRule RuleOf(std::string_view name) {
+  auto limit = kMaxLength.find(name);
+  return {name, limit == kMaxLength.end() ? kDefaultMaxLength : limit->second, kMultiLineFields.count(name) > 0,
+          kNumberFields.count(name) > 0};
+}
+
+// The rules of each request's fields, by request number.
+const std::vector<FieldRule>& FieldRules(const Request& request) {
+  static const std::vector<std::vector<FieldRule>> rules = [] {
+    std::vector<std::vector<FieldRule>> byNumber;
+    for (const auto& entry : Requests()) {
+      if (byNumber.size() <= static_cast<size_t>(entry.number)) byNumber.resize(entry.number + 1);
+      for (auto name : entry.fields) byNumber[entry.number].push_back(RuleOf(name));
+    }
+    return byNumber;
+  }();
+  return rules.at(request.number);
+}
+
+// The fields beyond a request's list that are checked wherever they come.
+const std::vector<FieldRule>& ExtraFieldRules() {
+  static const std::vector<FieldRule> rules = {RuleOf(account_protocol::kSessionField), RuleOf(account_protocol::kStaffField),
+                                               RuleOf(account_protocol::kStaffPasswordField)};
+  return rules;
+}
+
+const FieldRule* FindRule(const std::vector<FieldRule>& rules, std::string_view name) {
+  for (const auto& rule : rules)
+    if (rule.name == name) return &rule;
+  return nullptr;
+}
+
 }  // namespace
 
 std::array<std::string, account_protocol::kScriptCount> BackendConfig::DefaultScriptNames() {
@@ -169,28 +208,26 @@ BackendReply Backend::HandleChecked(Call& call) {
 }
 
 std::optional<Refusal> Backend::CheckFields(const Call& call) const {
-  const auto& names = call.request.fields;
+  const auto& rules = FieldRules(call.request);
   for (auto entry = call.form.begin(); entry != call.form.end(); ++entry) {
     const std::string& name = entry->first;
     const std::string& value = entry->second;
-    bool listed = std::find(names.begin(), names.end(), name) != names.end();
-    bool extra = name == account_protocol::kSessionField || name == account_protocol::kStaffField ||
-                 name == account_protocol::kStaffPasswordField;
-    if (!listed && !extra) continue;  // unknown fields are ignored
-    auto limit = kMaxLength.find(name);
-    if (account_protocol::CharacterCount(value) > (limit == kMaxLength.end() ? kDefaultMaxLength : limit->second))
+    const FieldRule* rule = FindRule(rules, name);
+    if (!rule) rule = FindRule(ExtraFieldRules(), name);
+    if (!rule) continue;  // unknown fields are ignored
+    if (account_protocol::CharacterCount(value) > rule->maxLength)
       return Refusal{RefusalCode::InvalidText, "field too long: " + name};
-    if (!ValidUtf8(value, kMultiLineFields.count(name) > 0))
+    if (!ValidUtf8(value, rule->multiLine))
       return Refusal{RefusalCode::InvalidText, "field has characters not allowed: " + name};
     // The form is sorted by name: a name given twice is next to itself.
     if (auto next = std::next(entry); next != call.form.end() && next->first == name)
       return Refusal{RefusalCode::BadRequest, "field given twice: " + name};
   }
-  for (std::string_view name : names) {
-    auto found = call.form.find(name);
-    if (found == call.form.end()) return Refusal{RefusalCode::BadRequest, "missing field: " + std::string(name)};
-    if (kNumberFields.count(name) && !account_protocol::ParseInt32(found->second))
-      return Refusal{RefusalCode::BadRequest, "not a number: " + std::string(name)};
+  for (const auto& rule : rules) {
+    auto found = call.form.find(rule.name);
+    if (found == call.form.end()) return Refusal{RefusalCode::BadRequest, "missing field: " + std::string(rule.name)};
+    if (rule.number && !account_protocol::ParseInt32(found->second))
+      return Refusal{RefusalCode::BadRequest, "not a number: " + std::string(rule.name)};
   }
   bool hasDigest = !call.request.digestOf.empty() || !call.request.digestConstant.empty();
   if (hasDigest) {
