@@ -60,6 +60,22 @@ TEST_F(HttpLimitsTest, SlowClientsHoldNoThreadAndGetOneDeadlinePerRequest) {
   for (size_t i = 0; i < slow.size(); ++i) EXPECT_TRUE(closed[i]) << "slow client " << i << " still connected";
 }
 
+// Each stage of a connection has its own deadline: one kept busy with requests stays open past
+// the idle time, and any connection closes once it has been idle that long.
+TEST_F(HttpLimitsTest, KeptAliveConnectionsCloseAfterTheIdleTimeAndNotBefore) {
+  auto process = Start(R"("IdleSeconds": 1, "RequestSeconds": 3)");
+  ASSERT_TRUE(process->started());
+  RawConnection busy(process->port()), idle(process->port());
+  const std::string request = "GET /vx_Init.php HTTP/1.1\r\nHost: x\r\n\r\n";
+  for (int i = 0; i < 6; ++i) {  // 1.8 s, a request every 300 ms
+    ASSERT_TRUE(busy.Send(request)) << "closed before request " << i;
+    ASSERT_NE(busy.Receive(2000ms, "127.0.0.1|").find("127.0.0.1|"), std::string::npos) << "no reply to request " << i;
+    std::this_thread::sleep_for(300ms);
+  }
+  EXPECT_TRUE(idle.ClosedByPeer(0ms)) << "a connection idle for 1.8 s is still open";
+  EXPECT_TRUE(busy.ClosedByPeer(2500ms)) << "a connection idle after its requests stays open";
+}
+
 TEST_F(HttpLimitsTest, IdleConnectionsMakeRoomForNewOnes) {
   struct Case {
     const char* settings;
