@@ -276,10 +276,31 @@ class Server::Front::StreamConnection : public Connection,
   }
 
   void ReadBody() {
+    if (ParseBufferedBody()) return;
     http::async_read(stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code error, size_t) {
       if (error) return self->Refuse(error);
       self->Answer();
     });
+  }
+
+  // A body that is in the buffer already (a small form arrives with its header) is parsed here
+  // rather than by a read that would complete through the event loop; true when it was.
+  bool ParseBufferedBody() {
+    auto length = parser_->content_length();
+    if (!parser_->is_done() && (!length || buffer_.size() < *length)) return false;
+    parser_->eager(true);
+    while (!parser_->is_done()) {
+      beast::error_code error;
+      size_t used = parser_->put(buffer_.data(), error);
+      buffer_.consume(used);
+      if (error) {
+        Refuse(error);
+        return true;
+      }
+      if (used == 0) return false;  // not expected with the whole body at hand: the read takes over
+    }
+    Answer();
+    return true;
   }
 
   void Answer() {

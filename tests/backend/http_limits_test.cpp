@@ -161,6 +161,33 @@ TEST_F(HttpLimitsTest, OversizedHeadersAndBodiesAreRefusedWithoutBeingRead) {
   EXPECT_TRUE(Answers(process->port()));
 }
 
+// Requests whose bodies come with their headers, several in one packet, or after them, are each
+// answered once and in order on one connection.
+TEST_F(HttpLimitsTest, RequestsSentTogetherOrInPiecesAreAnsweredInOrder) {
+  auto process = Start();
+  ASSERT_TRUE(process->started());
+  const std::string post = "POST /vx_Nothing.php HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                           "application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\n";
+  const std::string init = "GET /vx_Init.php HTTP/1.1\r\nHost: x\r\n\r\n";
+  auto count = [](const std::string& text, const std::string& part) {
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+    return found;
+  };
+  RawConnection connection(process->port());
+  ASSERT_TRUE(connection.Send(post + "a=1" + post + "a=1" + init));
+  std::string replies = connection.Receive(3s, "127.0.0.1|");
+  EXPECT_EQ(count(replies, "unknown script"), 2u) << replies;
+  EXPECT_LT(replies.rfind("unknown script"), replies.find("127.0.0.1|")) << replies;
+
+  ASSERT_TRUE(connection.Send(post));
+  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(connection.Send("a=1" + init));
+  replies = connection.Receive(3s, "127.0.0.1|");
+  EXPECT_EQ(count(replies, "unknown script"), 1u) << replies;
+  EXPECT_EQ(count(replies, "HTTP/1.1 "), 2u) << replies;
+}
+
 TEST_F(HttpLimitsTest, ALongTicketPassesAndExpectContinueIsAnswered) {
   auto process = Start();
   ASSERT_TRUE(process->started());
