@@ -256,6 +256,13 @@ class Server::Front::StreamConnection : public Connection,
     parser_.emplace();
     parser_->header_limit(static_cast<uint32_t>(limits_.maxHeaderBytes));
     parser_->body_limit(limits_.maxBodyBytes);
+    // A header already whole in the buffer is parsed here, as the body is (ParseBufferedBody);
+    // the parser takes nothing of a header not yet whole, and the read goes on from there.
+    if (buffer_.size() > 0) {
+      beast::error_code error;
+      buffer_.consume(parser_->put(buffer_.data(), error));
+      if (error != http::error::need_more) return OnHeader(error);
+    }
     http::async_read_header(stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code error, size_t) {
       self->OnHeader(error);
     });
