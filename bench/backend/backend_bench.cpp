@@ -209,6 +209,9 @@ bool SignIn(httplib::Client& client, const account_protocol::SignInReply& accoun
 
 backend_bench::UpsertServer& Baseline() {
   static backend_bench::UpsertServer* server = [] {
+    // The backend opens its storage first, as it does in its own process: SQLite then runs with
+    // the settings the backend gives it before starting (SqlConnection), in both servers.
+    Shared(false);
     auto folder = std::filesystem::temp_directory_path() / "vxfps-backend-bench-baseline";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);

@@ -33,6 +33,45 @@ const std::set<std::string, std::less<>> kMultiLineFields = {"title", "content",
 
 const std::string kEmpty;
 
+// What the checks ask of one field, gathered once from the tables above.
+struct FieldRule {
+  std::string_view name;
+  size_t maxLength;
+  bool multiLine, number;
+};
+
+FieldRule RuleOf(std::string_view name) {
+  auto limit = kMaxLength.find(name);
+  return {name, limit == kMaxLength.end() ? kDefaultMaxLength : limit->second, kMultiLineFields.count(name) > 0,
+          kNumberFields.count(name) > 0};
+}
+
+// The rules of each request's fields, by request number.
+const std::vector<FieldRule>& FieldRules(const Request& request) {
+  static const std::vector<std::vector<FieldRule>> rules = [] {
+    std::vector<std::vector<FieldRule>> byNumber;
+    for (const auto& entry : Requests()) {
+      if (byNumber.size() <= static_cast<size_t>(entry.number)) byNumber.resize(entry.number + 1);
+      for (auto name : entry.fields) byNumber[entry.number].push_back(RuleOf(name));
+    }
+    return byNumber;
+  }();
+  return rules.at(request.number);
+}
+
+// The fields beyond a request's list that are checked wherever they come.
+const std::vector<FieldRule>& ExtraFieldRules() {
+  static const std::vector<FieldRule> rules = {RuleOf(account_protocol::kSessionField), RuleOf(account_protocol::kStaffField),
+                                               RuleOf(account_protocol::kStaffPasswordField)};
+  return rules;
+}
+
+const FieldRule* FindRule(const std::vector<FieldRule>& rules, std::string_view name) {
+  for (const auto& rule : rules)
+    if (rule.name == name) return &rule;
+  return nullptr;
+}
+
 }  // namespace
 
 std::array<std::string, account_protocol::kScriptCount> BackendConfig::DefaultScriptNames() {
@@ -42,12 +81,12 @@ std::array<std::string, account_protocol::kScriptCount> BackendConfig::DefaultSc
   return names;
 }
 
-const std::string& Backend::Call::Field(const std::string& name) const {
+const std::string& Backend::Call::Field(std::string_view name) const {
   auto found = form.find(name);
   return found == form.end() ? kEmpty : found->second;
 }
 
-int64_t Backend::Call::Number(const std::string& name) const {
+int64_t Backend::Call::Number(std::string_view name) const {
   return account_protocol::ParseDecimal(Field(name)).value_or(0);
 }
 
@@ -89,24 +128,28 @@ BackendReply Backend::Handle(const BackendRequest& incoming) {
   int kind = -1;
   for (int i = 0; i < account_protocol::kScriptCount; ++i)
     if (config_.scriptNames[i] == incoming.script) kind = i;
-  std::vector<const Request*> candidates;
+  // The script's requests share one selector field (or none); its value picks the request.
+  const Request* first = nullptr;
   for (const auto& request : Requests())
-    if (static_cast<int>(request.script) == kind) candidates.push_back(&request);
-  if (candidates.empty()) return {404, "unknown script"};
+    if (static_cast<int>(request.script) == kind) {
+      first = &request;
+      break;
+    }
+  if (!first) return {404, "unknown script"};
 
-  bool isInit = candidates.front()->script == URLType::Init;
+  bool isInit = first->script == URLType::Init;
   if (incoming.method != (isInit ? "GET" : "POST")) return {405, isInit ? "use GET" : "use POST"};
 
   const Request* chosen = nullptr;
-  const std::string_view selector = candidates.front()->selectorField;
+  const std::string_view selector = first->selectorField;
   if (selector.empty()) {
-    chosen = candidates.front();
+    chosen = first;
   } else {
-    auto value = incoming.fields.find(std::string(selector));
+    auto value = incoming.fields.find(selector);
     if (value == incoming.fields.end())
       return Refuse(0, incoming.remoteAddress, {RefusalCode::BadRequest, "missing field: " + std::string(selector)});
-    for (const Request* candidate : candidates)
-      if (candidate->selectorValue == value->second) chosen = candidate;
+    for (const auto& candidate : Requests())
+      if (candidate.script == first->script && candidate.selectorValue == value->second) chosen = &candidate;
     if (!chosen) return Refuse(0, incoming.remoteAddress, {RefusalCode::BadRequest, "unknown " + std::string(selector)});
   }
 
@@ -116,11 +159,11 @@ BackendReply Backend::Handle(const BackendRequest& incoming) {
     // On SQLite a session request's writes (its counter, then its data) share one commit.
     // Requests that hash a password are left out: they would hold the database meanwhile. So are
     // requests that need no session but carry one: their handlers run their own transactions.
-    bool hashesPassword = chosen->number == 17 || !call.Field(std::string(account_protocol::kStaffField)).empty();
+    bool hashesPassword = chosen->number == 17 || !call.Field(account_protocol::kStaffField).empty();
     if (storage_.dialect() == Dialect::Sqlite && !hashesPassword && chosen->needsSession &&
-        !call.Field(std::string(account_protocol::kSessionField)).empty()) {
+        !call.Field(account_protocol::kSessionField).empty()) {
       // Hashed before: the commit's other requests need not wait for it.
-      call.sessionHash = TokenHash(call.Field(std::string(account_protocol::kSessionField)));
+      call.sessionHash = TokenHash(call.Field(account_protocol::kSessionField));
       BackendReply reply;
       storage_.InOneTransaction([&] { reply = HandleChecked(call); });
       return reply;
@@ -134,7 +177,7 @@ BackendReply Backend::Handle(const BackendRequest& incoming) {
 
 bool Backend::MayHashPassword(const BackendRequest& request) const {
   for (auto field : {account_protocol::kStaffField, account_protocol::kStaffPasswordField}) {
-    auto value = request.fields.find(std::string(field));
+    auto value = request.fields.find(field);
     if (value != request.fields.end() && !value->second.empty()) return true;
   }
   for (URLType kind : {URLType::Login, URLType::Register, URLType::ResetPassword, URLType::ChangePassword})
@@ -144,10 +187,10 @@ bool Backend::MayHashPassword(const BackendRequest& request) const {
 
 BackendReply Backend::HandleChecked(Call& call) {
   const Request* chosen = &call.request;
-  const std::string& session = call.Field(std::string(account_protocol::kSessionField));
+  const std::string& session = call.Field(account_protocol::kSessionField);
   if (!session.empty()) {
     if (call.sessionHash.empty()) call.sessionHash = TokenHash(session);
-    auto counter = account_protocol::ParseDecimal(call.Field(std::string(account_protocol::kCounterField)));
+    auto counter = account_protocol::ParseDecimal(call.Field(account_protocol::kCounterField));
     if (!counter) {
       if (auto id = storage_.SessionAccount(call.sessionHash, Now())) call.sessionAccount = storage_.FindById(*id);
     } else if (auto use = storage_.UseSession(call.sessionHash, *counter, Now())) {
@@ -165,28 +208,31 @@ BackendReply Backend::HandleChecked(Call& call) {
 }
 
 std::optional<Refusal> Backend::CheckFields(const Call& call) const {
-  std::vector<std::string> names(call.request.fields.begin(), call.request.fields.end());
-  for (const auto& [name, value] : call.form) {
-    bool listed = std::find(names.begin(), names.end(), name) != names.end();
-    bool extra = name == account_protocol::kSessionField || name == account_protocol::kStaffField ||
-                 name == account_protocol::kStaffPasswordField;
-    if (!listed && !extra) continue;  // unknown fields are ignored
-    auto limit = kMaxLength.find(name);
-    if (account_protocol::CharacterCount(value) > (limit == kMaxLength.end() ? kDefaultMaxLength : limit->second))
+  const auto& rules = FieldRules(call.request);
+  for (auto entry = call.form.begin(); entry != call.form.end(); ++entry) {
+    const std::string& name = entry->first;
+    const std::string& value = entry->second;
+    const FieldRule* rule = FindRule(rules, name);
+    if (!rule) rule = FindRule(ExtraFieldRules(), name);
+    if (!rule) continue;  // unknown fields are ignored
+    if (account_protocol::CharacterCount(value) > rule->maxLength)
       return Refusal{RefusalCode::InvalidText, "field too long: " + name};
-    if (!ValidUtf8(value, kMultiLineFields.count(name) > 0))
+    if (!ValidUtf8(value, rule->multiLine))
       return Refusal{RefusalCode::InvalidText, "field has characters not allowed: " + name};
-    if (call.form.count(name) > 1) return Refusal{RefusalCode::BadRequest, "field given twice: " + name};
+    // The form is sorted by name: a name given twice is next to itself.
+    if (auto next = std::next(entry); next != call.form.end() && next->first == name)
+      return Refusal{RefusalCode::BadRequest, "field given twice: " + name};
   }
-  for (const auto& name : names) {
-    if (!call.form.count(name)) return Refusal{RefusalCode::BadRequest, "missing field: " + name};
-    if (kNumberFields.count(name) && !account_protocol::ParseInt32(call.Field(name)))
-      return Refusal{RefusalCode::BadRequest, "not a number: " + name};
+  for (const auto& rule : rules) {
+    auto found = call.form.find(rule.name);
+    if (found == call.form.end()) return Refusal{RefusalCode::BadRequest, "missing field: " + std::string(rule.name)};
+    if (rule.number && !account_protocol::ParseInt32(found->second))
+      return Refusal{RefusalCode::BadRequest, "not a number: " + std::string(rule.name)};
   }
   bool hasDigest = !call.request.digestOf.empty() || !call.request.digestConstant.empty();
   if (hasDigest) {
     std::string input(call.request.digestConstant);
-    for (auto field : call.request.digestOf) input += call.Field(std::string(field));
+    for (auto field : call.request.digestOf) input += call.Field(field);
     if (!ConstantTimeEquals(account_protocol::RequestDigest(input, config_.secret), call.Field("hash")))
       return Refusal{RefusalCode::BadRequest, "wrong digest"};
   }
@@ -194,8 +240,8 @@ std::optional<Refusal> Backend::CheckFields(const Call& call) const {
 }
 
 std::optional<Refusal> Backend::CheckStaff(Call& call) {
-  const std::string& staff = call.Field(std::string(account_protocol::kStaffField));
-  const std::string& password = call.Field(std::string(account_protocol::kStaffPasswordField));
+  const std::string& staff = call.Field(account_protocol::kStaffField);
+  const std::string& password = call.Field(account_protocol::kStaffPasswordField);
   if (!staff.empty() || !password.empty()) {
     PasswordTry attempt{staff, call.remoteAddress, {}};
     if (auto blocked = BeginPasswordTry(attempt)) return blocked;
@@ -224,7 +270,7 @@ std::optional<Refusal> Backend::CheckStaff(Call& call) {
 std::optional<Refusal> Backend::CheckSession(const Call& call) {
   // Every request made with a session carries the session's next request counter, so that a
   // request recorded on the way is refused when it is sent again.
-  const std::string& counter = call.Field(std::string(account_protocol::kCounterField));
+  const std::string& counter = call.Field(account_protocol::kCounterField);
   auto value = account_protocol::ParseDecimal(counter);
   if (counter.empty()) return Refusal{RefusalCode::BadRequest, "missing field: counter"};
   if (!value || *value < 1 || !call.counterAccepted) return Refusal{RefusalCode::BadRequest, "not a request counter: counter"};

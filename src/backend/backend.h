@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "accounts/protocol/protocol.h"
 #include "backend/economy.h"
@@ -50,7 +51,8 @@ struct BackendConfig {
   static std::array<std::string, account_protocol::kScriptCount> DefaultScriptNames();
 };
 
-using Form = std::multimap<std::string, std::string>;
+// Sorted by name, so that a name given twice is found beside itself; looked up by string_view.
+using Form = std::multimap<std::string, std::string, std::less<>>;
 
 struct BackendRequest {
   std::string method;  // "GET" or "POST"
@@ -94,8 +96,8 @@ class Backend {
     std::string sessionHash;
     std::optional<bool> counterAccepted;  // with a session: whether its "counter" was taken
     std::optional<Account> staffAccount;  // a staff request's staff account, once checked
-    const std::string& Field(const std::string& name) const;
-    int64_t Number(const std::string& name) const;  // a field already checked as a number
+    const std::string& Field(std::string_view name) const;
+    int64_t Number(std::string_view name) const;  // a field already checked as a number
   };
 
  private:

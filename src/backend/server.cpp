@@ -63,6 +63,7 @@ int HexDigit(char c) {
 
 // Percent-decoding with '+' as a space; a '%' not followed by two hex digits stays as it is.
 std::string DecodeFormText(std::string_view text) {
+  if (std::none_of(text.begin(), text.end(), [](char c) { return c == '+' || c == '%'; })) return std::string(text);
   std::string decoded;
   decoded.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -186,12 +187,13 @@ class Server::Front::StreamConnection : public Connection,
         id_(id),
         address_(std::move(address)),
         stream_(std::move(socket), tls...),
+        timer_(Lowest().get_executor()),
         buffer_(limits_.maxHeaderBytes + limits_.maxBodyBytes + kReadChunk) {}
   ~StreamConnection() override { front_.Forget(id_); }
 
   void Run() {
     if constexpr (std::is_same_v<Stream, TlsStream>) {
-      Lowest().expires_after(std::chrono::seconds(limits_.requestSeconds));
+      ExpireAfter(std::chrono::seconds(limits_.requestSeconds));
       stream_.async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](beast::error_code error) {
         if (!error) self->WaitForRequest();
       });
@@ -207,11 +209,38 @@ class Server::Front::StreamConnection : public Connection,
  private:
   beast::tcp_stream& Lowest() { return beast::get_lowest_layer(stream_); }
 
+  // Each stage of a connection (waiting, reading a request, writing its reply, lingering) has a
+  // deadline, past which the socket is closed. One timer serves them all: setting a later
+  // deadline only records it, and the timer, when it fires early, waits again for the deadline
+  // then current; it is moved only for a sooner one. (A timer per operation would be set and
+  // cancelled three times per request, each time with a system call.)
+  using Clock = asio::steady_timer::clock_type;
+  void ExpireAfter(Clock::duration duration) {
+    deadline_ = Clock::now() + duration;
+    if (!timerWaiting_ || timer_.expiry() > deadline_) WaitForDeadline();
+  }
+
+  void WaitForDeadline() {
+    timerWaiting_ = true;
+    timer_.expires_at(deadline_);  // a wait already under way ends as aborted
+    // A pending wait does not keep the connection: it ends with its last operation.
+    timer_.async_wait([weak = this->weak_from_this()](beast::error_code error) {
+      auto self = weak.lock();
+      if (error || !self) return;  // moved, or the connection is gone
+      self->timerWaiting_ = false;
+      if (self->deadline_ == Clock::time_point::max()) return;  // no deadline for now
+      if (Clock::now() < self->deadline_) return self->WaitForDeadline();
+      self->timedOut_ = true;
+      beast::error_code ignored;
+      self->Lowest().socket().close(ignored);
+    });
+  }
+
   // Idle until the next request's first bytes arrive (or bytes already read begin it).
   void WaitForRequest() {
     idle = true;
     if (buffer_.size() > 0) return ReadHeader();
-    Lowest().expires_after(std::chrono::seconds(limits_.idleSeconds));
+    ExpireAfter(std::chrono::seconds(limits_.idleSeconds));
     stream_.async_read_some(buffer_.prepare(kReadChunk),
                             [self = this->shared_from_this()](beast::error_code error, size_t bytes) {
                               if (error) return;  // closed, timed out or evicted
@@ -223,10 +252,17 @@ class Server::Front::StreamConnection : public Connection,
   // The whole request, header and body, must arrive within one deadline from here.
   void ReadHeader() {
     idle = false;
-    Lowest().expires_after(std::chrono::seconds(limits_.requestSeconds));
+    ExpireAfter(std::chrono::seconds(limits_.requestSeconds));
     parser_.emplace();
     parser_->header_limit(static_cast<uint32_t>(limits_.maxHeaderBytes));
     parser_->body_limit(limits_.maxBodyBytes);
+    // A header already whole in the buffer is parsed here, as the body is (ParseBufferedBody);
+    // the parser takes nothing of a header not yet whole, and the read goes on from there.
+    if (buffer_.size() > 0) {
+      beast::error_code error;
+      buffer_.consume(parser_->put(buffer_.data(), error));
+      if (error != http::error::need_more) return OnHeader(error);
+    }
     http::async_read_header(stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code error, size_t) {
       self->OnHeader(error);
     });
@@ -247,13 +283,37 @@ class Server::Front::StreamConnection : public Connection,
   }
 
   void ReadBody() {
+    if (ParseBufferedBody()) return;
     http::async_read(stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code error, size_t) {
       if (error) return self->Refuse(error);
       self->Answer();
     });
   }
 
+  // A body that is in the buffer already (a small form arrives with its header) is parsed here
+  // rather than by a read that would complete through the event loop; true when it was.
+  bool ParseBufferedBody() {
+    auto length = parser_->content_length();
+    if (!parser_->is_done() && (!length || buffer_.size() < *length)) return false;
+    parser_->eager(true);
+    while (!parser_->is_done()) {
+      beast::error_code error;
+      size_t used = parser_->put(buffer_.data(), error);
+      buffer_.consume(used);
+      if (error) {
+        Refuse(error);
+        return true;
+      }
+      if (used == 0) return false;  // not expected with the whole body at hand: the read takes over
+    }
+    Answer();
+    return true;
+  }
+
   void Answer() {
+    // No deadline while the request is handled (a password hash may wait for its slot); the
+    // reply gets its own.
+    deadline_ = Clock::time_point::max();
     auto routed = front_.Route(parser_->get(), address_);
     if (auto* reply = std::get_if<BackendReply>(&routed)) return Reply(std::move(*reply));
     Backend& backend = front_.server_.backend_;
@@ -288,7 +348,7 @@ class Server::Front::StreamConnection : public Connection,
                                     std::to_string(limits_.maxHeaderBytes) + " bytes");
       return Send(431, "request header too large", false);
     }
-    if (error == beast::error::timeout) {  // the stream has closed the socket already
+    if (timedOut_) {  // the deadline has closed the socket already
       log.Write(LogLevel::Debug, "closed a connection from " + address_ + ": request not complete in time");
       return;
     }
@@ -305,7 +365,7 @@ class Server::Front::StreamConnection : public Connection,
     response->keep_alive(keepAlive);
     response->body() = std::move(body);
     response->prepare_payload();
-    Lowest().expires_after(std::chrono::seconds(limits_.requestSeconds));
+    ExpireAfter(std::chrono::seconds(limits_.requestSeconds));
     http::async_write(stream_, *response, [self = this->shared_from_this(), response, keepAlive](beast::error_code error, size_t) {
       if (error) return;
       if (keepAlive) return self->WaitForRequest();
@@ -321,7 +381,7 @@ class Server::Front::StreamConnection : public Connection,
       stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     }
     buffer_.consume(buffer_.size());
-    Lowest().expires_after(kLingerTime);
+    ExpireAfter(kLingerTime);
     Drain();
   }
 
@@ -338,6 +398,10 @@ class Server::Front::StreamConnection : public Connection,
   uint64_t id_;
   std::string address_;
   Stream stream_;
+  asio::steady_timer timer_;
+  Clock::time_point deadline_ = Clock::time_point::max();
+  bool timerWaiting_ = false;
+  bool timedOut_ = false;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   size_t drained_ = 0;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -122,6 +123,13 @@ class SqliteConnection final : public SqlConnection {
 
 }  // namespace
 
-std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path) { return std::make_unique<SqliteConnection>(path); }
+std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path) {
+  // SQLite's memory statistics take a global mutex around every allocation it makes (a save makes
+  // about 25); the backend reads none of them. Set before the first connection starts SQLite;
+  // once SQLite runs, the call changes nothing.
+  static std::once_flag configured;
+  std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+  return std::make_unique<SqliteConnection>(path);
+}
 
 }  // namespace backend

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -125,7 +126,14 @@ std::string ForDialect(std::string sql, Dialect dialect) {
   return sql;
 }
 
-int64_t Number(const std::string& text) { return text.empty() ? 0 : std::stoll(text); }
+// A number column's text (NULL reads as ""): 0 for "", an error for text that starts with no number.
+int64_t Number(const std::string& text) {
+  if (text.empty()) return 0;
+  int64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end == text.data()) throw SqlError("not a number: " + text.substr(0, 32));
+  return value;
+}
 int32_t Clamped(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
@@ -412,22 +420,22 @@ void Storage::MigrateOn(SqlConnection& connection) {
   }
 }
 
-Account Storage::ReadAccount(const std::vector<std::string>& row) {
+Account Storage::ReadAccount(std::vector<std::string>&& row) {
   Account a;
   a.id = Number(row[0]);
-  a.loginName = row[1];
-  a.nickName = row[2];
-  a.email = row[3];
-  a.passwordHash = row[4];
+  a.loginName = std::move(row[1]);
+  a.nickName = std::move(row[2]);
+  a.email = std::move(row[3]);
+  a.passwordHash = std::move(row[4]);
   a.kills = Number(row[5]);
   a.deaths = Number(row[6]);
   a.score = Number(row[7]);
   a.coins = Number(row[8]);
   a.playTime = Number(row[9]);
   a.status = static_cast<int>(Number(row[10]));
-  a.friends = row[11];
-  a.purchases = row[12];
-  a.savedIP = row[13];
+  a.friends = std::move(row[11]);
+  a.purchases = std::move(row[12]);
+  a.savedIP = std::move(row[13]);
   a.active = Number(row[14]) != 0;
   a.hasBanRecord = Number(row[15]) != 0;
   a.coinsBaseScore = Number(row[16]);
@@ -468,13 +476,14 @@ Storage::CreateResult Storage::CreateAccount(const NewAccount& a, bool emailMayR
 std::optional<Account> Storage::FindByName(const std::string& loginName) {
   auto rows = Run(std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE login_name = $1", {loginName}).rows;
   if (rows.empty()) return std::nullopt;
-  return ReadAccount(rows[0]);
+  return ReadAccount(std::move(rows[0]));
 }
 
 std::optional<Account> Storage::FindById(int64_t id) {
-  auto rows = Run(std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE id = $1", {id}).rows;
+  static const std::string byId = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE id = $1";
+  auto rows = Run(byId, {id}).rows;
   if (rows.empty()) return std::nullopt;
-  return ReadAccount(rows[0]);
+  return ReadAccount(std::move(rows[0]));
 }
 
 std::optional<Account> Storage::FindByNameAndEmail(const std::string& loginName, const std::string& email) {
@@ -482,7 +491,7 @@ std::optional<Account> Storage::FindByNameAndEmail(const std::string& loginName,
                   {loginName, email})
                   .rows;
   if (rows.empty()) return std::nullopt;
-  return ReadAccount(rows[0]);
+  return ReadAccount(std::move(rows[0]));
 }
 
 bool Storage::Activate(const std::string& activationHash) {
@@ -608,13 +617,13 @@ std::optional<Storage::SessionUse> Storage::UseSession(const std::string& tokenH
       static const std::string takeAndRead = "WITH used AS (" + take + " RETURNING account_id) SELECT " +
                                              kAccountColumns + " FROM accounts WHERE id = (SELECT account_id FROM used)";
       auto rows = Run(takeAndRead, {counter, tokenHash, now}).rows;
-      if (!rows.empty()) return SessionUse{ReadAccount(rows[0]), true};
+      if (!rows.empty()) return SessionUse{ReadAccount(std::move(rows[0])), true};
     } else if (Run(take, {counter, tokenHash, now}).changed > 0) {
       static const std::string read = std::string("SELECT ") + kAccountColumns +
                                       " FROM accounts WHERE id = (SELECT account_id FROM sessions WHERE token_hash = $1)";
       auto rows = Run(read, {tokenHash}).rows;
       if (rows.empty()) return std::nullopt;
-      return SessionUse{ReadAccount(rows[0]), true};
+      return SessionUse{ReadAccount(std::move(rows[0])), true};
     }
   }
   auto id = SessionAccount(tokenHash, now);

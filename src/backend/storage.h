@@ -177,7 +177,7 @@ class Storage {
   SqlResult Run(const std::string& sql, const std::vector<SqlParam>& params = {});
   void Migrate();
   void MigrateOn(SqlConnection& connection);
-  static Account ReadAccount(const std::vector<std::string>& row);
+  static Account ReadAccount(std::vector<std::string>&& row);  // takes the row's texts
 
   class Lease;
   class ReadLease;

@@ -100,6 +100,18 @@ TEST_F(DataAtRest, ExpiredSessionsAreDeleted) {
   EXPECT_NE(process.Output().find("deleted 1 expired sessions"), std::string::npos) << process.Output();
 }
 
+// Sessions, activation and reset keys are stored as the SHA-256 of the token in lower-case hex:
+// tokens handed out before a restart, by any build, must still be found.
+TEST_F(DataAtRest, TokensAreStoredAsTheirSha256InLowerCaseHex) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+  };
+  for (auto [token, digest] : kCases) EXPECT_EQ(backend::TokenHash(token), digest) << "token '" << token << "'";
+}
+
 // The client program's output and exit code for `vxfps guest` against the backend.
 std::pair<int, std::string> RunClientAsGuest(const std::filesystem::path& home, int port) {
   std::string command = "HOME='" + home.string() + "' XDG_DATA_HOME= VXFPS_BACKEND_SECRET=" + kProcessSecret + " '" +

@@ -60,6 +60,22 @@ TEST_F(HttpLimitsTest, SlowClientsHoldNoThreadAndGetOneDeadlinePerRequest) {
   for (size_t i = 0; i < slow.size(); ++i) EXPECT_TRUE(closed[i]) << "slow client " << i << " still connected";
 }
 
+// Each stage of a connection has its own deadline: one kept busy with requests stays open past
+// the idle time, and any connection closes once it has been idle that long.
+TEST_F(HttpLimitsTest, KeptAliveConnectionsCloseAfterTheIdleTimeAndNotBefore) {
+  auto process = Start(R"("IdleSeconds": 1, "RequestSeconds": 3)");
+  ASSERT_TRUE(process->started());
+  RawConnection busy(process->port()), idle(process->port());
+  const std::string request = "GET /vx_Init.php HTTP/1.1\r\nHost: x\r\n\r\n";
+  for (int i = 0; i < 6; ++i) {  // 1.8 s, a request every 300 ms
+    ASSERT_TRUE(busy.Send(request)) << "closed before request " << i;
+    ASSERT_NE(busy.Receive(2000ms, "127.0.0.1|").find("127.0.0.1|"), std::string::npos) << "no reply to request " << i;
+    std::this_thread::sleep_for(300ms);
+  }
+  EXPECT_TRUE(idle.ClosedByPeer(0ms)) << "a connection idle for 1.8 s is still open";
+  EXPECT_TRUE(busy.ClosedByPeer(2500ms)) << "a connection idle after its requests stays open";
+}
+
 TEST_F(HttpLimitsTest, IdleConnectionsMakeRoomForNewOnes) {
   struct Case {
     const char* settings;
@@ -143,6 +159,33 @@ TEST_F(HttpLimitsTest, OversizedHeadersAndBodiesAreRefusedWithoutBeingRead) {
   }
   EXPECT_LT(process->PeakResidentKiB() - residentBefore, 64 * 1024) << "KiB more at the peak";
   EXPECT_TRUE(Answers(process->port()));
+}
+
+// Requests whose bodies come with their headers, several in one packet, or after them, are each
+// answered once and in order on one connection.
+TEST_F(HttpLimitsTest, RequestsSentTogetherOrInPiecesAreAnsweredInOrder) {
+  auto process = Start();
+  ASSERT_TRUE(process->started());
+  const std::string post = "POST /vx_Nothing.php HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                           "application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\n";
+  const std::string init = "GET /vx_Init.php HTTP/1.1\r\nHost: x\r\n\r\n";
+  auto count = [](const std::string& text, const std::string& part) {
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+    return found;
+  };
+  RawConnection connection(process->port());
+  ASSERT_TRUE(connection.Send(post + "a=1" + post + "a=1" + init));
+  std::string replies = connection.Receive(3s, "127.0.0.1|");
+  EXPECT_EQ(count(replies, "unknown script"), 2u) << replies;
+  EXPECT_LT(replies.rfind("unknown script"), replies.find("127.0.0.1|")) << replies;
+
+  ASSERT_TRUE(connection.Send(post));
+  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(connection.Send("a=1" + init));
+  replies = connection.Receive(3s, "127.0.0.1|");
+  EXPECT_EQ(count(replies, "unknown script"), 1u) << replies;
+  EXPECT_EQ(count(replies, "HTTP/1.1 "), 2u) << replies;
 }
 
 TEST_F(HttpLimitsTest, ALongTicketPassesAndExpectContinueIsAnswered) {

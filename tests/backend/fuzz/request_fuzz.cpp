@@ -143,6 +143,8 @@ struct World {
 World& TheWorld() {
   static World* world = [] {
     if (!backend::InitSecrets()) Fail("libsodium cannot run here");
+    // Started here, before the storage would turn its memory statistics off: Refresh reads them.
+    sqlite3_initialize();
     auto* w = new World;
     w->Reset();
     return w;
@@ -267,7 +269,11 @@ void Run(World& world, std::string_view line) {
   request.method = method;
   request.script = rest.substr(0, split);
   request.remoteAddress = kAddress;
-  if (split != std::string::npos) httplib::detail::parse_query_text(rest.substr(split + 1), request.fields);
+  if (split != std::string::npos) {
+    httplib::Params fields;
+    httplib::detail::parse_query_text(rest.substr(split + 1), fields);
+    request.fields.insert(fields.begin(), fields.end());
+  }
   FillPlaceholders(world, request.script, request.fields);
   NoteTyped(world, request.method + ' ' + request.script);
   for (const auto& [name, value] : request.fields)
