@@ -18,6 +18,7 @@ TEST(RequestDigest, FollowsTheDigestRule) {
       {"José", "secret", "fad3ee1a69ce975345509b5fa24696e9"},      // a two-byte character becomes one '?'
       {"a\xE2\x82\xAC\xF0\x9F\x98\x80", "b", "5c04abb6b0cab26b9df5baa55e1a21d7"},  // three- and four-byte ones too
       {"player1", "test-secret", "3be04ca20f3c3bb46fc58996d6933d4d"},
+      {"a\xC3", "\xA9" "b", "0166d849f21a9d699d896ea2a79a375f"},  // a character split between input and secret is one '?'
   };
   for (const auto& c : cases) {
     std::string digest = ap::RequestDigest(c.input, c.secret);

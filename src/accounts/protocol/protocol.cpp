@@ -6,6 +6,8 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <initializer_list>
+#include <memory>
 
 namespace account_protocol {
 namespace {
@@ -169,13 +171,22 @@ std::string ToAscii(std::string_view utf8) {
   return out;
 }
 
-std::string Md5Sum(std::string_view text) {
-  std::string bytes = ToAscii(text);
+namespace {
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The MD5 of the pieces one after another, in lower-case hex. The algorithm is fetched once and
+// the context kept per thread: both cost more than the digest of a short text.
+std::string Md5Hex(std::initializer_list<std::string_view> pieces) {
+  static EVP_MD* const kMd5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  thread_local const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  // Fetched once: looking the algorithm up on every call costs more than the digest itself.
-  static EVP_MD* const kMd5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, kMd5 ? kMd5 : EVP_md5(), nullptr);
+  bool done = context && EVP_DigestInit_ex(context.get(), kMd5 ? kMd5 : EVP_md5(), nullptr) == 1;
+  for (std::string_view piece : pieces) done = done && EVP_DigestUpdate(context.get(), piece.data(), piece.size()) == 1;
+  if (!done || EVP_DigestFinal_ex(context.get(), digest, &length) != 1) length = 0;  // no digest: ""
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(length * 2);
@@ -186,7 +197,16 @@ std::string Md5Sum(std::string_view text) {
   return hex;
 }
 
+}  // namespace
+
+std::string Md5Sum(std::string_view text) {
+  if (IsAscii(text)) return Md5Hex({text});
+  return Md5Hex({ToAscii(text)});
+}
+
 std::string RequestDigest(std::string_view input, std::string_view secret) {
+  // Texts of ASCII alone are digested as they are, without being joined first.
+  if (IsAscii(input) && IsAscii(secret)) return Md5Hex({input, secret});
   std::string text(input);
   text.append(secret);
   return Md5Sum(text);
