@@ -79,6 +79,19 @@ Collider* ColliderOf(const btCollisionObject* object, int part) {
   return static_cast<Collider*>(compound->getChildShape(part)->getUserPointer());
 }
 
+// Whether a hit on a Bullet object's `part` is a hit on a mesh, whose parts are its triangles
+// (the shape of a collider's own object, or the part's shape in a rigid body's compound).
+bool IsMeshPart(const btCollisionObject* object, int part) {
+  const btCollisionShape* shape = object->getCollisionShape();
+  if (object->getUserIndex() == kBodyObject && shape->isCompound()) {
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    if (compound->getNumChildShapes() == 0) return false;
+    if (part < 0 || part >= compound->getNumChildShapes()) part = 0;
+    shape = compound->getChildShape(part);
+  }
+  return shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE;
+}
+
 // Whether `pred` holds for some collider a Bullet object stands for: one, or the solid
 // colliders of a rigid body.
 template <class Pred>
@@ -229,7 +242,7 @@ struct AllRays : btCollisionWorld::RayResultCallback {
       slot.collider = collider;
       slot.fraction = result.m_hitFraction;
       slot.normal = normal;
-      slot.triangle = dynamic_cast<MeshCollider*>(collider) ? part : -1;
+      slot.triangle = IsMeshPart(result.m_collisionObject, part) ? part : -1;
     }
     return m_closestHitFraction;  // keep looking past this hit
   }
@@ -843,14 +856,17 @@ void World::FixedStep(float dt) {
 
 // ---- Queries -------------------------------------------------------------------------------
 
+// The triangle a hit on `part` of a Bullet object names: on a mesh only, -1 elsewhere.
+static int TriangleOf(const btCollisionObject* object, int part) { return IsMeshPart(object, part) ? part : -1; }
+
 static void Fill(RaycastHit* hit, Collider* collider, const btVector3& point, const btVector3& normal, float distance,
-                 int part) {
+                 int triangle) {
   if (!hit) return;
   hit->point = FromBt(point);
   hit->normal = FromBt(normal.normalized());
   hit->distance = distance;
   hit->collider = collider;
-  hit->triangleIndex = dynamic_cast<MeshCollider*>(collider) ? part : -1;
+  hit->triangleIndex = triangle;
 }
 
 bool World::Raycast(engine::Vector3 origin, engine::Vector3 direction, float maxDistance, const QueryFilter& filter,
@@ -865,7 +881,8 @@ bool World::Raycast(engine::Vector3 origin, engine::Vector3 direction, float max
   if (!cb.hitObject) return false;
   Collider* collider = ColliderOf(cb.hitObject, cb.hitPart);
   if (!collider) return false;
-  Fill(hit, collider, from.lerp(to, cb.best), cb.hitNormal, static_cast<float>(cb.best) * length, cb.hitPart);
+  Fill(hit, collider, from.lerp(to, cb.best), cb.hitNormal, static_cast<float>(cb.best) * length,
+       TriangleOf(cb.hitObject, cb.hitPart));
   return true;
 }
 
@@ -907,7 +924,7 @@ bool World::SphereCast(engine::Vector3 origin, float radius, engine::Vector3 dir
   Collider* collider = ColliderOf(cb.m_hitCollisionObject, cb.part);
   if (!collider) return false;
   Fill(hit, collider, cb.m_hitPointWorld, cb.m_hitNormalWorld, static_cast<float>(cb.m_closestHitFraction) * length,
-       cb.part);
+       TriangleOf(cb.m_hitCollisionObject, cb.part));
   return true;
 }
 
@@ -937,7 +954,7 @@ bool World::SweepCharacter(const CharacterController& mover, engine::Vector3 fro
   if (!cb.hasHit()) return false;
   Collider* collider = ColliderOf(cb.m_hitCollisionObject, cb.part);
   Fill(hit, collider, cb.m_hitPointWorld, cb.m_hitNormalWorld,
-       static_cast<float>(cb.m_closestHitFraction * (b - a).length()), cb.part);
+       static_cast<float>(cb.m_closestHitFraction * (b - a).length()), TriangleOf(cb.m_hitCollisionObject, cb.part));
   return true;
 }
 
