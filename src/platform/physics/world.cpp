@@ -408,7 +408,7 @@ class ById {
     bool ownObject = false;
     bool rider = false;
 
-    bool Moved() const { return transform->poseVersion() != syncedVersion; }
+    bool Moved() const { return transform->ChangedSince(syncedVersion); }
     void Synced() { syncedVersion = transform->poseVersion(); }
   };
 
@@ -675,10 +675,14 @@ void World::Remove(Rigidbody& body) {
 
 void World::PoseChanged(Collider& c) {
   if (!c.object_) return;
+  impl_->colliders.Find(c.GetInstanceID())->Synced();
+  PushPose(c);
+}
+
+void World::PushPose(Collider& c) {
   const engine::Vector3 scale = c.transform().lossyScale();
   const btTransform pose = PoseOf(c.transform()) *
                            btTransform(btQuaternion::getIdentity(), ToBt(engine::Vector3::Scale(c.center(), scale)));
-  impl_->colliders.Find(c.GetInstanceID())->Synced();
   if (pose == c.object_->getWorldTransform()) return;
   c.object_->setWorldTransform(pose);
   impl_->dynamics.updateSingleAabb(c.object_.get());
@@ -735,15 +739,19 @@ void World::SyncTransforms() {
   }
   // By index: a collider whose scale changed is rebuilt, leaving and re-entering the list.
   for (std::size_t i = 0; i < impl_->colliders.size(); ++i) {
-    if (!impl_->colliders.at(i).ownObject || !impl_->colliders.at(i).Moved()) continue;
-    Collider* c = impl_->colliders.at(i).item;
+    auto& entry = impl_->colliders.at(i);
+    if (!entry.ownObject || !entry.Moved()) continue;
+    Collider* c = entry.item;
     if (c->transform().lossyScale() != c->builtScale_) {
       c->ShapeChanged();
       continue;
     }
-    PoseChanged(*c);
+    entry.Synced();
+    PushPose(*c);
   }
 }
+
+void World::SyncIfStale() { impl_->SyncIfStale(*this); }
 
 void World::FixedStep(float dt) {
   SyncTransforms();
