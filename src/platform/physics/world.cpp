@@ -433,6 +433,7 @@ class ById {
   }
   std::size_t size() const { return items_.size(); }
   Entry& at(std::size_t i) { return items_[i]; }
+  const Entry* data() const { return items_.data(); }
   auto begin() { return items_.begin(); }
   auto end() { return items_.end(); }
 
@@ -728,7 +729,7 @@ void World::SyncTransforms() {
     Rigidbody* body = entry.item;
     // A write that leaves the pose as it was (a parent re-set, the same position again) neither
     // wakes the body nor touches the broadphase.
-    const btTransform pose = PoseOf(body->transform());
+    const btTransform pose = PoseOf(*entry.transform);
     btRigidBody& rb = *body->body_;
     if (pose == rb.getWorldTransform() && pose == rb.getInterpolationWorldTransform()) continue;
     rb.setWorldTransform(pose);
@@ -737,10 +738,16 @@ void World::SyncTransforms() {
     impl_->dynamics.updateSingleAabb(&rb);
     impl_->dynamics.BoundsSet(rb);
   }
-  // By index: a collider whose scale changed is rebuilt, leaving and re-entering the list.
-  for (std::size_t i = 0; i < impl_->colliders.size(); ++i) {
-    auto& entry = impl_->colliders.at(i);
-    if (!entry.ownObject || !entry.Moved()) continue;
+  // By index: a collider whose scale changed is rebuilt, leaving and re-entering the list. The
+  // colliders that have not moved (most of them, the scenery) are passed over by a loop that
+  // calls nothing, so that the list's bounds stay in registers.
+  auto& colliders = impl_->colliders;
+  for (std::size_t i = 0;; ++i) {
+    const std::size_t count = colliders.size();
+    const auto* list = colliders.data();
+    while (i < count && !(list[i].ownObject && list[i].Moved())) ++i;
+    if (i >= count) break;
+    auto& entry = colliders.at(i);
     Collider* c = entry.item;
     if (c->transform().lossyScale() != c->builtScale_) {
       c->ShapeChanged();
