@@ -108,9 +108,13 @@ void vx_FirstPersonController::OnFixedUpdate() {
   // The ground under the player: not his own body or hit boxes, which the cast starts inside.
   constexpr std::uint32_t kGroundLayers =
       physics::kAllLayers & ~(1u << physics::kPlayerLayer) & ~(1u << physics::kBodyPartLayer);
-  if (physics::Physics::Of(*this).SphereCast(t.position() + body_->center(), body_->radius() * 0.5f, Vector3::down(),
-                                             hit, body_->height() * 0.5f, kGroundLayers,
-                                             physics::QueryTriggerInteraction::Ignore)) {
+  physics::Physics physics = physics::Physics::Of(*this);
+  // No move to lay along the ground: the cast is skipped (only a zero's sign could differ, and
+  // the move below reads no sign of a zero), but not the pose sync it would have made.
+  if (desiredMove.x == 0 && desiredMove.y == 0 && desiredMove.z == 0) {
+    physics.SyncIfStale();
+  } else if (physics.SphereCast(t.position() + body_->center(), body_->radius() * 0.5f, Vector3::down(), hit,
+                                body_->height() * 0.5f, kGroundLayers, physics::QueryTriggerInteraction::Ignore)) {
     desiredMove = Vector3::ProjectOnPlane(desiredMove, hit.normal);
   }
   m_MoveDir.x = desiredMove.x * speed_;

@@ -1,7 +1,5 @@
 #include "platform/engine/input.h"
 
-#include <set>
-
 namespace engine {
 
 void InputState::SetStick(Vector2 value) {
@@ -10,59 +8,51 @@ void InputState::SetStick(Vector2 value) {
 
 void InputState::ReleaseAll() {
   queue_.clear();
-  for (auto& [id, control] : controls_)
-    if (control.held) queue_.push_back({id, false});
+  for (const Entry& entry : controls_)
+    if (entry.state.held) queue_.push_back({entry.kind, entry.name, false});
   stick_ = {};
   pendingLook_ = {};
 }
 
+const InputState::Entry* InputState::Find(Control kind, std::string_view name) const {
+  for (const Entry& entry : controls_)
+    if (entry.kind == kind && entry.name == name) return &entry;
+  return nullptr;
+}
+
+InputState::Entry& InputState::Slot(Control kind, std::string_view name) {
+  if (const Entry* found = Find(kind, name)) return const_cast<Entry&>(*found);
+  return controls_.emplace_back(Entry{kind, std::string(name), {}});
+}
+
 void InputState::BeginFrame() {
-  for (auto& [id, control] : controls_) control.down = control.up = false;
+  for (Entry& entry : controls_) {
+    entry.state.down = entry.state.up = false;
+    entry.changed = false;
+  }
   // Apply queued changes in order; a control that already changed this frame keeps its later
   // changes for the next frame, so every edge is seen for one whole frame.
-  std::set<std::string, std::less<>> changed;
   std::vector<Change> later;
   for (Change& change : queue_) {
-    if (changed.count(change.id)) {
+    Entry& entry = Slot(change.kind, change.name);
+    if (entry.changed) {
       later.push_back(std::move(change));
       continue;
     }
-    Control& control = controls_[change.id];
-    if (control.held == change.held) continue;
-    control.held = change.held;
-    (change.held ? control.down : control.up) = true;
-    changed.insert(change.id);
+    if (entry.state.held == change.held) continue;
+    entry.state.held = change.held;
+    (change.held ? entry.state.down : entry.state.up) = true;
+    entry.changed = true;
   }
   queue_ = std::move(later);
+  held_ = downs_ = ups_ = 0;
+  for (const Entry& entry : controls_) {
+    held_ += entry.state.held;
+    downs_ += entry.state.down;
+    ups_ += entry.state.up;
+  }
   look_ = pendingLook_;
   pendingLook_ = {};
-}
-
-bool InputState::Held(const std::string& id) const {
-  auto it = controls_.find(id);
-  return it != controls_.end() && it->second.held;
-}
-
-bool InputState::Down(const std::string& id) const {
-  auto it = controls_.find(id);
-  return it != controls_.end() && it->second.down;
-}
-
-bool InputState::Up(const std::string& id) const {
-  auto it = controls_.find(id);
-  return it != controls_.end() && it->second.up;
-}
-
-bool InputState::anyKey() const {
-  for (const auto& [id, control] : controls_)
-    if (control.held) return true;
-  return false;
-}
-
-bool InputState::anyKeyDown() const {
-  for (const auto& [id, control] : controls_)
-    if (control.down) return true;
-  return false;
 }
 
 float Input::GetAxis(std::string_view axis) {

@@ -174,7 +174,12 @@ struct Quaternion {
     return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y + y * o.w + z * o.x - x * o.z,
             w * o.z + z * o.w + x * o.y - y * o.x, w * o.w - x * o.x - y * o.y - z * o.z};
   }
-  Vector3 operator*(Vector3 v) const;
+  // v' = v + 2w(q x v) + 2 q x (q x v); inline, for the pose walks that call it per level.
+  Vector3 operator*(Vector3 v) const {
+    const Vector3 q{x, y, z};
+    const Vector3 t = Vector3::Cross(q, v) * 2.0f;
+    return v + t * w + Vector3::Cross(q, t);
+  }
   // Two rotations are equal when they turn every vector (almost) the same way.
   bool operator==(Quaternion o) const { return Dot(*this, o) > 0.999999f; }
   bool operator!=(Quaternion o) const { return !(*this == o); }

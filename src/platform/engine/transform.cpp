@@ -84,9 +84,11 @@ void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
   PoseChanged();
 }
 
+// Into each parent's space in turn, up to the root (a loop: bones sit a dozen levels deep).
 Vector3 Transform::TransformPoint(Vector3 p) const {
-  Vector3 local = localRotation_ * Vector3::Scale(localScale_, p) + localPosition_;
-  return parent_ ? parent_->TransformPoint(local) : local;
+  for (const Transform* t = this; t; t = t->parent_)
+    p = t->localRotation_ * Vector3::Scale(t->localScale_, p) + t->localPosition_;
+  return p;
 }
 
 static Vector3 Divide(Vector3 v, Vector3 s) {

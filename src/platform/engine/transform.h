@@ -82,6 +82,10 @@ class Transform final : public Component {
     Observe();
     return poseVersion_;
   }
+  // Whether the pose version differs from `version`, a value poseVersion() returned. Not a look
+  // itself: a transform whose version still matches has not changed since that read looked at
+  // it, so it is fresh already.
+  bool ChangedSince(std::uint32_t version) const { return poseVersion_ != version; }
   bool hasChanged = false;
 
  private:

@@ -97,5 +97,6 @@ bool Physics::GetIgnoreCollision(const Collider& a, const Collider& b) { return 
 void Physics::IgnoreLayerCollision(int layerA, int layerB, bool ignore) { layers::SetIgnore(layerA, layerB, ignore); }
 bool Physics::GetIgnoreLayerCollision(int layerA, int layerB) { return !layers::Collide(layerA, layerB); }
 void Physics::SyncTransforms() { world_.SyncTransforms(); }
+void Physics::SyncIfStale() { world_.SyncIfStale(); }
 
 }  // namespace physics

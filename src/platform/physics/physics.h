@@ -106,6 +106,10 @@ class Physics {
   // Pushes transforms moved by code into the world now (queries otherwise see them from the
   // next physics step or the next frame on).
   void SyncTransforms();
+  // What every query does first: pushes moved transforms unless this frame or physics step has
+  // already done so. For a caller that skips a query whose answer it does not need, so that the
+  // queries after it see the poses they would have seen.
+  void SyncIfStale();
 
   World& world() const { return world_; }
 

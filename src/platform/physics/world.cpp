@@ -79,6 +79,19 @@ Collider* ColliderOf(const btCollisionObject* object, int part) {
   return static_cast<Collider*>(compound->getChildShape(part)->getUserPointer());
 }
 
+// Whether a hit on a Bullet object's `part` is a hit on a mesh, whose parts are its triangles
+// (the shape of a collider's own object, or the part's shape in a rigid body's compound).
+bool IsMeshPart(const btCollisionObject* object, int part) {
+  const btCollisionShape* shape = object->getCollisionShape();
+  if (object->getUserIndex() == kBodyObject && shape->isCompound()) {
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    if (compound->getNumChildShapes() == 0) return false;
+    if (part < 0 || part >= compound->getNumChildShapes()) part = 0;
+    shape = compound->getChildShape(part);
+  }
+  return shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE;
+}
+
 // Whether `pred` holds for some collider a Bullet object stands for: one, or the solid
 // colliders of a rigid body.
 template <class Pred>
@@ -229,7 +242,7 @@ struct AllRays : btCollisionWorld::RayResultCallback {
       slot.collider = collider;
       slot.fraction = result.m_hitFraction;
       slot.normal = normal;
-      slot.triangle = dynamic_cast<MeshCollider*>(collider) ? part : -1;
+      slot.triangle = IsMeshPart(result.m_collisionObject, part) ? part : -1;
     }
     return m_closestHitFraction;  // keep looking past this hit
   }
@@ -395,7 +408,7 @@ class ById {
     bool ownObject = false;
     bool rider = false;
 
-    bool Moved() const { return transform->poseVersion() != syncedVersion; }
+    bool Moved() const { return transform->ChangedSince(syncedVersion); }
     void Synced() { syncedVersion = transform->poseVersion(); }
   };
 
@@ -420,6 +433,7 @@ class ById {
   }
   std::size_t size() const { return items_.size(); }
   Entry& at(std::size_t i) { return items_[i]; }
+  const Entry* data() const { return items_.data(); }
   auto begin() { return items_.begin(); }
   auto end() { return items_.end(); }
 
@@ -662,10 +676,14 @@ void World::Remove(Rigidbody& body) {
 
 void World::PoseChanged(Collider& c) {
   if (!c.object_) return;
+  impl_->colliders.Find(c.GetInstanceID())->Synced();
+  PushPose(c);
+}
+
+void World::PushPose(Collider& c) {
   const engine::Vector3 scale = c.transform().lossyScale();
   const btTransform pose = PoseOf(c.transform()) *
                            btTransform(btQuaternion::getIdentity(), ToBt(engine::Vector3::Scale(c.center(), scale)));
-  impl_->colliders.Find(c.GetInstanceID())->Synced();
   if (pose == c.object_->getWorldTransform()) return;
   c.object_->setWorldTransform(pose);
   impl_->dynamics.updateSingleAabb(c.object_.get());
@@ -711,7 +729,7 @@ void World::SyncTransforms() {
     Rigidbody* body = entry.item;
     // A write that leaves the pose as it was (a parent re-set, the same position again) neither
     // wakes the body nor touches the broadphase.
-    const btTransform pose = PoseOf(body->transform());
+    const btTransform pose = PoseOf(*entry.transform);
     btRigidBody& rb = *body->body_;
     if (pose == rb.getWorldTransform() && pose == rb.getInterpolationWorldTransform()) continue;
     rb.setWorldTransform(pose);
@@ -720,17 +738,27 @@ void World::SyncTransforms() {
     impl_->dynamics.updateSingleAabb(&rb);
     impl_->dynamics.BoundsSet(rb);
   }
-  // By index: a collider whose scale changed is rebuilt, leaving and re-entering the list.
-  for (std::size_t i = 0; i < impl_->colliders.size(); ++i) {
-    if (!impl_->colliders.at(i).ownObject || !impl_->colliders.at(i).Moved()) continue;
-    Collider* c = impl_->colliders.at(i).item;
+  // By index: a collider whose scale changed is rebuilt, leaving and re-entering the list. The
+  // colliders that have not moved (most of them, the scenery) are passed over by a loop that
+  // calls nothing, so that the list's bounds stay in registers.
+  auto& colliders = impl_->colliders;
+  for (std::size_t i = 0;; ++i) {
+    const std::size_t count = colliders.size();
+    const auto* list = colliders.data();
+    while (i < count && !(list[i].ownObject && list[i].Moved())) ++i;
+    if (i >= count) break;
+    auto& entry = colliders.at(i);
+    Collider* c = entry.item;
     if (c->transform().lossyScale() != c->builtScale_) {
       c->ShapeChanged();
       continue;
     }
-    PoseChanged(*c);
+    entry.Synced();
+    PushPose(*c);
   }
 }
+
+void World::SyncIfStale() { impl_->SyncIfStale(*this); }
 
 void World::FixedStep(float dt) {
   SyncTransforms();
@@ -891,14 +919,17 @@ void World::FixedStep(float dt) {
 
 // ---- Queries -------------------------------------------------------------------------------
 
+// The triangle a hit on `part` of a Bullet object names: on a mesh only, -1 elsewhere.
+static int TriangleOf(const btCollisionObject* object, int part) { return IsMeshPart(object, part) ? part : -1; }
+
 static void Fill(RaycastHit* hit, Collider* collider, const btVector3& point, const btVector3& normal, float distance,
-                 int part) {
+                 int triangle) {
   if (!hit) return;
   hit->point = FromBt(point);
   hit->normal = FromBt(normal.normalized());
   hit->distance = distance;
   hit->collider = collider;
-  hit->triangleIndex = dynamic_cast<MeshCollider*>(collider) ? part : -1;
+  hit->triangleIndex = triangle;
 }
 
 bool World::Raycast(engine::Vector3 origin, engine::Vector3 direction, float maxDistance, const QueryFilter& filter,
@@ -913,7 +944,8 @@ bool World::Raycast(engine::Vector3 origin, engine::Vector3 direction, float max
   if (!cb.hitObject) return false;
   Collider* collider = ColliderOf(cb.hitObject, cb.hitPart);
   if (!collider) return false;
-  Fill(hit, collider, from.lerp(to, cb.best), cb.hitNormal, static_cast<float>(cb.best) * length, cb.hitPart);
+  Fill(hit, collider, from.lerp(to, cb.best), cb.hitNormal, static_cast<float>(cb.best) * length,
+       TriangleOf(cb.hitObject, cb.hitPart));
   return true;
 }
 
@@ -955,7 +987,7 @@ bool World::SphereCast(engine::Vector3 origin, float radius, engine::Vector3 dir
   Collider* collider = ColliderOf(cb.m_hitCollisionObject, cb.part);
   if (!collider) return false;
   Fill(hit, collider, cb.m_hitPointWorld, cb.m_hitNormalWorld, static_cast<float>(cb.m_closestHitFraction) * length,
-       cb.part);
+       TriangleOf(cb.m_hitCollisionObject, cb.part));
   return true;
 }
 
@@ -985,7 +1017,7 @@ bool World::SweepCharacter(const CharacterController& mover, engine::Vector3 fro
   if (!cb.hasHit()) return false;
   Collider* collider = ColliderOf(cb.m_hitCollisionObject, cb.part);
   Fill(hit, collider, cb.m_hitPointWorld, cb.m_hitNormalWorld,
-       static_cast<float>(cb.m_closestHitFraction * (b - a).length()), cb.part);
+       static_cast<float>(cb.m_closestHitFraction * (b - a).length()), TriangleOf(cb.m_hitCollisionObject, cb.part));
   return true;
 }
 

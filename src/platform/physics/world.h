@@ -54,6 +54,8 @@ class World final : public engine::SceneSystem {
   // Pushes every transform moved by code into the world. Queries do this on their own once per
   // frame and per physics step.
   void SyncTransforms();
+  // SyncTransforms unless this frame or physics step has synced already (what queries do).
+  void SyncIfStale();
 
   std::size_t colliderCount() const;
   engine::Scene& scene() const;
@@ -77,6 +79,8 @@ class World final : public engine::SceneSystem {
   void Remove(Rigidbody& body);
   // The collider's pose changed outside a step (character moves).
   void PoseChanged(Collider& collider);
+  // Sets the pose of the collider's own object from its transform (its entry marked synced).
+  void PushPose(Collider& collider);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -71,4 +71,32 @@ TEST_F(InputTest, TouchButtonsStickAndLookDelta) {
   EXPECT_FALSE(Input::anyKey());
 }
 
+// A control's reads are its own: one held for several frames, another going down and up beside
+// it, and one never fed, in the frames where something changed and where nothing did.
+TEST_F(InputTest, EachControlReadsItsOwnState) {
+  struct Frame {
+    const char* feed;  // fed before the frame: "+X" presses key X, "-X" releases it
+    bool wHeld, wDown, spaceDown, spaceUp, anyDown;
+  };
+  const Frame frames[] = {
+      {"+W", true, true, false, false, true},      {"+Space", true, false, true, false, true},
+      {"-Space", true, false, false, true, false}, {"", true, false, false, false, false},
+      {"-W", false, false, false, false, false},   {"", false, false, false, false, false},
+  };
+  for (const Frame& f : frames) {
+    const std::string feed = f.feed;
+    if (!feed.empty()) Input::SetKey(feed.substr(1), feed[0] == '+');
+    Frames(1);
+    SCOPED_TRACE(feed);
+    EXPECT_EQ(Input::GetKey("W"), f.wHeld);
+    EXPECT_EQ(Input::GetKeyDown("W"), f.wDown);
+    EXPECT_EQ(Input::GetKeyDown("Space"), f.spaceDown);
+    EXPECT_EQ(Input::GetKeyUp("Space"), f.spaceUp);
+    EXPECT_FALSE(Input::GetButton("W")) << "a touch button of the same name is another control";
+    EXPECT_FALSE(Input::GetKey("Q") || Input::GetKeyDown("Q") || Input::GetKeyUp("Q")) << "never fed";
+    EXPECT_EQ(Input::anyKeyDown(), f.anyDown);
+    EXPECT_EQ(Input::anyKey(), f.wHeld);
+  }
+}
+
 }  // namespace

@@ -342,7 +342,7 @@ TEST(Transforms, ReadsSeeEveryChangeAboveThemWhateverWasReadBetween) {
   for (int step = 0; step < 20000; ++step) {
     Transform* t = nodes[static_cast<std::size_t>(next(static_cast<int>(nodes.size())))];
     const std::size_t at = static_cast<std::size_t>(index(t));
-    switch (next(6)) {
+    switch (next(7)) {
       case 0:
         t->SetLocalPositionAndRotation({next(9) - 4.0f, next(5) * 0.5f, next(7) * 0.25f},
                                        Quaternion::Euler(0, next(360) * 1.0f, next(30) * 1.0f));
@@ -362,6 +362,9 @@ TEST(Transforms, ReadsSeeEveryChangeAboveThemWhateverWasReadBetween) {
         break;
       case 3:
         ASSERT_EQ(bits(t->rotation()), bits(composedRotation(t))) << "step " << step;
+        break;
+      case 4:  // a check that is not a read: the changes after it are still seen
+        ASSERT_EQ(t->ChangedSince(lastRead[at]), changed[at]) << "step " << step;
         break;
       default: {
         const std::uint32_t version = t->poseVersion();

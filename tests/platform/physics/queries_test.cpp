@@ -145,14 +145,37 @@ TEST_F(Queries, ScaledAndMovedCollidersAreSeenAfterOneSync) {
   EXPECT_FALSE(Physics::Of(engine::ActiveScene()).Raycast({10, 0, 0}, {0, 0, 1}, hit, 20.0f));
 }
 
-TEST_F(Queries, MeshColliderReportsTriangle) {
+// Hits on a mesh name the triangle, every other hit -1 (a box alone, and a box on a rigid body,
+// whose part index is not a triangle), whichever query made them.
+TEST_F(Queries, MeshCollidersAloneReportTriangles) {
   GameObject& go = GameObject::Create("mesh");
   auto& mesh = go.AddComponent<physics::MeshCollider>();
   mesh.SetMesh({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}}, {0, 2, 1, 0, 3, 2});
+  Box({20, 0, 0}, {2, 2, 2}, "box");
+  GameObject& body = Box({40, 0, 0}, {2, 2, 2}, "body");
+  body.AddComponent<physics::Rigidbody>().SetKinematic(true);
+  Physics physics = Physics::Of(engine::ActiveScene());
+  const struct {
+    float x;
+    const char* name;
+    bool mesh;
+  } cases[] = {{1, "mesh", true}, {20, "box", false}, {40, "body", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RaycastHit ray, sphere;
+    ASSERT_TRUE(physics.Raycast({c.x, 5, 0}, {0, -1, 0}, ray));
+    ASSERT_TRUE(physics.SphereCast({c.x, 5, 0}, 0.25f, {0, -1, 0}, sphere));
+    std::vector<RaycastHit> all = physics.RaycastAll({c.x, 5, 0}, {0, -1, 0});
+    ASSERT_EQ(all.size(), 1u);
+    for (const RaycastHit* hit : {&ray, &sphere, &all[0]}) {
+      EXPECT_EQ(hit->gameObject()->name(), c.name);
+      if (c.mesh) EXPECT_GE(hit->triangleIndex, 0);
+      else EXPECT_EQ(hit->triangleIndex, -1);
+    }
+  }
   RaycastHit hit;
-  ASSERT_TRUE(Physics::Of(engine::ActiveScene()).Raycast({1, 5, -2}, {0, -1, 0}, hit));
+  ASSERT_TRUE(physics.Raycast({1, 5, -2}, {0, -1, 0}, hit));
   EXPECT_NEAR(hit.distance, 5.0f, 1e-3f);
-  EXPECT_GE(hit.triangleIndex, 0);
 }
 
 }  // namespace
