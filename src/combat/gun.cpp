@@ -22,18 +22,17 @@
 using engine::Vector3;
 
 namespace {
-template <class T>
-T* InterfaceOf(const engine::Handle<engine::Component>& component) {
-  return component ? dynamic_cast<T*>(component.get()) : nullptr;
-}
-template <class T>
-engine::Handle<engine::Component> FindInterfaceAbove(const engine::GameObject& object) {
-  return engine::Handle<engine::Component>(dynamic_cast<engine::Component*>(GetInterfaceInParent<T>(object)));
+// The component above `object` that implements T, and T's pointer into it.
+template <class T, class Target>
+void FindInterfaceAbove(const engine::GameObject& object, Target& target) {
+  T* found = GetInterfaceInParent<T>(object);
+  target.component = engine::Handle<engine::Component>(dynamic_cast<engine::Component*>(found));
+  target.as = found;
 }
 }  // namespace
 
-vx_WeaponSync* vx_Gun::Sync() const { return InterfaceOf<vx_WeaponSync>(syncComponent_); }
-const vx_MovementState* vx_Gun::Movement() const { return InterfaceOf<vx_MovementState>(movementComponent_); }
+vx_WeaponSync* vx_Gun::Sync() const { return sync_.get(); }
+const vx_MovementState* vx_Gun::Movement() const { return movement_.get(); }
 
 void vx_Gun::FindPlayerParts() {
   playerRoot_ = &transform().root();
@@ -42,8 +41,8 @@ void vx_Gun::FindPlayerParts() {
   recoil_ = GetComponentInParent<vx_Recoil>();
   animator_ = GetComponent<engine::Animator>();
   source_ = GetComponent<engine::AudioSource>();
-  syncComponent_ = FindInterfaceAbove<vx_WeaponSync>(gameObject());
-  movementComponent_ = FindInterfaceAbove<vx_MovementState>(gameObject());
+  FindInterfaceAbove<vx_WeaponSync>(gameObject(), sync_);
+  FindInterfaceAbove<vx_MovementState>(gameObject(), movement_);
 }
 
 void vx_Gun::Initialize() {

@@ -204,8 +204,17 @@ class vx_Gun : public vx_GunBase {
   engine::Handle<vx_Recoil> recoil_;
   engine::Handle<engine::Animator> animator_;
   engine::Handle<engine::AudioSource> source_;
+  // A component of the player that implements an interface, with the interface's pointer found
+  // once (a cross cast costs more than the frame's use of it); null once the component is gone.
+  template <class T>
+  struct InterfaceHandle {
+    engine::Handle<engine::Component> component;
+    T* as = nullptr;
+    T* get() const { return component ? as : nullptr; }
+  };
   // The components of the player that implement the weapon sync and the movement state.
-  engine::Handle<engine::Component> syncComponent_, movementComponent_;
+  InterfaceHandle<vx_WeaponSync> sync_;
+  InterfaceHandle<const vx_MovementState> movement_;
   vx_WeaponSync* Sync() const;
   const vx_MovementState* Movement() const;
 };
