@@ -3,6 +3,7 @@
 // first, since later services use earlier ones).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <typeinfo>
@@ -25,18 +26,23 @@ class SystemRegistry {
     T& ref = *created;
     index_.push_back({&typeid(T), created.get()});
     systems_.push_back(std::move(created));
+    Remember(SlotOf<T>(), &ref);
     return ref;
   }
 
-  // A handful of systems: a scan comparing type identities beats hashing type names. Names are
-  // compared only when no identity matches (a type seen through another shared library).
+  // Each type has a slot of its own, so a system asked for again is one array read. A type not
+  // in its slot is looked for by identity and then by name (the same type seen through another
+  // shared library has another identity and another slot).
   template <class T>
   T* Find() const {
+    const std::size_t slot = SlotOf<T>();
+    if (slot < bySlot_.size() && bySlot_[slot]) return static_cast<T*>(bySlot_[slot]);
     const std::type_info& type = typeid(T);
     for (const Entry& e : index_)
-      if (e.type == &type) return static_cast<T*>(e.system);
-    for (const Entry& e : index_)
-      if (*e.type == type) return static_cast<T*>(e.system);
+      if (e.type == &type || *e.type == type) {
+        Remember(slot, e.system);
+        return static_cast<T*>(e.system);
+      }
     return nullptr;
   }
 
@@ -49,6 +55,7 @@ class SystemRegistry {
   void Clear() {
     while (!systems_.empty()) systems_.pop_back();
     index_.clear();
+    bySlot_.clear();
   }
 
  private:
@@ -58,6 +65,21 @@ class SystemRegistry {
     Base* system;
   };
   std::vector<Entry> index_;
+  mutable std::vector<Base*> bySlot_;
+
+  template <class T>
+  static std::size_t SlotOf() {
+    static const std::size_t slot = NextSlot();
+    return slot;
+  }
+  static std::size_t NextSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+  }
+  void Remember(std::size_t slot, Base* system) const {
+    if (slot >= bySlot_.size()) bySlot_.resize(slot + 1, nullptr);
+    bySlot_[slot] = system;
+  }
 };
 
 }  // namespace engine
