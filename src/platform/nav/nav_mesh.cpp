@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 #include "platform/engine/device.h"
 #include "platform/engine/game_object.h"
@@ -29,6 +31,8 @@ namespace nav {
 using engine::Vector3;
 
 namespace {
+
+static_assert(std::is_same_v<dtPolyRef, std::uint32_t>, "polygon references are 32-bit");
 
 constexpr unsigned short kWalkableFlag = 1;
 constexpr int kMaxAgents = 256;
@@ -232,6 +236,7 @@ vx::Result<void> NavMesh::Adopt(std::shared_ptr<dtNavMesh> mesh) {
   crowd->setObstacleAvoidanceParams(kAvoidanceType, &avoidance);
   query_ = std::move(query);
   crowd_ = std::move(crowd);
+  nearestAnswers_.fill(NearestAnswer{});
   crowdClock_ = clock_ - kStepOffset;
   for (NavMeshAgent* agent : agents_) agent->Warp(agent->transform().position());
   for (NavMeshObstacle* obstacle : obstacles_) obstacle->Place();
@@ -308,14 +313,32 @@ vx::Result<void> NavMesh::LoadOrBuild(const Geometry& geometry, const BuildSetti
   return {};
 }
 
+std::uint32_t NavMesh::NearestPoly(const float center[3], const float halfExtents[3], float nearest[3]) const {
+  if (!query_) return 0;
+  float question[6];
+  std::memcpy(question, center, 3 * sizeof(float));
+  std::memcpy(question + 3, halfExtents, 3 * sizeof(float));
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (const float f : question) hash = (hash ^ std::bit_cast<std::uint32_t>(f)) * 0x100000001b3u;
+  NearestAnswer& answer = nearestAnswers_[(hash >> 32) % kNearestAnswers];
+  if (!answer.filled || std::memcmp(answer.question, question, sizeof(question)) != 0) {
+    dtPolyRef ref = 0;
+    if (dtStatusFailed(query_->findNearestPoly(center, halfExtents, filter_.get(), &ref, answer.nearest))) ref = 0;
+    std::memcpy(answer.question, question, sizeof(question));
+    answer.ref = ref;
+    answer.filled = true;
+  }
+  if (answer.ref) std::memcpy(nearest, answer.nearest, sizeof(answer.nearest));
+  return answer.ref;
+}
+
 bool NavMesh::SamplePosition(Vector3 source, NavMeshHit& hit, float maxDistance) const {
   hit = NavMeshHit{};
   if (!query_ || !(maxDistance > 0)) return false;
   const float extents[3] = {maxDistance, maxDistance, maxDistance};
   const float center[3] = {source.x, source.y, source.z};
-  dtPolyRef ref = 0;
   float nearest[3];
-  if (dtStatusFailed(query_->findNearestPoly(center, extents, filter_.get(), &ref, nearest)) || !ref) return false;
+  if (!NearestPoly(center, extents, nearest)) return false;
   const Vector3 point(nearest[0], nearest[1], nearest[2]);
   const float distance = Vector3::Distance(point, source);
   if (distance > maxDistance) return false;
@@ -330,10 +353,9 @@ bool NavMesh::CalculatePath(Vector3 from, Vector3 to, NavMeshPath& path) const {
   if (!query_) return false;
   const float extents[3] = {2.0f, 4.0f, 2.0f};
   const float start[3] = {from.x, from.y, from.z}, end[3] = {to.x, to.y, to.z};
-  dtPolyRef startRef = 0, endRef = 0;
   float startPos[3], endPos[3];
-  query_->findNearestPoly(start, extents, filter_.get(), &startRef, startPos);
-  query_->findNearestPoly(end, extents, filter_.get(), &endRef, endPos);
+  const dtPolyRef startRef = NearestPoly(start, extents, startPos);
+  const dtPolyRef endRef = NearestPoly(end, extents, endPos);
   if (!startRef || !endRef) return false;
   dtPolyRef polys[kMaxPathPolys];
   int npolys = 0;

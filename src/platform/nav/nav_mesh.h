@@ -4,6 +4,7 @@
 // changed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -91,6 +92,10 @@ class NavMesh final : public engine::SceneSystem {
   // agents' transforms follow it every frame.
   void Frame() override;
 
+  // The polygon nearest `center` within `halfExtents` (0 when none), and the nearest point of it
+  // (written only when there is one), as Detour's findNearestPoly finds them.
+  std::uint32_t NearestPoly(const float center[3], const float halfExtents[3], float nearest[3]) const;
+
   dtNavMeshQuery* query() const { return query_.get(); }
   dtCrowd* crowd() const { return crowd_.get(); }
   const dtQueryFilter& filter() const;
@@ -109,7 +114,18 @@ class NavMesh final : public engine::SceneSystem {
   vx::Result<void> BuildFromGeometry(const Geometry& geometry, const BuildSettings& settings,
                                      std::vector<char>* tileData);
 
+  // The last answers of NearestPoly by the bits of their question. The mesh never changes once
+  // adopted, and bots ask for the same few points (a cover, a strafe point) frame after frame.
+  struct NearestAnswer {
+    float question[6];
+    std::uint32_t ref = 0;
+    float nearest[3];
+    bool filled = false;
+  };
+  static constexpr std::size_t kNearestAnswers = 64;
+
   engine::Scene& scene_;
+  mutable std::array<NearestAnswer, kNearestAnswers> nearestAnswers_{};
   BuildSettings settings_;
   NavMeshSource source_ = NavMeshSource::None;
   std::shared_ptr<dtNavMesh> mesh_;  // read-only, shared with scenes that load the same tile

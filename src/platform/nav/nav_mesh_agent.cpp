@@ -77,9 +77,8 @@ bool NavMeshAgent::Warp(Vector3 position) {
   remainingAt_ = kNotMeasured;
   hasPath_ = pathPending_ = arrived_ = false;
   const float at[3] = {position.x, position.y, position.z};
-  dtPolyRef ref = 0;
   float nearest[3];
-  mesh_->query()->findNearestPoly(at, kSearchExtents, &mesh_->filter(), &ref, nearest);
+  const dtPolyRef ref = mesh_->NearestPoly(at, kSearchExtents, nearest);
   if (!ref) return false;
   dtCrowdAgentParams params{};
   params.radius = radius_;
@@ -97,9 +96,8 @@ bool NavMeshAgent::Warp(Vector3 position) {
 bool NavMeshAgent::SetDestination(Vector3 target) {
   if (crowdIndex_ < 0) return false;
   const float at[3] = {target.x, target.y, target.z};
-  dtPolyRef ref = 0;
   float nearest[3];
-  mesh_->query()->findNearestPoly(at, kSearchExtents, &mesh_->filter(), &ref, nearest);
+  const dtPolyRef ref = mesh_->NearestPoly(at, kSearchExtents, nearest);
   if (!ref) return false;
   destination_ = Vector3(nearest[0], nearest[1], nearest[2]);
   arrived_ = false;

@@ -44,9 +44,8 @@ bool NavMeshObstacle::Place() {
   crowdIndex_ = -1;
   lastPosition_ = transform().position();
   const float at[3] = {lastPosition_.x, lastPosition_.y, lastPosition_.z};
-  dtPolyRef ref = 0;
   float nearest[3];
-  mesh_->query()->findNearestPoly(at, kSearchExtents, &mesh_->filter(), &ref, nearest);
+  const dtPolyRef ref = mesh_->NearestPoly(at, kSearchExtents, nearest);
   if (!ref) return false;
   // No path, no steering and no acceleration.
   dtCrowdAgentParams params{};
