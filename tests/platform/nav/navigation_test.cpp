@@ -2,6 +2,7 @@
 
 #include <DetourNavMeshQuery.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -195,6 +196,36 @@ TEST_F(Navigation, DevicesWithTheSameMeshShareIt) {
   engine::DeviceScope scope(second);
   ASSERT_TRUE(meshOf(second).CalculatePath({-6, 0, -5}, {-6, 0, 5}, after));
   EXPECT_EQ(after.corners, before.corners);
+}
+
+// The nearest polygon is remembered per question: asked again it is Detour's own answer, a miss
+// stays a miss, and a new mesh answers for itself (a block now stands on the point).
+TEST_F(Navigation, NearestPolygonAskedAgainIsDetoursAnswerForTheMeshOfTheTime) {
+  ASSERT_TRUE(mesh().Build(Arena(), {}));
+  const float extents[3] = {2, 4, 2};
+  const float questions[][3] = {{3, 0, 5}, {-6, 0.3f, -5}, {3, 20, 5}, {5, 0, 5}};
+  auto detour = [&](const float* at, float* nearest) {
+    dtPolyRef ref = 0;
+    mesh().query()->findNearestPoly(at, extents, &mesh().filter(), &ref, nearest);
+    return ref;
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const auto& at : questions) {
+      float expected[3] = {}, got[3] = {};
+      const dtPolyRef ref = detour(at, expected);
+      ASSERT_EQ(mesh().NearestPoly(at, extents, got), ref) << "round " << round << " at " << at[0] << "," << at[2];
+      if (ref) EXPECT_TRUE(expected[0] == got[0] && expected[1] == got[1] && expected[2] == got[2]);
+    }
+  float before[3], after[3];
+  ASSERT_NE(mesh().NearestPoly(questions[3], extents, before), 0u);
+  nav::Geometry blocked = Arena();
+  blocked.AddBox({5, 1, 5}, {3, 2, 3}, Quaternion::identity());
+  ASSERT_TRUE(mesh().Build(blocked, {}));
+  ASSERT_NE(mesh().NearestPoly(questions[3], extents, after), 0u);
+  float expected[3];
+  detour(questions[3], expected);
+  EXPECT_TRUE(expected[0] == after[0] && expected[1] == after[1] && expected[2] == after[2]);
+  EXPECT_GT(std::abs(after[0] - before[0]) + std::abs(after[1] - before[1]) + std::abs(after[2] - before[2]), 0.5f);
 }
 
 TEST_F(Navigation, EmptyGeometryIsAnError) {
