@@ -35,7 +35,10 @@ namespace {
 static_assert(std::is_same_v<dtPolyRef, std::uint32_t>, "polygon references are 32-bit");
 
 constexpr unsigned short kWalkableFlag = 1;
-constexpr int kMaxAgents = 256;
+// Room for this many crowd members at first (every bot of a full room and the map's vehicles);
+// a crowd that fills up grows. Detour walks every slot of the crowd in each update, so a small
+// crowd costs less.
+constexpr int kInitialCrowdCapacity = 64;
 constexpr float kMaxAgentRadius = 2.0f;
 constexpr int kMaxPathPolys = 512;
 constexpr char kCacheMagic[8] = {'V', 'X', 'N', 'A', 'V', 'M', 'S', '1'};
@@ -190,6 +193,7 @@ float NavMeshPath::Length() const {
 
 NavMesh::NavMesh(engine::Scene& scene)
     : scene_(scene), query_(nullptr, FreeQuery), crowd_(nullptr, FreeCrowd),
+      crowdCapacity_(kInitialCrowdCapacity),
       filter_(std::make_unique<dtQueryFilter>()) {
   filter_->setIncludeFlags(kWalkableFlag);
 }
@@ -213,18 +217,9 @@ int NavMesh::polygonCount() const {
   return count;
 }
 
-vx::Result<void> NavMesh::Adopt(std::shared_ptr<dtNavMesh> mesh) {
-  for (NavMeshAgent* agent : agents_) agent->crowdIndex_ = -1;
-  crowd_.reset();
-  query_.reset();
-  mesh_ = std::move(mesh);
-  std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query(dtAllocNavMeshQuery(), FreeQuery);
+bool NavMesh::MakeCrowd() {
   std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> crowd(dtAllocCrowd(), FreeCrowd);
-  if (!query || dtStatusFailed(query->init(mesh_.get(), 4096)) || !crowd ||
-      !crowd->init(kMaxAgents, kMaxAgentRadius, mesh_.get())) {
-    mesh_.reset();
-    return vx::Fail("navigation mesh queries could not be set up");
-  }
+  if (!crowd || !crowd->init(crowdCapacity_, kMaxAgentRadius, mesh_.get())) return false;
   // Every agent samples its avoidance velocities in two refinements of a pattern of two rings of
   // five directions (Detour's "medium" quality: 22 samples, where the defaults take 75); a few
   // agents on open maps need no finer choice.
@@ -234,8 +229,59 @@ vx::Result<void> NavMesh::Adopt(std::shared_ptr<dtNavMesh> mesh) {
   avoidance.adaptiveRings = 2;
   avoidance.adaptiveDepth = 2;
   crowd->setObstacleAvoidanceParams(kAvoidanceType, &avoidance);
-  query_ = std::move(query);
   crowd_ = std::move(crowd);
+  return true;
+}
+
+int NavMesh::AddToCrowd(const float position[3], const dtCrowdAgentParams& params) {
+  const int index = crowd_->addAgent(position, &params);
+  if (index >= 0) return index;
+  for (int i = 0; i < crowd_->getAgentCount(); ++i)
+    if (!crowd_->getAgent(i)->active) return -1;  // refused for another reason than room
+  GrowCrowd();
+  return crowd_ ? crowd_->addAgent(position, &params) : -1;
+}
+
+void NavMesh::GrowCrowd() {
+  // A new crowd of twice the room; its members join it where they stand, and agents on their
+  // way ask for their destination again.
+  std::vector<NavMeshAgent*> agents;
+  std::vector<NavMeshObstacle*> obstacles;
+  for (NavMeshAgent* agent : agents_)
+    if (agent->crowdIndex_ >= 0) agents.push_back(agent);
+  for (NavMeshObstacle* obstacle : obstacles_)
+    if (obstacle->crowdIndex_ >= 0) obstacles.push_back(obstacle);
+  std::ranges::sort(agents, {}, &NavMeshAgent::crowdIndex_);
+  std::ranges::sort(obstacles, {}, &NavMeshObstacle::crowdIndex_);
+  for (NavMeshAgent* agent : agents) agent->crowdIndex_ = -1;
+  for (NavMeshObstacle* obstacle : obstacles) obstacle->crowdIndex_ = -1;
+  crowdCapacity_ *= 2;
+  if (!MakeCrowd()) {
+    crowd_.reset();
+    engine::Debug::LogError("Navigation crowd could not grow to " + std::to_string(crowdCapacity_) + " members");
+    return;
+  }
+  for (NavMeshAgent* agent : agents) {
+    const bool onTheWay = (agent->hasPath_ || agent->pathPending_) && !agent->arrived_;
+    const Vector3 destination = agent->destination_;
+    agent->Warp(agent->transform().position());
+    if (onTheWay) agent->SetDestination(destination);
+  }
+  for (NavMeshObstacle* obstacle : obstacles) obstacle->Place();
+}
+
+vx::Result<void> NavMesh::Adopt(std::shared_ptr<dtNavMesh> mesh) {
+  for (NavMeshAgent* agent : agents_) agent->crowdIndex_ = -1;
+  for (NavMeshObstacle* obstacle : obstacles_) obstacle->crowdIndex_ = -1;
+  crowd_.reset();
+  query_.reset();
+  mesh_ = std::move(mesh);
+  std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query(dtAllocNavMeshQuery(), FreeQuery);
+  if (!query || dtStatusFailed(query->init(mesh_.get(), 4096)) || !MakeCrowd()) {
+    mesh_.reset();
+    return vx::Fail("navigation mesh queries could not be set up");
+  }
+  query_ = std::move(query);
   nearestAnswers_.fill(NearestAnswer{});
   crowdClock_ = clock_ - kStepOffset;
   for (NavMeshAgent* agent : agents_) agent->Warp(agent->transform().position());

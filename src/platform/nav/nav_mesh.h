@@ -19,6 +19,7 @@ class dtNavMesh;
 class dtNavMeshQuery;
 class dtCrowd;
 class dtQueryFilter;
+struct dtCrowdAgentParams;
 
 namespace nav {
 
@@ -110,6 +111,11 @@ class NavMesh final : public engine::SceneSystem {
   void Attach(NavMeshObstacle& obstacle);
   void Detach(NavMeshObstacle& obstacle);
   vx::Result<void> Adopt(std::shared_ptr<dtNavMesh> mesh);
+  // A crowd of crowdCapacity_ members over the mesh, replacing any; false when Detour refuses.
+  bool MakeCrowd();
+  // Adds a member to the crowd, growing the crowd when it is full; the index, or -1.
+  int AddToCrowd(const float position[3], const dtCrowdAgentParams& params);
+  void GrowCrowd();
   // Builds from the geometry; `tileData` (when given) receives the built tile for a cache file.
   vx::Result<void> BuildFromGeometry(const Geometry& geometry, const BuildSettings& settings,
                                      std::vector<char>* tileData);
@@ -131,6 +137,7 @@ class NavMesh final : public engine::SceneSystem {
   std::shared_ptr<dtNavMesh> mesh_;  // read-only, shared with scenes that load the same tile
   std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query_;
   std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> crowd_;
+  int crowdCapacity_;
   std::unique_ptr<dtQueryFilter> filter_;
   std::vector<NavMeshAgent*> agents_;
   std::vector<NavMeshObstacle*> obstacles_;

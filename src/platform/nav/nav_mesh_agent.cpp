@@ -71,8 +71,7 @@ void NavMeshAgent::SetHeight(float height) {
 
 bool NavMeshAgent::Warp(Vector3 position) {
   if (!mesh_ || !mesh_->crowd()) return false;
-  dtCrowd& crowd = *mesh_->crowd();
-  if (crowdIndex_ >= 0) crowd.removeAgent(crowdIndex_);
+  if (crowdIndex_ >= 0) mesh_->crowd()->removeAgent(crowdIndex_);
   crowdIndex_ = -1;
   remainingAt_ = kNotMeasured;
   hasPath_ = pathPending_ = arrived_ = false;
@@ -85,7 +84,7 @@ bool NavMeshAgent::Warp(Vector3 position) {
   params.height = height_;
   params.maxSpeed = speed_;
   params.maxAcceleration = acceleration_;
-  crowdIndex_ = crowd.addAgent(nearest, &params);
+  crowdIndex_ = mesh_->AddToCrowd(nearest, params);
   if (crowdIndex_ < 0) return false;
   PushParams();
   stepFrom_ = Vector3(nearest[0], nearest[1], nearest[2]);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/engine/device.h"
 #include "platform/engine/game_object.h"
@@ -329,4 +331,34 @@ TEST_F(Navigation, AnAgentHeldStillSteersAroundObstaclesAgainOnceSentOn) {
   }
   EXPECT_LT(Vector3::Distance(bot.transform().position(), {0.2f, 0, 10}), 1.0f) << "arrived";
   EXPECT_GT(closest, 2.2f) << "walked through the parked car";
+}
+
+// A crowd fuller than its first room grows: every member joins, obstacles stay in it, and the
+// agents already on their way still get where they were going.
+TEST_F(Navigation, AFullCrowdGrowsAndItsWalkersStillArrive) {
+  ASSERT_TRUE(mesh().Build(OpenFloor(), {}));
+  engine::GameObject& car = engine::GameObject::Create("car");
+  car.transform().SetPosition({12, 0.6f, 12});
+  auto& obstacle = car.AddComponent<nav::NavMeshObstacle>();
+  ASSERT_TRUE(obstacle.isOnNavMesh());
+  std::vector<nav::NavMeshAgent*> agents;
+  auto add = [&](int i) {
+    engine::GameObject& bot = engine::GameObject::Create("bot" + std::to_string(i));
+    bot.transform().SetPosition({-13 + 1.3f * static_cast<float>(i % 20), 0, -3 - 1.3f * static_cast<float>(i / 20)});
+    agents.push_back(&bot.AddComponent<nav::NavMeshAgent>());
+  };
+  for (int i = 0; i < 10; ++i) {
+    add(i);
+    ASSERT_TRUE(agents.back()->SetDestination(agents.back()->transform().position() + Vector3{0, 0, 13}));
+  }
+  for (int i = 0; i < 5; ++i) device.Step(0.02f);
+  for (int i = 10; i < 150; ++i) add(i);
+  for (std::size_t i = 0; i < agents.size(); ++i) ASSERT_TRUE(agents[i]->isOnNavMesh()) << "agent " << i;
+  EXPECT_TRUE(obstacle.isOnNavMesh());
+  for (int i = 0; i < 400; ++i) device.Step(0.02f);
+  for (int i = 0; i < 10; ++i) {
+    const Vector3 at = agents[static_cast<std::size_t>(i)]->transform().position();
+    EXPECT_NEAR(at.z, 10.0f, 1.0f) << "agent " << i;
+    EXPECT_NEAR(at.x, -13 + 1.3f * static_cast<float>(i), 1.0f) << "agent " << i;
+  }
 }
