@@ -270,6 +270,17 @@ void NavMesh::GrowCrowd() {
   for (NavMeshObstacle* obstacle : obstacles) obstacle->Place();
 }
 
+bool NavMesh::AnyMemberNear(int except, const float at[3], float reach) const {
+  auto near = [&](int index) {
+    if (index < 0 || index == except) return false;
+    const float* other = crowd_->getAgent(index)->npos;
+    const float dx = other[0] - at[0], dz = other[2] - at[2];
+    return dx * dx + dz * dz <= reach * reach;
+  };
+  return std::ranges::any_of(agents_, [&](const NavMeshAgent* a) { return near(a->crowdIndex_); }) ||
+         std::ranges::any_of(obstacles_, [&](const NavMeshObstacle* o) { return near(o->crowdIndex_); });
+}
+
 vx::Result<void> NavMesh::Adopt(std::shared_ptr<dtNavMesh> mesh) {
   for (NavMeshAgent* agent : agents_) agent->crowdIndex_ = -1;
   for (NavMeshObstacle* obstacle : obstacles_) obstacle->crowdIndex_ = -1;
@@ -459,8 +470,10 @@ void NavMesh::Frame() {
   if (clock_ > crowdClock_ + kClockEpsilon) {
     const double step = std::max(kCrowdStep, clock_ - crowdClock_);
     for (NavMeshObstacle* obstacle : obstacles_) obstacle->BeginStep(static_cast<float>(step));
+    const float stepSeconds = static_cast<float>(step);
     for (NavMeshAgent* agent : agents_) agent->BeginStep();
-    crowd_->update(static_cast<float>(step), nullptr);
+    crowd_->update(stepSeconds, nullptr);
+    for (NavMeshAgent* agent : agents_) agent->EndStep(stepSeconds);
     ++crowdUpdates_;
     crowdClock_ += step;
     lastStep_ = step;

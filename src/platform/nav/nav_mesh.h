@@ -89,6 +89,10 @@ class NavMesh final : public engine::SceneSystem {
   static NavMesh& Of(const engine::GameObject& object);
   static NavMesh& Of(const engine::Component& component);
 
+  // An agent at rest with no other member in reach sits the crowd's updates out (they would leave
+  // it as it is). Off, every agent takes part in every update: the same moves, more work.
+  bool restAgents = true;
+
   // Moves the agents (after the behaviours' Update): the crowd steps 30 times a second and the
   // agents' transforms follow it every frame.
   void Frame() override;
@@ -116,6 +120,8 @@ class NavMesh final : public engine::SceneSystem {
   // Adds a member to the crowd, growing the crowd when it is full; the index, or -1.
   int AddToCrowd(const float position[3], const dtCrowdAgentParams& params);
   void GrowCrowd();
+  // Whether a crowd member other than `except` stands within `reach` of `at` across the ground.
+  bool AnyMemberNear(int except, const float at[3], float reach) const;
   // Builds from the geometry; `tileData` (when given) receives the built tile for a cache file.
   vx::Result<void> BuildFromGeometry(const Geometry& geometry, const BuildSettings& settings,
                                      std::vector<char>* tileData);

@@ -216,7 +216,9 @@ TEST_F(Navigation, NearestPolygonAskedAgainIsDetoursAnswerForTheMeshOfTheTime) {
       float expected[3] = {}, got[3] = {};
       const dtPolyRef ref = detour(at, expected);
       ASSERT_EQ(mesh().NearestPoly(at, extents, got), ref) << "round " << round << " at " << at[0] << "," << at[2];
-      if (ref) EXPECT_TRUE(expected[0] == got[0] && expected[1] == got[1] && expected[2] == got[2]);
+      if (ref) {
+        EXPECT_TRUE(expected[0] == got[0] && expected[1] == got[1] && expected[2] == got[2]);
+      }
     }
   float before[3], after[3];
   ASSERT_NE(mesh().NearestPoly(questions[3], extents, before), 0u);
@@ -361,4 +363,46 @@ TEST_F(Navigation, AFullCrowdGrowsAndItsWalkersStillArrive) {
     EXPECT_NEAR(at.z, 10.0f, 1.0f) << "agent " << i;
     EXPECT_NEAR(at.x, -13 + 1.3f * static_cast<float>(i), 1.0f) << "agent " << i;
   }
+}
+
+// Agents at rest sit crowd updates out only while that changes nothing: the same scene with every
+// agent in every update moves every agent to the same bits, frame by frame, while walkers pass
+// and bump resting agents, a resting agent is sent off again and another is stopped.
+TEST(NavigationRest, RestingAgentsMoveAsTheyWouldInEveryUpdate) {
+  struct World {
+    engine::Device device;
+    std::vector<nav::NavMeshAgent*> agents;
+    NavMesh& mesh() { return device.scenes().GetActiveScene().System<NavMesh>(); }
+  };
+  World resting, walking;
+  const Vector3 starts[] = {{0, 0, 0}, {0.6f, 0, 0.3f}, {-8, 0, 0.2f}, {8, 0, -9}, {-9, 0, 9}};
+  for (World* world : {&resting, &walking}) {
+    engine::DeviceScope scope(world->device);
+    ASSERT_TRUE(world->mesh().Build(OpenFloor(), {}));
+    world->mesh().restAgents = world == &resting;
+    for (const Vector3& start : starts) {
+      engine::GameObject& bot = engine::GameObject::Create("bot");
+      bot.transform().SetPosition(start);
+      world->agents.push_back(&bot.AddComponent<nav::NavMeshAgent>());
+    }
+  }
+  auto act = [](World& world, int frame) {
+    engine::DeviceScope scope(world.device);
+    if (frame == 20) world.agents[2]->SetDestination({8, 0, 0.1f});  // walks through the two at rest
+    if (frame == 300) world.agents[3]->SetDestination({8, 0, -2});   // rested alone, then goes
+    if (frame == 330) world.agents[3]->Stop();
+    if (frame == 500) world.agents[3]->Resume();
+    world.device.Step(0.02f);
+  };
+  for (int frame = 0; frame < 700; ++frame) {
+    act(resting, frame);
+    act(walking, frame);
+    for (std::size_t i = 0; i < resting.agents.size(); ++i) {
+      const Vector3 a = resting.agents[i]->transform().position(), b = walking.agents[i]->transform().position();
+      ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "agent " << i << " frame " << frame;
+    }
+  }
+  EXPECT_GT(Vector3::Distance(resting.agents[0]->transform().position(), starts[0]), 0.05f)
+      << "the walker pushes the resting agents aside";
+  EXPECT_LT(Vector3::Distance(resting.agents[3]->transform().position(), {8, 0, -2}), 1.0f);
 }
