@@ -186,7 +186,11 @@ void NavMeshAgent::BeginStep() {
   else
     agent->params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
   resting_ = false;
-  if (agent->state != DT_CROWDAGENT_STATE_WALKING) {
+  // Only an agent with no path to follow and no speed can be at rest; the others are not watched.
+  watched_ = agent->state == DT_CROWDAGENT_STATE_WALKING &&
+             (agent->targetState == DT_CROWDAGENT_TARGET_VELOCITY || agent->targetState == DT_CROWDAGENT_TARGET_NONE) &&
+             agent->vel[0] == 0 && agent->vel[1] == 0 && agent->vel[2] == 0;
+  if (!watched_) {
     restKnown_ = false;
     return;
   }
@@ -206,7 +210,8 @@ void NavMeshAgent::EndStep(float step) {
     resting_ = false;
     return;
   }
-  restKnown_ = agent->state == DT_CROWDAGENT_STATE_WALKING && agent->nneis == 0 && CrowdStateNow() == before_;
+  restKnown_ = watched_ && agent->state == DT_CROWDAGENT_STATE_WALKING && agent->nneis == 0 &&
+               CrowdStateNow() == before_;
   if (restKnown_) rest_ = before_;
 }
 

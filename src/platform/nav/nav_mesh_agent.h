@@ -77,6 +77,7 @@ class NavMeshAgent final : public engine::Behaviour {
   CrowdState CrowdStateNow() const;
   CrowdState before_{};
   CrowdState rest_{};
+  bool watched_ = false;
   bool restKnown_ = false;
   bool resting_ = false;
 
