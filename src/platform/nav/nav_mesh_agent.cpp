@@ -75,7 +75,7 @@ bool NavMeshAgent::Warp(Vector3 position) {
   if (crowdIndex_ >= 0) mesh_->crowd()->removeAgent(crowdIndex_);
   crowdIndex_ = -1;
   remainingAt_ = kNotMeasured;
-  hasPath_ = pathPending_ = arrived_ = false;
+  hasPath_ = pathPending_ = arrived_ = restKnown_ = false;
   const float at[3] = {position.x, position.y, position.z};
   float nearest[3];
   const dtPolyRef ref = mesh_->NearestPoly(at, kSearchExtents, nearest);
