@@ -406,3 +406,20 @@ TEST(NavigationRest, RestingAgentsMoveAsTheyWouldInEveryUpdate) {
       << "the walker pushes the resting agents aside";
   EXPECT_LT(Vector3::Distance(resting.agents[3]->transform().position(), {8, 0, -2}), 1.0f);
 }
+
+// A rebuilt mesh takes its agents and obstacles into its new crowd, each in a place of its own.
+TEST_F(Navigation, AfterARebuildAgentsAndObstaclesStillWork) {
+  ASSERT_TRUE(mesh().Build(OpenFloor(), {}));
+  engine::GameObject& car = engine::GameObject::Create("car");
+  car.transform().SetPosition({10, 0.6f, 10});
+  auto& obstacle = car.AddComponent<nav::NavMeshObstacle>();
+  engine::GameObject& bot = engine::GameObject::Create("bot");
+  bot.transform().SetPosition({-5, 0, -5});
+  auto& agent = bot.AddComponent<nav::NavMeshAgent>();
+  ASSERT_TRUE(mesh().Build(OpenFloor(), {}));
+  ASSERT_TRUE(agent.isOnNavMesh());
+  ASSERT_TRUE(obstacle.isOnNavMesh());
+  ASSERT_TRUE(agent.SetDestination({5, 0, -5}));
+  for (int i = 0; i < 300; ++i) device.Step(0.02f);
+  EXPECT_LT(Vector3::Distance(bot.transform().position(), {5, 0, -5}), 1.0f);
+}
