@@ -98,4 +98,11 @@ void Physics::IgnoreLayerCollision(int layerA, int layerB, bool ignore) { layers
 bool Physics::GetIgnoreLayerCollision(int layerA, int layerB) { return !layers::Collide(layerA, layerB); }
 void Physics::SyncTransforms() { world_.SyncTransforms(); }
 
+bool Physics::RaycastNearestExcept(Vector3 origin, Vector3 direction, const engine::Transform& ignoredRoot,
+                                   RaycastHit& hit, float maxDistance, std::uint32_t layerMask,
+                                   QueryTriggerInteraction triggers) {
+  World& w = world_;
+  return w.RaycastNearestExcept(origin, direction, maxDistance, w.Filter(layerMask, triggers), ignoredRoot, &hit);
+}
+
 }  // namespace physics
