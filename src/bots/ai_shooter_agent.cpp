@@ -424,11 +424,20 @@ float vx_AIShooterAgent::DistanceToTarget() const {
 
 // ---------------------------------------------------------------- movement helpers
 
-bool vx_AIShooterAgent::Crouching() const { return Anim && Anim->GetBool("Crouch"); }
+bool vx_AIShooterAgent::Crouching() const {
+  // The agent alone writes "Crouch": the animator's value is read by name once and then kept.
+  const engine::Animator* animator = Anim.get();
+  if (!animator) return false;
+  if (crouch_.animator != animator) crouch_ = {animator, animator->GetBool("Crouch")};
+  return crouch_.value;
+}
 
 void vx_AIShooterAgent::SetCrouch(bool crouch) {
   if (Crouching() == crouch) return;
-  if (engine::Animator* animator = Anim.get()) animator->SetBool("Crouch", crouch);
+  if (engine::Animator* animator = Anim.get()) {
+    animator->SetBool("Crouch", crouch);
+    crouch_ = {animator, crouch};
+  }
   if (nav::NavMeshAgent* agent = Agent.get()) agent->SetSpeed(crouch ? kCrouchSpeed : requestedSpeed_);
 }
 
