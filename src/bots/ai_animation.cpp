@@ -17,14 +17,13 @@ void vx_AIAnimation::SetVelocity(engine::Vector3 velocity) {
   engine::Animator* animator = Animator.get();
   if (!animator) return;
   const engine::Vector3 local = transform().InverseTransformDirection(velocity);
-  // The animator keeps a value set again as it was: a body standing still writes nothing.
+  // The animator keeps a value set again as it was: only the parameters that changed are
+  // written (each one a lookup by name), and a body standing still writes nothing.
   const Written now{animator, speed, local.z, local.x};
-  if (written_ && written_->animator == now.animator && written_->speed == now.speed &&
-      written_->vertical == now.vertical && written_->horizontal == now.horizontal)
-    return;
-  animator->SetFloat("Speed", speed);
-  animator->SetFloat("Vertical", local.z);
-  animator->SetFloat("Horizontal", local.x);
+  const bool known = written_ && written_->animator == now.animator;
+  if (!known || written_->speed != now.speed) animator->SetFloat("Speed", speed);
+  if (!known || written_->vertical != now.vertical) animator->SetFloat("Vertical", local.z);
+  if (!known || written_->horizontal != now.horizontal) animator->SetFloat("Horizontal", local.x);
   written_ = now;
 }
 

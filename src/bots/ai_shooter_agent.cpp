@@ -404,14 +404,12 @@ void vx_AIShooterAgent::CalculateAngle() {
   if (!target) return;
   const Vector3 from = AIWeapon ? AIWeapon->FirePosition() : AimTarget->position();
   const Vector3 to = AimPointOf(*target);
-  ObstacleBetweenTarget = false;
-  for (const physics::RaycastHit& hit : physics::Physics::Of(*this).RaycastAll(
-           from, to - from, Vector3::Distance(from, to), kSightLayers, physics::QueryTriggerInteraction::Ignore)) {
-    const engine::Transform* root = hit.root();
-    if (root == &transform()) continue;
-    ObstacleBetweenTarget = root != &target->root();
-    break;
-  }
+  // The nearest thing on the line that is not the bot itself: anything but the target blocks.
+  physics::RaycastHit hit;
+  ObstacleBetweenTarget = physics::Physics::Of(*this).RaycastNearestExcept(from, to - from, transform(), hit,
+                                                                          Vector3::Distance(from, to), kSightLayers,
+                                                                          physics::QueryTriggerInteraction::Ignore) &&
+                          hit.root() != &target->root();
   const Vector3 towards = Flat(to - transform().position());
   playerInFront = towards.sqrMagnitude() < 0.01f || Vector3::Angle(Flat(transform().forward()), towards) < kFacingAngle;
   if (!ObstacleBetweenTarget) blockedSince_ = -1;
@@ -426,11 +424,20 @@ float vx_AIShooterAgent::DistanceToTarget() const {
 
 // ---------------------------------------------------------------- movement helpers
 
-bool vx_AIShooterAgent::Crouching() const { return Anim && Anim->GetBool("Crouch"); }
+bool vx_AIShooterAgent::Crouching() const {
+  // The agent alone writes "Crouch": the animator's value is read by name once and then kept.
+  const engine::Animator* animator = Anim.get();
+  if (!animator) return false;
+  if (crouch_.animator != animator) crouch_ = {animator, animator->GetBool("Crouch")};
+  return crouch_.value;
+}
 
 void vx_AIShooterAgent::SetCrouch(bool crouch) {
   if (Crouching() == crouch) return;
-  if (engine::Animator* animator = Anim.get()) animator->SetBool("Crouch", crouch);
+  if (engine::Animator* animator = Anim.get()) {
+    animator->SetBool("Crouch", crouch);
+    crouch_ = {animator, crouch};
+  }
   if (nav::NavMeshAgent* agent = Agent.get()) agent->SetSpeed(crouch ? kCrouchSpeed : requestedSpeed_);
 }
 

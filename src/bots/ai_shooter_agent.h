@@ -192,4 +192,10 @@ class vx_AIShooterAgent : public vx_NetworkHelper, public net::Observed, public 
   std::optional<engine::Vector3> flankWay_;
 
   float blockedSince_ = -1;
+  // The animator's "Crouch" as last read or written, and which animator it belongs to.
+  struct CrouchState {
+    const engine::Animator* animator = nullptr;
+    bool value = false;
+  };
+  mutable CrouchState crouch_;
 };

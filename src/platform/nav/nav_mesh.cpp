@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 #include "platform/engine/device.h"
 #include "platform/engine/game_object.h"
@@ -30,8 +32,13 @@ using engine::Vector3;
 
 namespace {
 
+static_assert(std::is_same_v<dtPolyRef, std::uint32_t>, "polygon references are 32-bit");
+
 constexpr unsigned short kWalkableFlag = 1;
-constexpr int kMaxAgents = 256;
+// Room for this many crowd members at first (every bot of a full room and the map's vehicles);
+// a crowd that fills up grows. Detour walks every slot of the crowd in each update, so a small
+// crowd costs less.
+constexpr int kInitialCrowdCapacity = 64;
 constexpr float kMaxAgentRadius = 2.0f;
 constexpr int kMaxPathPolys = 512;
 constexpr char kCacheMagic[8] = {'V', 'X', 'N', 'A', 'V', 'M', 'S', '1'};
@@ -186,6 +193,7 @@ float NavMeshPath::Length() const {
 
 NavMesh::NavMesh(engine::Scene& scene)
     : scene_(scene), query_(nullptr, FreeQuery), crowd_(nullptr, FreeCrowd),
+      crowdCapacity_(kInitialCrowdCapacity),
       filter_(std::make_unique<dtQueryFilter>()) {
   filter_->setIncludeFlags(kWalkableFlag);
 }
@@ -209,18 +217,9 @@ int NavMesh::polygonCount() const {
   return count;
 }
 
-vx::Result<void> NavMesh::Adopt(std::shared_ptr<dtNavMesh> mesh) {
-  for (NavMeshAgent* agent : agents_) agent->crowdIndex_ = -1;
-  crowd_.reset();
-  query_.reset();
-  mesh_ = std::move(mesh);
-  std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query(dtAllocNavMeshQuery(), FreeQuery);
+bool NavMesh::MakeCrowd() {
   std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> crowd(dtAllocCrowd(), FreeCrowd);
-  if (!query || dtStatusFailed(query->init(mesh_.get(), 4096)) || !crowd ||
-      !crowd->init(kMaxAgents, kMaxAgentRadius, mesh_.get())) {
-    mesh_.reset();
-    return vx::Fail("navigation mesh queries could not be set up");
-  }
+  if (!crowd || !crowd->init(crowdCapacity_, kMaxAgentRadius, mesh_.get())) return false;
   // Every agent samples its avoidance velocities in two refinements of a pattern of two rings of
   // five directions (Detour's "medium" quality: 22 samples, where the defaults take 75); a few
   // agents on open maps need no finer choice.
@@ -230,8 +229,71 @@ vx::Result<void> NavMesh::Adopt(std::shared_ptr<dtNavMesh> mesh) {
   avoidance.adaptiveRings = 2;
   avoidance.adaptiveDepth = 2;
   crowd->setObstacleAvoidanceParams(kAvoidanceType, &avoidance);
-  query_ = std::move(query);
   crowd_ = std::move(crowd);
+  return true;
+}
+
+int NavMesh::AddToCrowd(const float position[3], const dtCrowdAgentParams& params) {
+  const int index = crowd_->addAgent(position, &params);
+  if (index >= 0) return index;
+  for (int i = 0; i < crowd_->getAgentCount(); ++i)
+    if (!crowd_->getAgent(i)->active) return -1;  // refused for another reason than room
+  GrowCrowd();
+  return crowd_ ? crowd_->addAgent(position, &params) : -1;
+}
+
+void NavMesh::GrowCrowd() {
+  // A new crowd of twice the room; its members join it where they stand, and agents on their
+  // way ask for their destination again.
+  std::vector<NavMeshAgent*> agents;
+  std::vector<NavMeshObstacle*> obstacles;
+  for (NavMeshAgent* agent : agents_)
+    if (agent->crowdIndex_ >= 0) agents.push_back(agent);
+  for (NavMeshObstacle* obstacle : obstacles_)
+    if (obstacle->crowdIndex_ >= 0) obstacles.push_back(obstacle);
+  std::ranges::sort(agents, {}, &NavMeshAgent::crowdIndex_);
+  std::ranges::sort(obstacles, {}, &NavMeshObstacle::crowdIndex_);
+  for (NavMeshAgent* agent : agents) agent->crowdIndex_ = -1;
+  for (NavMeshObstacle* obstacle : obstacles) obstacle->crowdIndex_ = -1;
+  crowdCapacity_ *= 2;
+  if (!MakeCrowd()) {
+    crowd_.reset();
+    engine::Debug::LogError("Navigation crowd could not grow to " + std::to_string(crowdCapacity_) + " members");
+    return;
+  }
+  for (NavMeshAgent* agent : agents) {
+    const bool onTheWay = (agent->hasPath_ || agent->pathPending_) && !agent->arrived_;
+    const Vector3 destination = agent->destination_;
+    agent->Warp(agent->transform().position());
+    if (onTheWay) agent->SetDestination(destination);
+  }
+  for (NavMeshObstacle* obstacle : obstacles) obstacle->Place();
+}
+
+bool NavMesh::AnyMemberNear(int except, const float at[3], float reach) const {
+  auto near = [&](int index) {
+    if (index < 0 || index == except) return false;
+    const float* other = crowd_->getAgent(index)->npos;
+    const float dx = other[0] - at[0], dz = other[2] - at[2];
+    return dx * dx + dz * dz <= reach * reach;
+  };
+  return std::ranges::any_of(agents_, [&](const NavMeshAgent* a) { return near(a->crowdIndex_); }) ||
+         std::ranges::any_of(obstacles_, [&](const NavMeshObstacle* o) { return near(o->crowdIndex_); });
+}
+
+vx::Result<void> NavMesh::Adopt(std::shared_ptr<dtNavMesh> mesh) {
+  for (NavMeshAgent* agent : agents_) agent->crowdIndex_ = -1;
+  for (NavMeshObstacle* obstacle : obstacles_) obstacle->crowdIndex_ = -1;
+  crowd_.reset();
+  query_.reset();
+  mesh_ = std::move(mesh);
+  std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query(dtAllocNavMeshQuery(), FreeQuery);
+  if (!query || dtStatusFailed(query->init(mesh_.get(), 4096)) || !MakeCrowd()) {
+    mesh_.reset();
+    return vx::Fail("navigation mesh queries could not be set up");
+  }
+  query_ = std::move(query);
+  nearestAnswers_.fill(NearestAnswer{});
   crowdClock_ = clock_ - kStepOffset;
   for (NavMeshAgent* agent : agents_) agent->Warp(agent->transform().position());
   for (NavMeshObstacle* obstacle : obstacles_) obstacle->Place();
@@ -308,14 +370,32 @@ vx::Result<void> NavMesh::LoadOrBuild(const Geometry& geometry, const BuildSetti
   return {};
 }
 
+std::uint32_t NavMesh::NearestPoly(const float center[3], const float halfExtents[3], float nearest[3]) const {
+  if (!query_) return 0;
+  float question[6];
+  std::memcpy(question, center, 3 * sizeof(float));
+  std::memcpy(question + 3, halfExtents, 3 * sizeof(float));
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (const float f : question) hash = (hash ^ std::bit_cast<std::uint32_t>(f)) * 0x100000001b3u;
+  NearestAnswer& answer = nearestAnswers_[(hash >> 32) % kNearestAnswers];
+  if (!answer.filled || std::memcmp(answer.question, question, sizeof(question)) != 0) {
+    dtPolyRef ref = 0;
+    if (dtStatusFailed(query_->findNearestPoly(center, halfExtents, filter_.get(), &ref, answer.nearest))) ref = 0;
+    std::memcpy(answer.question, question, sizeof(question));
+    answer.ref = ref;
+    answer.filled = true;
+  }
+  if (answer.ref) std::memcpy(nearest, answer.nearest, sizeof(answer.nearest));
+  return answer.ref;
+}
+
 bool NavMesh::SamplePosition(Vector3 source, NavMeshHit& hit, float maxDistance) const {
   hit = NavMeshHit{};
   if (!query_ || !(maxDistance > 0)) return false;
   const float extents[3] = {maxDistance, maxDistance, maxDistance};
   const float center[3] = {source.x, source.y, source.z};
-  dtPolyRef ref = 0;
   float nearest[3];
-  if (dtStatusFailed(query_->findNearestPoly(center, extents, filter_.get(), &ref, nearest)) || !ref) return false;
+  if (!NearestPoly(center, extents, nearest)) return false;
   const Vector3 point(nearest[0], nearest[1], nearest[2]);
   const float distance = Vector3::Distance(point, source);
   if (distance > maxDistance) return false;
@@ -330,10 +410,9 @@ bool NavMesh::CalculatePath(Vector3 from, Vector3 to, NavMeshPath& path) const {
   if (!query_) return false;
   const float extents[3] = {2.0f, 4.0f, 2.0f};
   const float start[3] = {from.x, from.y, from.z}, end[3] = {to.x, to.y, to.z};
-  dtPolyRef startRef = 0, endRef = 0;
   float startPos[3], endPos[3];
-  query_->findNearestPoly(start, extents, filter_.get(), &startRef, startPos);
-  query_->findNearestPoly(end, extents, filter_.get(), &endRef, endPos);
+  const dtPolyRef startRef = NearestPoly(start, extents, startPos);
+  const dtPolyRef endRef = NearestPoly(end, extents, endPos);
   if (!startRef || !endRef) return false;
   dtPolyRef polys[kMaxPathPolys];
   int npolys = 0;
@@ -391,8 +470,10 @@ void NavMesh::Frame() {
   if (clock_ > crowdClock_ + kClockEpsilon) {
     const double step = std::max(kCrowdStep, clock_ - crowdClock_);
     for (NavMeshObstacle* obstacle : obstacles_) obstacle->BeginStep(static_cast<float>(step));
+    const float stepSeconds = static_cast<float>(step);
     for (NavMeshAgent* agent : agents_) agent->BeginStep();
-    crowd_->update(static_cast<float>(step), nullptr);
+    crowd_->update(stepSeconds, nullptr);
+    for (NavMeshAgent* agent : agents_) agent->EndStep(stepSeconds);
     ++crowdUpdates_;
     crowdClock_ += step;
     lastStep_ = step;

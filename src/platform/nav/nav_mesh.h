@@ -4,6 +4,7 @@
 // changed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -18,6 +19,7 @@ class dtNavMesh;
 class dtNavMeshQuery;
 class dtCrowd;
 class dtQueryFilter;
+struct dtCrowdAgentParams;
 
 namespace nav {
 
@@ -87,9 +89,17 @@ class NavMesh final : public engine::SceneSystem {
   static NavMesh& Of(const engine::GameObject& object);
   static NavMesh& Of(const engine::Component& component);
 
+  // An agent at rest with no other member in reach sits the crowd's updates out (they would leave
+  // it as it is). Off, every agent takes part in every update: the same moves, more work.
+  bool restAgents = true;
+
   // Moves the agents (after the behaviours' Update): the crowd steps 30 times a second and the
   // agents' transforms follow it every frame.
   void Frame() override;
+
+  // The polygon nearest `center` within `halfExtents` (0 when none), and the nearest point of it
+  // (written only when there is one), as Detour's findNearestPoly finds them.
+  std::uint32_t NearestPoly(const float center[3], const float halfExtents[3], float nearest[3]) const;
 
   dtNavMeshQuery* query() const { return query_.get(); }
   dtCrowd* crowd() const { return crowd_.get(); }
@@ -105,16 +115,35 @@ class NavMesh final : public engine::SceneSystem {
   void Attach(NavMeshObstacle& obstacle);
   void Detach(NavMeshObstacle& obstacle);
   vx::Result<void> Adopt(std::shared_ptr<dtNavMesh> mesh);
+  // A crowd of crowdCapacity_ members over the mesh, replacing any; false when Detour refuses.
+  bool MakeCrowd();
+  // Adds a member to the crowd, growing the crowd when it is full; the index, or -1.
+  int AddToCrowd(const float position[3], const dtCrowdAgentParams& params);
+  void GrowCrowd();
+  // Whether a crowd member other than `except` stands within `reach` of `at` across the ground.
+  bool AnyMemberNear(int except, const float at[3], float reach) const;
   // Builds from the geometry; `tileData` (when given) receives the built tile for a cache file.
   vx::Result<void> BuildFromGeometry(const Geometry& geometry, const BuildSettings& settings,
                                      std::vector<char>* tileData);
 
+  // The last answers of NearestPoly by the bits of their question. The mesh never changes once
+  // adopted, and bots ask for the same few points (a cover, a strafe point) frame after frame.
+  struct NearestAnswer {
+    float question[6];
+    std::uint32_t ref = 0;
+    float nearest[3];
+    bool filled = false;
+  };
+  static constexpr std::size_t kNearestAnswers = 64;
+
   engine::Scene& scene_;
+  mutable std::array<NearestAnswer, kNearestAnswers> nearestAnswers_{};
   BuildSettings settings_;
   NavMeshSource source_ = NavMeshSource::None;
   std::shared_ptr<dtNavMesh> mesh_;  // read-only, shared with scenes that load the same tile
   std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query_;
   std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> crowd_;
+  int crowdCapacity_;
   std::unique_ptr<dtQueryFilter> filter_;
   std::vector<NavMeshAgent*> agents_;
   std::vector<NavMeshObstacle*> obstacles_;

@@ -4,6 +4,7 @@
 #include <DetourNavMeshQuery.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/engine/game_object.h"
@@ -71,22 +72,20 @@ void NavMeshAgent::SetHeight(float height) {
 
 bool NavMeshAgent::Warp(Vector3 position) {
   if (!mesh_ || !mesh_->crowd()) return false;
-  dtCrowd& crowd = *mesh_->crowd();
-  if (crowdIndex_ >= 0) crowd.removeAgent(crowdIndex_);
+  if (crowdIndex_ >= 0) mesh_->crowd()->removeAgent(crowdIndex_);
   crowdIndex_ = -1;
   remainingAt_ = kNotMeasured;
-  hasPath_ = pathPending_ = arrived_ = false;
+  hasPath_ = pathPending_ = arrived_ = restKnown_ = false;
   const float at[3] = {position.x, position.y, position.z};
-  dtPolyRef ref = 0;
   float nearest[3];
-  mesh_->query()->findNearestPoly(at, kSearchExtents, &mesh_->filter(), &ref, nearest);
+  const dtPolyRef ref = mesh_->NearestPoly(at, kSearchExtents, nearest);
   if (!ref) return false;
   dtCrowdAgentParams params{};
   params.radius = radius_;
   params.height = height_;
   params.maxSpeed = speed_;
   params.maxAcceleration = acceleration_;
-  crowdIndex_ = crowd.addAgent(nearest, &params);
+  crowdIndex_ = mesh_->AddToCrowd(nearest, params);
   if (crowdIndex_ < 0) return false;
   PushParams();
   stepFrom_ = Vector3(nearest[0], nearest[1], nearest[2]);
@@ -97,9 +96,8 @@ bool NavMeshAgent::Warp(Vector3 position) {
 bool NavMeshAgent::SetDestination(Vector3 target) {
   if (crowdIndex_ < 0) return false;
   const float at[3] = {target.x, target.y, target.z};
-  dtPolyRef ref = 0;
   float nearest[3];
-  mesh_->query()->findNearestPoly(at, kSearchExtents, &mesh_->filter(), &ref, nearest);
+  const dtPolyRef ref = mesh_->NearestPoly(at, kSearchExtents, nearest);
   if (!ref) return false;
   destination_ = Vector3(nearest[0], nearest[1], nearest[2]);
   arrived_ = false;
@@ -187,6 +185,72 @@ void NavMeshAgent::BeginStep() {
     agent->params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
   else
     agent->params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+  resting_ = false;
+  // Only an agent with no path to follow and no speed can be at rest; the others are not watched.
+  watched_ = agent->state == DT_CROWDAGENT_STATE_WALKING &&
+             (agent->targetState == DT_CROWDAGENT_TARGET_VELOCITY || agent->targetState == DT_CROWDAGENT_TARGET_NONE) &&
+             agent->vel[0] == 0 && agent->vel[1] == 0 && agent->vel[2] == 0;
+  if (!watched_) {
+    restKnown_ = false;
+    return;
+  }
+  before_ = CrowdStateNow();
+  if (mesh_->restAgents && restKnown_ && before_ == rest_ && AloneInCrowd()) {
+    resting_ = true;
+    agent->state = DT_CROWDAGENT_STATE_INVALID;
+  }
+}
+
+void NavMeshAgent::EndStep(float step) {
+  if (crowdIndex_ < 0) return;
+  dtCrowdAgent* agent = mesh_->crowd()->getEditableAgent(crowdIndex_);
+  if (resting_) {
+    agent->state = DT_CROWDAGENT_STATE_WALKING;
+    agent->targetReplanTime += step;
+    resting_ = false;
+    return;
+  }
+  restKnown_ = watched_ && agent->state == DT_CROWDAGENT_STATE_WALKING && agent->nneis == 0 &&
+               CrowdStateNow() == before_;
+  if (restKnown_) rest_ = before_;
+}
+
+NavMeshAgent::CrowdState NavMeshAgent::CrowdStateNow() const {
+  const dtCrowdAgent& a = *mesh_->crowd()->getAgent(crowdIndex_);
+  const dtCrowdAgentParams& p = a.params;
+  const dtPathCorridor& corridor = a.corridor;
+  CrowdState state{};
+  std::size_t n = 0;
+  auto put = [&](auto value) { state[n++] = static_cast<std::uint32_t>(value); };
+  auto putFloats = [&](const float* values, int count) {
+    for (int i = 0; i < count; ++i) state[n++] = std::bit_cast<std::uint32_t>(values[i]);
+  };
+  putFloats(a.npos, 3);
+  putFloats(a.vel, 3);
+  putFloats(a.dvel, 3);
+  putFloats(a.nvel, 3);
+  putFloats(&a.desiredSpeed, 1);
+  put(a.targetState);
+  put(a.targetRef);
+  putFloats(a.targetPos, 3);
+  put(a.state);
+  put(corridor.getFirstPoly());
+  put(corridor.getPathCount());
+  putFloats(corridor.getPos(), 3);
+  putFloats(corridor.getTarget(), 3);
+  const float params[] = {p.radius, p.height, p.maxAcceleration, p.maxSpeed, p.collisionQueryRange,
+                          p.pathOptimizationRange, p.separationWeight};
+  putFloats(params, 7);
+  put(p.updateFlags);
+  put(p.obstacleAvoidanceType);
+  put(p.queryFilterType);
+  return state;
+}
+
+bool NavMeshAgent::AloneInCrowd() const {
+  const dtCrowdAgent& agent = *mesh_->crowd()->getAgent(crowdIndex_);
+  // Wider than the neighbour query's own reach, so that its rounding never matters.
+  return !mesh_->AnyMemberNear(crowdIndex_, agent.npos, agent.params.collisionQueryRange * 1.01f + 0.05f);
 }
 
 void NavMeshAgent::Follow(float dt, float along) {

@@ -2,6 +2,7 @@
 // steering around other agents, and moves its transform every frame, standing on the mesh.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "platform/engine/component.h"
@@ -54,8 +55,11 @@ class NavMeshAgent final : public engine::Behaviour {
  private:
   friend class NavMesh;
   void PushParams();
-  // Called by the mesh before each crowd update.
+  // Called by the mesh before and after each crowd update of `step` seconds.
   void BeginStep();
+  void EndStep(float step);
+  // No other crowd member is near enough to be among the agent's neighbours in this update.
+  bool AloneInCrowd() const;
   // Called by the mesh every frame: the transform goes `along` (0..1) the way from where the
   // agent was before the last crowd update to where it is now.
   void Follow(float dt, float along);
@@ -63,6 +67,19 @@ class NavMeshAgent final : public engine::Behaviour {
   bool ReachedStoppingDistance() const;
 
   static constexpr std::uint64_t kNotMeasured = ~std::uint64_t{0};
+
+  // An agent at rest sits crowd updates out. Everything of it that a crowd update reads, by the
+  // bits: when an update with no neighbour left all of it as it was, another update of the same
+  // state with no neighbour would too, and the crowd skips members that are not walking (while
+  // the others still see them). Only the time since the last replan moves on, as the update
+  // would have moved it.
+  using CrowdState = std::array<std::uint32_t, 37>;
+  CrowdState CrowdStateNow() const;
+  CrowdState before_{};
+  CrowdState rest_{};
+  bool watched_ = false;
+  bool restKnown_ = false;
+  bool resting_ = false;
 
   NavMesh* mesh_ = nullptr;
   int crowdIndex_ = -1;

@@ -39,14 +39,12 @@ void NavMeshObstacle::OnDisable() {
 
 bool NavMeshObstacle::Place() {
   if (!mesh_ || !mesh_->crowd()) return false;
-  dtCrowd& crowd = *mesh_->crowd();
-  if (crowdIndex_ >= 0) crowd.removeAgent(crowdIndex_);
+  if (crowdIndex_ >= 0) mesh_->crowd()->removeAgent(crowdIndex_);
   crowdIndex_ = -1;
   lastPosition_ = transform().position();
   const float at[3] = {lastPosition_.x, lastPosition_.y, lastPosition_.z};
-  dtPolyRef ref = 0;
   float nearest[3];
-  mesh_->query()->findNearestPoly(at, kSearchExtents, &mesh_->filter(), &ref, nearest);
+  const dtPolyRef ref = mesh_->NearestPoly(at, kSearchExtents, nearest);
   if (!ref) return false;
   // No path, no steering and no acceleration.
   dtCrowdAgentParams params{};
@@ -56,11 +54,11 @@ bool NavMeshObstacle::Place() {
   params.collisionQueryRange = 0.01f;
   params.pathOptimizationRange = 0.0f;
   params.obstacleAvoidanceType = 0;
-  crowdIndex_ = crowd.addAgent(nearest, &params);
+  crowdIndex_ = mesh_->AddToCrowd(nearest, params);
   if (crowdIndex_ < 0) return false;
   // The crowd plans, steers and moves only its walking members; every active member is in its
   // proximity grid, so the agents still see this one as a neighbour to avoid and keep off.
-  crowd.getEditableAgent(crowdIndex_)->state = DT_CROWDAGENT_STATE_INVALID;
+  mesh_->crowd()->getEditableAgent(crowdIndex_)->state = DT_CROWDAGENT_STATE_INVALID;
   return true;
 }
 

@@ -99,4 +99,11 @@ bool Physics::GetIgnoreLayerCollision(int layerA, int layerB) { return !layers::
 void Physics::SyncTransforms() { world_.SyncTransforms(); }
 void Physics::SyncIfStale() { world_.SyncIfStale(); }
 
+bool Physics::RaycastNearestExcept(Vector3 origin, Vector3 direction, const engine::Transform& ignoredRoot,
+                                   RaycastHit& hit, float maxDistance, std::uint32_t layerMask,
+                                   QueryTriggerInteraction triggers) {
+  World& w = world_;
+  return w.RaycastNearestExcept(origin, direction, maxDistance, w.Filter(layerMask, triggers), ignoredRoot, &hit);
+}
+
 }  // namespace physics

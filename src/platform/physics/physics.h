@@ -113,6 +113,13 @@ class Physics {
 
   World& world() const { return world_; }
 
+  // The nearest hit along the ray outside the hierarchy of `ignoredRoot` (a caster's own body):
+  // the first entry of RaycastAll that is not under it, ties at one distance included.
+  bool RaycastNearestExcept(engine::Vector3 origin, engine::Vector3 direction, const engine::Transform& ignoredRoot,
+                            RaycastHit& hit, float maxDistance = engine::Mathf::Infinity,
+                            std::uint32_t layerMask = kDefaultRaycastLayers,
+                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+
  private:
   explicit Physics(World& world) : world_(world) {}
   World& world_;

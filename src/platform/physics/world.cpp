@@ -1032,4 +1032,75 @@ engine::Vector3 World::CharacterPenetration(const CharacterController& mover, en
   return FromBt(cb.push);
 }
 
+// ---- The nearest hit outside one hierarchy -------------------------------------------------
+
+namespace {
+
+// Bullet's ray test of every candidate, as RaycastAll runs it (so each collider's distance is
+// the same to the bit), keeping only the least (distance, instance id) of colliders outside
+// `ignored`. For the collider in the lead, a later report replaces its own only when nearer,
+// as RaycastAll keeps each collider's nearest report.
+struct NearestOutside : btCollisionWorld::RayResultCallback {
+  NearestOutside(const QueryFilter& q, const engine::Transform& root, float l) : filter(q), ignored(&root), length(l) {}
+
+  bool Outside(const Collider* collider) const { return &collider->transform().root() != ignored; }
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!PassesFilter(object, filter)) return false;
+    if (object->getUserIndex() == kColliderObject) return Outside(static_cast<const Collider*>(object->getUserPointer()));
+    // A rigid body reports hits on the colliders of its compound only.
+    if (object->getUserIndex() != kBodyObject || !object->getCollisionShape()->isCompound()) return false;
+    const auto* compound = static_cast<const btCompoundShape*>(object->getCollisionShape());
+    for (int i = 0; i < compound->getNumChildShapes(); ++i)
+      if (Outside(static_cast<const Collider*>(compound->getChildShape(i)->getUserPointer()))) return true;
+    return false;
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
+    const int part = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+    Collider* collider = ColliderOf(result.m_collisionObject, part);
+    if (!collider || !Outside(collider)) return m_closestHitFraction;
+    const float distance = static_cast<float>(result.m_hitFraction) * length;
+    const bool better = collider == best
+                            ? result.m_hitFraction < fraction
+                            : !best || distance < bestDistance ||
+                                  (distance == bestDistance && collider->GetInstanceID() < best->GetInstanceID());
+    if (better) {
+      best = collider;
+      fraction = result.m_hitFraction;
+      bestDistance = distance;
+      normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                  : result.m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+      triangle = part;
+    }
+    return m_closestHitFraction;  // keep looking past this hit
+  }
+
+  const QueryFilter& filter;
+  const engine::Transform* ignored;
+  float length;
+  Collider* best = nullptr;
+  btScalar fraction = 1;
+  float bestDistance = 0;
+  btVector3 normal;
+  int triangle = -1;
+};
+
+}  // namespace
+
+bool World::RaycastNearestExcept(engine::Vector3 origin, engine::Vector3 direction, float maxDistance,
+                                 const QueryFilter& filter, const engine::Transform& ignoredRoot, RaycastHit* hit) {
+  impl_->SyncIfStale(*this);
+  const engine::Vector3 dir = direction.normalized();
+  if (dir == engine::Vector3::zero() || !(maxDistance > 0)) return false;
+  const float length = std::min(maxDistance, kMaxQueryDistance);
+  const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
+  NearestOutside cb(filter, ignoredRoot, length);
+  impl_->dynamics.rayTest(from, to, cb);
+  if (!cb.best) return false;
+  Fill(hit, cb.best, from.lerp(to, cb.fraction), cb.normal, cb.bestDistance, cb.triangle);
+  return true;
+}
+
 }  // namespace physics

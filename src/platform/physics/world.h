@@ -61,6 +61,11 @@ class World final : public engine::SceneSystem {
   engine::Scene& scene() const;
   btDiscreteDynamicsWorld& dynamics();
 
+  // The first hit of RaycastAll whose collider is not under `ignoredRoot` (a topmost transform),
+  // found without collecting and sorting every hit; objects wholly under it are not tested.
+  bool RaycastNearestExcept(engine::Vector3 origin, engine::Vector3 direction, float maxDistance,
+                            const QueryFilter& filter, const engine::Transform& ignoredRoot, RaycastHit* hit);
+
  private:
   friend class Collider;
   friend class Rigidbody;

@@ -2,8 +2,11 @@
 
 #include <DetourNavMeshQuery.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/engine/device.h"
 #include "platform/engine/game_object.h"
@@ -197,6 +200,38 @@ TEST_F(Navigation, DevicesWithTheSameMeshShareIt) {
   EXPECT_EQ(after.corners, before.corners);
 }
 
+// The nearest polygon is remembered per question: asked again it is Detour's own answer, a miss
+// stays a miss, and a new mesh answers for itself (a block now stands on the point).
+TEST_F(Navigation, NearestPolygonAskedAgainIsDetoursAnswerForTheMeshOfTheTime) {
+  ASSERT_TRUE(mesh().Build(Arena(), {}));
+  const float extents[3] = {2, 4, 2};
+  const float questions[][3] = {{3, 0, 5}, {-6, 0.3f, -5}, {3, 20, 5}, {5, 0, 5}};
+  auto detour = [&](const float* at, float* nearest) {
+    dtPolyRef ref = 0;
+    mesh().query()->findNearestPoly(at, extents, &mesh().filter(), &ref, nearest);
+    return ref;
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const auto& at : questions) {
+      float expected[3] = {}, got[3] = {};
+      const dtPolyRef ref = detour(at, expected);
+      ASSERT_EQ(mesh().NearestPoly(at, extents, got), ref) << "round " << round << " at " << at[0] << "," << at[2];
+      if (ref) {
+        EXPECT_TRUE(expected[0] == got[0] && expected[1] == got[1] && expected[2] == got[2]);
+      }
+    }
+  float before[3], after[3];
+  ASSERT_NE(mesh().NearestPoly(questions[3], extents, before), 0u);
+  nav::Geometry blocked = Arena();
+  blocked.AddBox({5, 1, 5}, {3, 2, 3}, Quaternion::identity());
+  ASSERT_TRUE(mesh().Build(blocked, {}));
+  ASSERT_NE(mesh().NearestPoly(questions[3], extents, after), 0u);
+  float expected[3];
+  detour(questions[3], expected);
+  EXPECT_TRUE(expected[0] == after[0] && expected[1] == after[1] && expected[2] == after[2]);
+  EXPECT_GT(std::abs(after[0] - before[0]) + std::abs(after[1] - before[1]) + std::abs(after[2] - before[2]), 0.5f);
+}
+
 TEST_F(Navigation, EmptyGeometryIsAnError) {
   const vx::Result<void> built = mesh().Build({}, {});
   EXPECT_FALSE(built);
@@ -298,4 +333,93 @@ TEST_F(Navigation, AnAgentHeldStillSteersAroundObstaclesAgainOnceSentOn) {
   }
   EXPECT_LT(Vector3::Distance(bot.transform().position(), {0.2f, 0, 10}), 1.0f) << "arrived";
   EXPECT_GT(closest, 2.2f) << "walked through the parked car";
+}
+
+// A crowd fuller than its first room grows: every member joins, obstacles stay in it, and the
+// agents already on their way still get where they were going.
+TEST_F(Navigation, AFullCrowdGrowsAndItsWalkersStillArrive) {
+  ASSERT_TRUE(mesh().Build(OpenFloor(), {}));
+  engine::GameObject& car = engine::GameObject::Create("car");
+  car.transform().SetPosition({12, 0.6f, 12});
+  auto& obstacle = car.AddComponent<nav::NavMeshObstacle>();
+  ASSERT_TRUE(obstacle.isOnNavMesh());
+  std::vector<nav::NavMeshAgent*> agents;
+  auto add = [&](int i) {
+    engine::GameObject& bot = engine::GameObject::Create("bot" + std::to_string(i));
+    bot.transform().SetPosition({-13 + 1.3f * static_cast<float>(i % 20), 0, -3 - 1.3f * static_cast<float>(i / 20)});
+    agents.push_back(&bot.AddComponent<nav::NavMeshAgent>());
+  };
+  for (int i = 0; i < 10; ++i) {
+    add(i);
+    ASSERT_TRUE(agents.back()->SetDestination(agents.back()->transform().position() + Vector3{0, 0, 13}));
+  }
+  for (int i = 0; i < 5; ++i) device.Step(0.02f);
+  for (int i = 10; i < 150; ++i) add(i);
+  for (std::size_t i = 0; i < agents.size(); ++i) ASSERT_TRUE(agents[i]->isOnNavMesh()) << "agent " << i;
+  EXPECT_TRUE(obstacle.isOnNavMesh());
+  for (int i = 0; i < 400; ++i) device.Step(0.02f);
+  for (int i = 0; i < 10; ++i) {
+    const Vector3 at = agents[static_cast<std::size_t>(i)]->transform().position();
+    EXPECT_NEAR(at.z, 10.0f, 1.0f) << "agent " << i;
+    EXPECT_NEAR(at.x, -13 + 1.3f * static_cast<float>(i), 1.0f) << "agent " << i;
+  }
+}
+
+// Agents at rest sit crowd updates out only while that changes nothing: the same scene with every
+// agent in every update moves every agent to the same bits, frame by frame, while walkers pass
+// and bump resting agents, a resting agent is sent off again and another is stopped.
+TEST(NavigationRest, RestingAgentsMoveAsTheyWouldInEveryUpdate) {
+  struct World {
+    engine::Device device;
+    std::vector<nav::NavMeshAgent*> agents;
+    NavMesh& mesh() { return device.scenes().GetActiveScene().System<NavMesh>(); }
+  };
+  World resting, walking;
+  const Vector3 starts[] = {{0, 0, 0}, {0.6f, 0, 0.3f}, {-8, 0, 0.2f}, {8, 0, -9}, {-9, 0, 9}};
+  for (World* world : {&resting, &walking}) {
+    engine::DeviceScope scope(world->device);
+    ASSERT_TRUE(world->mesh().Build(OpenFloor(), {}));
+    world->mesh().restAgents = world == &resting;
+    for (const Vector3& start : starts) {
+      engine::GameObject& bot = engine::GameObject::Create("bot");
+      bot.transform().SetPosition(start);
+      world->agents.push_back(&bot.AddComponent<nav::NavMeshAgent>());
+    }
+  }
+  auto act = [](World& world, int frame) {
+    engine::DeviceScope scope(world.device);
+    if (frame == 20) world.agents[2]->SetDestination({8, 0, 0.1f});  // walks through the two at rest
+    if (frame == 300) world.agents[3]->SetDestination({8, 0, -2});   // rested alone, then goes
+    if (frame == 330) world.agents[3]->Stop();
+    if (frame == 500) world.agents[3]->Resume();
+    world.device.Step(0.02f);
+  };
+  for (int frame = 0; frame < 700; ++frame) {
+    act(resting, frame);
+    act(walking, frame);
+    for (std::size_t i = 0; i < resting.agents.size(); ++i) {
+      const Vector3 a = resting.agents[i]->transform().position(), b = walking.agents[i]->transform().position();
+      ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "agent " << i << " frame " << frame;
+    }
+  }
+  EXPECT_GT(Vector3::Distance(resting.agents[0]->transform().position(), starts[0]), 0.05f)
+      << "the walker pushes the resting agents aside";
+  EXPECT_LT(Vector3::Distance(resting.agents[3]->transform().position(), {8, 0, -2}), 1.0f);
+}
+
+// A rebuilt mesh takes its agents and obstacles into its new crowd, each in a place of its own.
+TEST_F(Navigation, AfterARebuildAgentsAndObstaclesStillWork) {
+  ASSERT_TRUE(mesh().Build(OpenFloor(), {}));
+  engine::GameObject& car = engine::GameObject::Create("car");
+  car.transform().SetPosition({10, 0.6f, 10});
+  auto& obstacle = car.AddComponent<nav::NavMeshObstacle>();
+  engine::GameObject& bot = engine::GameObject::Create("bot");
+  bot.transform().SetPosition({-5, 0, -5});
+  auto& agent = bot.AddComponent<nav::NavMeshAgent>();
+  ASSERT_TRUE(mesh().Build(OpenFloor(), {}));
+  ASSERT_TRUE(agent.isOnNavMesh());
+  ASSERT_TRUE(obstacle.isOnNavMesh());
+  ASSERT_TRUE(agent.SetDestination({5, 0, -5}));
+  for (int i = 0; i < 300; ++i) device.Step(0.02f);
+  EXPECT_LT(Vector3::Distance(bot.transform().position(), {5, 0, -5}), 1.0f);
 }

@@ -178,5 +178,58 @@ TEST_F(Queries, MeshCollidersAloneReportTriangles) {
   EXPECT_NEAR(hit.distance, 5.0f, 1e-3f);
 }
 
+
+// The nearest hit outside one hierarchy is the first entry of RaycastAll outside it, collider,
+// distance, point and normal alike: for rays through a body's own compound and colliders, two
+// walls at the same distance (the first created wins), and a rigid body of someone else.
+TEST_F(Queries, NearestHitOutsideAHierarchyIsTheFirstSuchHitOfRaycastAll) {
+  GameObject& self = GameObject::Create("self");
+  self.AddComponent<physics::Rigidbody>().SetKinematic(true);
+  for (float z : {0.5f, 1.5f}) Box({0, 0, z}, {1, 2, 0.5f}, "limb").transform().SetParent(&self.transform());
+  Box({0, 0, 2.5f}, {3, 3, 0.2f}, "shield").transform().SetParent(&self.transform());
+  GameObject& other = GameObject::Create("other");
+  other.transform().SetPosition({1, 0, 6});
+  other.AddComponent<physics::Rigidbody>().SetKinematic(true);
+  GameObject& part = Box({1, 0, 6}, {1, 1, 1}, "part");
+  part.transform().SetParent(&other.transform());
+  GameObject& first = Box({-1, 0, 10}, {2, 2, 1}, "twin a");
+  Box({-1, 0, 10}, {2, 2, 1}, "twin b");
+  Box({0, 0, 20}, {8, 8, 1}, "far");
+  GameObject& nobody = GameObject::Create("nobody");
+  Physics physics = Physics::Of(engine::ActiveScene());
+
+  RaycastHit hit;
+  ASSERT_TRUE(physics.RaycastNearestExcept({-1, 0, 0}, {0, 0, 1}, self.transform(), hit));
+  EXPECT_EQ(hit.gameObject(), &first) << "equal distance: the collider created first";
+
+  struct Ray {
+    Vector3 origin, direction;
+    float length;
+  };
+  for (const Ray& ray : {Ray{{0, 0, 0}, {0, 0, 1}, 100}, Ray{{1, 0, 0}, {0, 0, 1}, 100}, Ray{{-1, 0, 0}, {0, 0, 1}, 100},
+                         Ray{{0, 0, 0}, {0.1f, 0.05f, 1}, 100}, Ray{{0, 0, 0}, {0, 0, 1}, 8}, Ray{{0, 0, 0}, {0, 0, -1}, 100},
+                         Ray{{5, 0, 0}, {0, 0, 1}, 100}}) {
+    for (const engine::Transform* ignored : {&self.transform(), &other.transform(), &first.transform(), &nobody.transform()}) {
+      SCOPED_TRACE(ignored->gameObject().name() + " ignored, ray from x " + std::to_string(ray.origin.x));
+      const RaycastHit* expected = nullptr;
+      const auto all = physics.RaycastAll(ray.origin, ray.direction, ray.length);
+      for (const RaycastHit& h : all)
+        if (h.root() != ignored) {
+          expected = &h;
+          break;
+        }
+      RaycastHit nearest;
+      ASSERT_EQ(physics.RaycastNearestExcept(ray.origin, ray.direction, *ignored, nearest, ray.length), expected != nullptr);
+      if (!expected) continue;
+      EXPECT_EQ(nearest.collider, expected->collider) << nearest.gameObject()->name();
+      EXPECT_EQ(nearest.distance, expected->distance);
+      EXPECT_EQ(nearest.point, expected->point);
+      EXPECT_EQ(nearest.normal, expected->normal);
+    }
+  }
+  EXPECT_FALSE(physics.RaycastNearestExcept({0, 0, 0}, {0, 0, 1}, self.transform(), hit, 2.0f)) << "only its own body";
+  EXPECT_FALSE(physics.RaycastNearestExcept({0, 0, 0}, Vector3::zero(), nobody.transform(), hit));
+}
+
 }  // namespace
 }  // namespace physics_test
