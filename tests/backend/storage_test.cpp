@@ -170,6 +170,38 @@ TEST_P(StorageSchema, ReadsRunBesideAWritingScopeAndSeeOnlyCommits) {
   EXPECT_EQ(storage->Ranking(1).at(0).score, 12) << "the ranking reads the new score";
 }
 
+// Saves that each rewrite the same pages, with reads running beside them, keep SQLite's log
+// short: the checkpoints let it start over rather than grow (a longer log makes every commit
+// slower, as each walks past the copies of its pages logged before).
+TEST(StorageLog, SavesWithReadsBesideThemKeepTheLogShort) {
+  auto database = TestDatabase::Create(StorageKind::Sqlite);
+  auto storage = backend::Storage::Open(database->url());
+  const int64_t id = CreateAnn(*storage);
+  storage->AddSession("token", id, 1000);
+  std::atomic<bool> saving{true};
+  std::atomic<int> reads{0};
+  std::thread reader([&] {
+    while (saving) {
+      EXPECT_TRUE(storage->FindById(id));
+      ++reads;
+    }
+  });
+  constexpr int kSaves = 1500;  // two pages each: 3000 pages logged
+  for (int counter = 1; counter <= kSaves; ++counter)
+    storage->InOneTransaction([&] {
+      auto use = storage->UseSession("token", counter, 1);
+      ASSERT_TRUE(use && use->counterAccepted);
+      storage->SetStatistics(id, counter, 1, 0);
+    });
+  saving = false;
+  reader.join();
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(storage->FindById(id)->kills, kSaves);
+  // The log file keeps the size of its longest run: at most a checkpoint's worth of pages.
+  constexpr uintmax_t kFrame = 24 + 4096, kMostFrames = 1100;
+  EXPECT_LE(std::filesystem::file_size(database->url() + "-wal"), 32 + kMostFrames * kFrame);
+}
+
 INSTANTIATE_TEST_SUITE_P(Storage, StorageSchema, testing::Values(StorageKind::Sqlite, StorageKind::Postgres),
                          StorageName);
 
