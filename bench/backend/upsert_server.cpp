@@ -41,8 +41,9 @@ class Database {
                         nullptr) != SQLITE_OK)
       throw std::runtime_error("cannot open " + path);
     sqlite3_busy_timeout(db_, 5000);
+    // The backend's log settings (SqliteConnection), checkpoint interval included.
     sqlite3_exec(db_,
-                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=4000;"
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=1000;"
                  "CREATE TABLE IF NOT EXISTS statistics (name TEXT PRIMARY KEY, kills BIGINT NOT NULL, "
                  "deaths BIGINT NOT NULL, score BIGINT NOT NULL);",
                  nullptr, nullptr, nullptr);

@@ -28,9 +28,12 @@ class SqliteConnection final : public SqlConnection {
       throw SqlError("cannot open SQLite database '" + path + "': " + message);
     }
     sqlite3_busy_timeout(db_, 5000);
-    // A checkpoint syncs the database file; every 4000 pages (about 16 MB of log) rather than
-    // SQLite's 1000 keeps it off the path of most requests, which write two pages each.
-    RunScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA wal_autocheckpoint=4000;");
+    // A checkpoint syncs the log and the database file, and lets the next commit start the log
+    // over. Each commit adds its pages to the log's index, where finding a free slot walks past
+    // every copy of the same page logged before: a save writes the same two pages, so a longer
+    // log costs each commit more (4000 pages: 9k instructions a page). SQLite's 1000 pages keep
+    // that walk short with one checkpoint in about 500 saves.
+    RunScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA wal_autocheckpoint=1000;");
   }
 
   ~SqliteConnection() override {

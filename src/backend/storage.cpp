@@ -420,7 +420,8 @@ void Storage::MigrateOn(SqlConnection& connection) {
   }
 }
 
-Account Storage::ReadAccount(std::vector<std::string>&& row) {
+Account Storage::ReadAccount(std::vector<std::string>&& columns, size_t first) {
+  std::string* row = columns.data() + first;
   Account a;
   a.id = Number(row[0]);
   a.loginName = std::move(row[1]);
@@ -618,6 +619,25 @@ std::optional<Storage::SessionUse> Storage::UseSession(const std::string& tokenH
                                              kAccountColumns + " FROM accounts WHERE id = (SELECT account_id FROM used)";
       auto rows = Run(takeAndRead, {counter, tokenHash, now}).rows;
       if (!rows.empty()) return SessionUse{ReadAccount(std::move(rows[0])), true};
+    } else if (scopeStorage == this) {
+      // In a transaction scope nothing else writes to the database: the session and its account
+      // are read in one statement, and the counter is taken by the UPDATE's rule on that row.
+      static const std::string read =
+          std::string("SELECT sessions.rowid, sessions.last_counter, sessions.seen_mask, ") + kAccountColumns +
+          " FROM sessions LEFT JOIN accounts ON accounts.id = sessions.account_id "
+          "WHERE sessions.token_hash = $1 AND sessions.expires_at > $2 AND sessions.last_counter < $3";
+      auto rows = Run(read, {tokenHash, now, counter}).rows;
+      if (!rows.empty()) {
+        auto& row = rows[0];
+        const int64_t last = Number(row[1]);
+        const uint64_t shift = static_cast<uint64_t>(counter - last);
+        const int64_t mask = shift >= kCounterWindow
+                                 ? 1
+                                 : static_cast<int64_t>(static_cast<uint64_t>(Number(row[2])) << shift) | 1;
+        Run("UPDATE sessions SET last_counter = $1, seen_mask = $2 WHERE rowid = $3", {counter, mask, Number(row[0])});
+        if (row[3].empty()) return std::nullopt;  // the session's account is gone
+        return SessionUse{ReadAccount(std::move(row), 3), true};
+      }
     } else if (Run(take, {counter, tokenHash, now}).changed > 0) {
       static const std::string read = std::string("SELECT ") + kAccountColumns +
                                       " FROM accounts WHERE id = (SELECT account_id FROM sessions WHERE token_hash = $1)";

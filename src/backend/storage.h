@@ -177,7 +177,8 @@ class Storage {
   SqlResult Run(const std::string& sql, const std::vector<SqlParam>& params = {});
   void Migrate();
   void MigrateOn(SqlConnection& connection);
-  static Account ReadAccount(std::vector<std::string>&& row);  // takes the row's texts
+  // The account columns of a row from column `first` on; takes the row's texts.
+  static Account ReadAccount(std::vector<std::string>&& row, size_t first = 0);
 
   class Lease;
   class ReadLease;

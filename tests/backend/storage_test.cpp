@@ -170,6 +170,74 @@ TEST_P(StorageSchema, ReadsRunBesideAWritingScopeAndSeeOnlyCommits) {
   EXPECT_EQ(storage->Ranking(1).at(0).score, 12) << "the ranking reads the new score";
 }
 
+// A session's request counters are taken by one rule inside a transaction scope (where SQLite
+// reads the session with its account) and outside one: a counter above the highest is taken,
+// one of the 63 below it once, anything older or seen never; an expired session takes none.
+TEST_P(StorageSchema, RequestCountersAreTakenByOneRuleInAndOutOfAScope) {
+  auto database = TestDatabase::Create(GetParam());
+  if (!database) GTEST_SKIP() << "PostgreSQL cases need VXFPS_TEST_PG_URL (scripts/test sets it)";
+  auto storage = backend::Storage::Open(database->url());
+  const int64_t id = CreateAnn(*storage);
+  struct Use {
+    int64_t counter;
+    bool accepted;
+  };
+  const std::vector<Use> uses = {{1, true},   {3, true},   {2, true},    {2, false},  {3, false}, {70, true},
+                                 {6, false},  {7, true},   {69, true},   {7, false},  {200, true}, {137, true},
+                                 {136, false}, {201, true}, {138, true}, {201, false}, {0, false}, {-5, false}};
+  for (bool inScope : {false, true}) {
+    const std::string token = inScope ? "in-scope" : "outside";
+    storage->AddSession(token, id, 1000);
+    for (const Use& use : uses) {
+      std::optional<backend::Storage::SessionUse> used;
+      if (inScope)
+        storage->InOneTransaction([&] { used = storage->UseSession(token, use.counter, 10); });
+      else
+        used = storage->UseSession(token, use.counter, 10);
+      ASSERT_TRUE(used) << token << " " << use.counter;
+      EXPECT_EQ(used->account.id, id);
+      EXPECT_EQ(used->account.loginName, "ann");
+      EXPECT_EQ(used->counterAccepted, use.accepted) << token << " counter " << use.counter;
+    }
+    storage->InOneTransaction([&] { EXPECT_FALSE(storage->UseSession(token, 500, 1000)) << "expired"; });
+    EXPECT_FALSE(storage->UseSession(token, 500, 1000)) << "expired";
+    storage->InOneTransaction([&] { EXPECT_FALSE(storage->UseSession(token + "?", 500, 10)) << "unknown"; });
+    EXPECT_TRUE(storage->UseSession(token, 202, 10)->counterAccepted) << "the expired uses took nothing";
+  }
+}
+
+// Saves that each rewrite the same pages, with reads running beside them, keep SQLite's log
+// short: the checkpoints let it start over rather than grow (a longer log makes every commit
+// slower, as each walks past the copies of its pages logged before).
+TEST(StorageLog, SavesWithReadsBesideThemKeepTheLogShort) {
+  auto database = TestDatabase::Create(StorageKind::Sqlite);
+  auto storage = backend::Storage::Open(database->url());
+  const int64_t id = CreateAnn(*storage);
+  storage->AddSession("token", id, 1000);
+  std::atomic<bool> saving{true};
+  std::atomic<int> reads{0};
+  std::thread reader([&] {
+    while (saving) {
+      EXPECT_TRUE(storage->FindById(id));
+      ++reads;
+    }
+  });
+  constexpr int kSaves = 1500;  // two pages each: 3000 pages logged
+  for (int counter = 1; counter <= kSaves; ++counter)
+    storage->InOneTransaction([&] {
+      auto use = storage->UseSession("token", counter, 1);
+      ASSERT_TRUE(use && use->counterAccepted);
+      storage->SetStatistics(id, counter, 1, 0);
+    });
+  saving = false;
+  reader.join();
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(storage->FindById(id)->kills, kSaves);
+  // The log file keeps the size of its longest run: at most a checkpoint's worth of pages.
+  constexpr uintmax_t kFrame = 24 + 4096, kMostFrames = 1100;
+  EXPECT_LE(std::filesystem::file_size(database->url() + "-wal"), 32 + kMostFrames * kFrame);
+}
+
 INSTANTIATE_TEST_SUITE_P(Storage, StorageSchema, testing::Values(StorageKind::Sqlite, StorageKind::Postgres),
                          StorageName);
 
