@@ -26,6 +26,7 @@
 #include <sstream>
 #include <thread>
 
+#include "bench_folder.h"
 #include "accounts/protocol/replies.h"
 #include "backend/server.h"
 #include "upsert_server.h"
@@ -57,9 +58,7 @@ Environment& Shared(bool postgres) {
     if (!pg || !*pg) return *environment;
     url = pg;
   } else {
-    auto folder = std::filesystem::temp_directory_path() / "vxfps-backend-bench";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const auto folder = backend_bench::FreshFolder("vxfps-backend-bench");
     url = (folder / "bench.db").string();
   }
   backend::InitSecrets();
@@ -212,9 +211,7 @@ backend_bench::UpsertServer& Baseline() {
     // The backend opens its storage first, as it does in its own process: SQLite then runs with
     // the settings the backend gives it before starting (SqlConnection), in both servers.
     Shared(false);
-    auto folder = std::filesystem::temp_directory_path() / "vxfps-backend-bench-baseline";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const auto folder = backend_bench::FreshFolder("vxfps-backend-bench-baseline");
     return new backend_bench::UpsertServer((folder / "baseline.db").string(), DefaultLoops());
   }();
   return *server;

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "bench_folder.h"
 #include "accounts/protocol/replies.h"
 #include "backend/server.h"
 #include "backend/sql.h"
@@ -66,9 +67,7 @@ Environment& Shared(bool postgres) {
     url = std::string(pg) + (std::string(pg).find('?') == std::string::npos ? "?" : "&") +
           "options=-csearch_path%3D" + kSchema;
   } else {
-    auto folder = std::filesystem::temp_directory_path() / "vxfps-ranking-bench";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const auto folder = backend_bench::FreshFolder("vxfps-ranking-bench");
     url = (folder / "ranking.db").string();
   }
   backend::InitSecrets();
