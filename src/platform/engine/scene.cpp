@@ -153,7 +153,7 @@ void Scene::DestroyNow(GameObject& root) {
   // Everything stops first (OnDisable), then every component hears OnDestroy.
   for (GameObject* go : tree)
     for (std::size_t i = 0; i < go->components_.size(); ++i)
-      if (auto* b = dynamic_cast<Behaviour*>(go->components_[i].get()); b && b->activeState_) {
+      if (auto* b = detail::ComponentCast<Behaviour>(go->components_[i].get()); b && b->activeState_) {
         b->activeState_ = false;
         Unregister(*b);
         device_.routines().StopAll(b);
@@ -161,7 +161,7 @@ void Scene::DestroyNow(GameObject& root) {
       }
   for (GameObject* go : tree)
     for (std::size_t i = 0; i < go->components_.size(); ++i)
-      if (auto* b = dynamic_cast<Behaviour*>(go->components_[i].get())) {
+      if (auto* b = detail::ComponentCast<Behaviour>(go->components_[i].get())) {
         if (b->awoken_) b->OnDestroy();
         device_.routines().Forget(b);
       }

@@ -283,7 +283,7 @@ std::vector<T*> FindObjectsOfType(bool includeInactive) {
       if (includeInactive || go.activeInHierarchy())
         for (const auto& c : go.components())
           if (c->alive())
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = detail::ComponentCast<T>(c.get())) out.push_back(t);
       return false;
     });
   });

@@ -179,6 +179,39 @@ TEST_F(Lifecycle, ComponentLookupsFollowAddsAndDestroys) {
   EXPECT_EQ(go.GetComponent<Named>()->label(), "labelled");
 }
 
+// Named sits at a different place in each of these classes.
+struct Padded {
+  virtual ~Padded() = default;
+  double padding[3] = {};
+};
+struct LabelledLater : Behaviour, Padded, Named {
+  std::string label() const override { return "later"; }
+};
+
+TEST_F(Lifecycle, ChildLookupsByInterfaceFindEachClassesPartEveryTime) {
+  GameObject& root = GameObject::Create("root");
+  const auto add = [&](const char* name) -> GameObject& {
+    GameObject& child = GameObject::Create(name);
+    child.transform().SetParent(&root.transform(), false);
+    return child;
+  };
+  root.AddComponent<Recorder>("root");
+  add("a").AddComponent<Labelled>();
+  GameObject& b = add("b");
+  b.AddComponent<Recorder>("b");
+  b.AddComponent<LabelledLater>();
+  add("c").AddComponent<Labelled>();
+  add("d").AddComponent<LabelledLater>();
+  // The second walk answers from what the first one learnt about each class.
+  for (int walk = 0; walk < 2; ++walk) {
+    std::string labels;
+    for (Named* named : root.GetComponentsInChildren<Named>()) labels += named->label() + " ";
+    EXPECT_EQ(labels, "labelled later labelled later ") << "walk " << walk;
+    EXPECT_EQ(root.GetComponentsInChildren<Recorder>().size(), 2u);
+    EXPECT_EQ(b.GetComponent<Named>()->label(), "later");
+  }
+}
+
 TEST_F(Lifecycle, CachedFindRemembersAMissUntilTheScenesChangeShape) {
   const CachedFind<Recorder> active;
   const CachedFind<Recorder> any{true};
