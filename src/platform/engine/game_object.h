@@ -31,7 +31,7 @@ T* ComponentCast(Component* component) {
     const std::type_info* type;
     std::ptrdiff_t offset;
   };
-  constexpr std::size_t kSlots = 256;
+  constexpr std::size_t kSlots = 64;  // 1 KiB of thread-local storage per looked-up type
   constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
   thread_local Known known[kSlots];
   const std::type_info* type = &typeid(*component);
