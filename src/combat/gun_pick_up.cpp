@@ -146,10 +146,11 @@ void vx_PickGunManager::TrowGunRPC(int id, engine::Vector3 point, const std::str
   net::NetworkView* thrower = FindView(info[2]);
   engine::GameObject* made = engine::Instantiate(gun.PickUpPrefab, point, engine::Quaternion::identity());
   if (!made) return;
-  if (thrower)
+  if (thrower) {
+    const std::vector<physics::Collider*> picks = made->GetComponentsInChildren<physics::Collider>(true);
     for (physics::Collider* own : thrower->gameObject().GetComponentsInChildren<physics::Collider>(true))
-      for (physics::Collider* pick : made->GetComponentsInChildren<physics::Collider>(true))
-        physics::Physics::Of(*this).IgnoreCollision(*own, *pick);
+      for (physics::Collider* pick : picks) physics::Physics::Of(*this).IgnoreCollision(*own, *pick);
+  }
   if (auto* body = made->GetComponent<physics::Rigidbody>(); body && thrower)
     body->AddForce(thrower->transform().forward() * ForceImpulse);
   if (auto* pickUp = made->GetComponent<vx_GunPickUp>()) {

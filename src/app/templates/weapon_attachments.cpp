@@ -1,7 +1,11 @@
 #include "app/templates/weapon_attachments.h"
 
 #include <array>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -18,37 +22,70 @@ namespace {
 constexpr std::array<const char*, kAttachmentSlots> kSlotLists = {"Suppressers", "Sights", "Foregrips", "Magazines"};
 constexpr std::array<const char*, kAttachmentSlots> kSlotRoots = {"BarrelRoot", "OpticsRoot", "FeederRoot", "CylinderRoot"};
 
-// The option's "Modifier" object of the asset, if any.
-const nlohmann::json* ModifierData(const std::string& weaponName, int slot, int id) {
-  const nlohmann::json* asset = engine::Resources::Cache().FindJson(vx_CustomizerData::kResourceName);
-  if (!asset || !asset->contains("Weapons")) return nullptr;
-  for (const nlohmann::json& weapon : (*asset)["Weapons"]) {
-    if (weapon.value("WeaponName", "") != weaponName) continue;
-    const auto lists = weapon.find("Attachments");
-    if (lists == weapon.end() || !lists->is_object()) return nullptr;
-    const auto list = lists->find(kSlotLists[slot]);
-    if (list == lists->end() || !list->is_array() || id >= static_cast<int>(list->size())) return nullptr;
-    const auto modifier = (*list)[id].find("Modifier");
-    return modifier != (*list)[id].end() && modifier->is_object() ? &*modifier : nullptr;
-  }
-  return nullptr;
+// What an option's "Modifier" object of the asset asks for.
+struct OptionModifier {
+  std::optional<engine::Vector3> AimPosition;
+  std::optional<std::string> FireSound;
+  std::optional<int> ExtraBullets;
+};
+
+// Every option's modifier of the asset, per weapon name (the first record of a name counts) and
+// slot, by option position. Read once per device, so building a weapon model looks its options up
+// by index instead of searching the asset for each one.
+struct AttachmentModifiers {
+  using Slots = std::array<std::vector<std::optional<OptionModifier>>, kAttachmentSlots>;
+  std::map<std::string, Slots, std::less<>> Weapons;
+};
+
+OptionModifier ReadModifier(const nlohmann::json& data) {
+  OptionModifier modifier;
+  if (auto aim = data.find("AimPosition"); aim != data.end() && aim->is_array() && aim->size() == 3)
+    modifier.AimPosition = engine::Vector3{(*aim)[0].get<float>(), (*aim)[1].get<float>(), (*aim)[2].get<float>()};
+  if (auto sound = data.find("FireSound"); sound != data.end() && sound->is_string())
+    modifier.FireSound = sound->get<std::string>();
+  if (auto extra = data.find("ExtraBullets"); extra != data.end() && extra->is_number_integer())
+    modifier.ExtraBullets = extra->get<int>();
+  return modifier;
 }
 
-void AddModifier(engine::GameObject& option, const nlohmann::json& data, vx_Gun* gun, vx_NetworkGun* copy) {
+void from_json(const nlohmann::json& asset, AttachmentModifiers& table) {
+  if (!asset.contains("Weapons")) return;
+  for (const nlohmann::json& weapon : asset["Weapons"]) {
+    if (!weapon.is_object()) continue;
+    const auto name = weapon.find("WeaponName");
+    const std::string weaponName = name != weapon.end() && name->is_string() ? name->get<std::string>() : "";
+    if (table.Weapons.contains(weaponName)) continue;
+    AttachmentModifiers::Slots& slots = table.Weapons[weaponName];
+    const auto lists = weapon.find("Attachments");
+    if (lists == weapon.end() || !lists->is_object()) continue;
+    for (int slot = 0; slot < kAttachmentSlots; ++slot) {
+      const auto list = lists->find(kSlotLists[slot]);
+      if (list == lists->end() || !list->is_array()) continue;
+      for (const nlohmann::json& option : *list) {
+        const auto modifier = option.find("Modifier");
+        slots[slot].push_back(modifier != option.end() && modifier->is_object()
+                                  ? std::optional<OptionModifier>(ReadModifier(*modifier))
+                                  : std::nullopt);
+      }
+    }
+  }
+}
+
+void AddModifier(engine::GameObject& option, const OptionModifier& data, vx_Gun* gun, vx_NetworkGun* copy) {
   auto& modifier = option.AddComponent<vx_AttachmentGunModifier>();
   modifier.m_Gun = gun;
   modifier.m_NetworkGun = copy;
-  if (auto aim = data.find("AimPosition"); aim != data.end() && aim->is_array() && aim->size() == 3) {
+  if (data.AimPosition) {
     modifier.OverrideAimPosition = true;
-    modifier.AimPosition = {(*aim)[0].get<float>(), (*aim)[1].get<float>(), (*aim)[2].get<float>()};
+    modifier.AimPosition = *data.AimPosition;
   }
-  if (auto sound = data.find("FireSound"); sound != data.end() && sound->is_string()) {
+  if (data.FireSound) {
     modifier.OverrdieFireSound = true;
-    modifier.FireSound = {sound->get<std::string>(), 0.3f};
+    modifier.FireSound = {*data.FireSound, 0.3f};
   }
-  if (auto extra = data.find("ExtraBullets"); extra != data.end() && extra->is_number_integer()) {
+  if (data.ExtraBullets) {
     modifier.AddBullets = true;
-    modifier.ExtraBullets = extra->get<int>();
+    modifier.ExtraBullets = *data.ExtraBullets;
   }
 }
 
@@ -61,6 +98,10 @@ void AddWeaponCustomizer(engine::GameObject& model, int gunID, vx_Gun* gun, vx_N
   const std::string& name = catalogue->GetWeapon(gunID).Name;
   const CustomizerInfo* info = data->GetWeapon(name);
   if (!info) return;
+  const AttachmentModifiers* modifiers = engine::Resources::Load<AttachmentModifiers>(vx_CustomizerData::kResourceName);
+  const AttachmentModifiers::Slots* slots = nullptr;
+  if (modifiers)
+    if (const auto found = modifiers->Weapons.find(name); found != modifiers->Weapons.end()) slots = &found->second;
   auto& customizer = model.AddComponent<vx_CustomizerWeapon>();
   customizer.WeaponID = gunID;
   customizer.WeaponName = name;
@@ -74,7 +115,8 @@ void AddWeaponCustomizer(engine::GameObject& model, int gunID, vx_Gun* gun, vx_N
       engine::GameObject& option = engine::GameObject::Create(options[id].Name);
       option.SetActive(false);
       option.transform().SetParent(&root.transform(), false);
-      if (const nlohmann::json* modifier = ModifierData(name, slot, id)) AddModifier(option, *modifier, gun, copy);
+      if (slots && id < static_cast<int>((*slots)[slot].size()) && (*slots)[slot][id])
+        AddModifier(option, *(*slots)[slot][id], gun, copy);
       customizer.Attachments.Slot(slot).push_back({options[id].Name, id, &option, options[id]});
     }
   }

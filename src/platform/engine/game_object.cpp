@@ -49,7 +49,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
 void GameObject::WakeComponents() {
   // Index loop: Awake may add components.
   for (std::size_t i = 0; i < components_.size(); ++i) {
-    auto* behaviour = dynamic_cast<Behaviour*>(components_[i].get());
+    auto* behaviour = detail::ComponentCast<Behaviour>(components_[i].get());
     if (!behaviour || !behaviour->alive()) continue;
     if (!activeInHierarchy_) return;  // an Awake switched the object off
     if (!behaviour->awoken_) {
@@ -77,7 +77,7 @@ void GameObject::RefreshHierarchyActive() {
       WakeComponents();
     } else {
       for (std::size_t i = 0; i < components_.size(); ++i)
-        if (auto* behaviour = dynamic_cast<Behaviour*>(components_[i].get())) behaviour->RefreshActiveState();
+        if (auto* behaviour = detail::ComponentCast<Behaviour>(components_[i].get())) behaviour->RefreshActiveState();
     }
   }
   for (std::size_t i = 0; i < transform_->children().size(); ++i)

@@ -2,6 +2,8 @@
 // game objects; game objects own their components.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +18,34 @@
 namespace engine {
 
 class Scene;
+
+namespace detail {
+
+// dynamic_cast<T*> of a component, remembered per concrete class on each thread: a component's
+// class fixes whether it is a T and where the T sits in it, so walks over many objects test a
+// table entry instead of searching the class hierarchy for every component.
+template <class T>
+T* ComponentCast(Component* component) {
+  if (!component) return nullptr;
+  struct Known {
+    const std::type_info* type;
+    std::ptrdiff_t offset;
+  };
+  constexpr std::size_t kSlots = 64;  // 1 KiB of thread-local storage per looked-up type
+  constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
+  thread_local Known known[kSlots];
+  const std::type_info* type = &typeid(*component);
+  Known& slot = known[(reinterpret_cast<std::uintptr_t>(type) >> 4) % kSlots];
+  char* base = reinterpret_cast<char*>(component);
+  if (slot.type != type) {
+    T* cast = dynamic_cast<T*>(component);
+    slot = {type, cast ? reinterpret_cast<char*>(const_cast<std::remove_cv_t<T>*>(cast)) - base : kNotA};
+    return cast;
+  }
+  return slot.offset == kNotA ? nullptr : reinterpret_cast<T*>(base + slot.offset);
+}
+
+}  // namespace detail
 
 class GameObject final : public Object {
  public:
@@ -67,7 +97,7 @@ class GameObject final : public Object {
     Component* owner = nullptr;
     for (const auto& c : components_)
       if (c->alive())
-        if ((found = dynamic_cast<T*>(c.get()))) {
+        if ((found = detail::ComponentCast<T>(c.get()))) {
           owner = c.get();
           break;
         }
@@ -79,7 +109,7 @@ class GameObject final : public Object {
     std::vector<T*> out;
     for (const auto& c : components_)
       if (c->alive())
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = detail::ComponentCast<T>(c.get())) out.push_back(t);
     return out;
   }
   // This object first, then its descendants depth first; inactive ones only when asked.

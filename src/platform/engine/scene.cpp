@@ -153,7 +153,7 @@ void Scene::DestroyNow(GameObject& root) {
   // Everything stops first (OnDisable), then every component hears OnDestroy.
   for (GameObject* go : tree)
     for (std::size_t i = 0; i < go->components_.size(); ++i)
-      if (auto* b = dynamic_cast<Behaviour*>(go->components_[i].get()); b && b->activeState_) {
+      if (auto* b = detail::ComponentCast<Behaviour>(go->components_[i].get()); b && b->activeState_) {
         b->activeState_ = false;
         Unregister(*b);
         device_.routines().StopAll(b);
@@ -161,36 +161,49 @@ void Scene::DestroyNow(GameObject& root) {
       }
   for (GameObject* go : tree)
     for (std::size_t i = 0; i < go->components_.size(); ++i)
-      if (auto* b = dynamic_cast<Behaviour*>(go->components_[i].get())) {
+      if (auto* b = detail::ComponentCast<Behaviour>(go->components_[i].get())) {
         if (b->awoken_) b->OnDestroy();
         device_.routines().Forget(b);
       }
   if (Transform* parent = root.transform().parent()) std::erase(parent->children_, &root.transform());
   root.transform().parent_ = nullptr;
   root.transform().PoseChanged();
-  // The tree's slots in one pass over the scene's objects: a search per object made destroying a
-  // player's copy (hundreds of objects) cost the scene's size that many times.
-  std::vector<std::pair<const GameObject*, std::size_t>> slotOf;
-  slotOf.reserve(tree.size());
-  {
-    std::vector<const GameObject*> members(tree.begin(), tree.end());
-    std::sort(members.begin(), members.end());
-    for (std::size_t i = 0; i < objects_.size(); ++i)
-      if (objects_[i] && std::binary_search(members.begin(), members.end(), objects_[i].get())) slotOf.emplace_back(objects_[i].get(), i);
-    std::sort(slotOf.begin(), slotOf.end());
-  }
   // Children go before their parents, as they were made after them.
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
     GameObject* go = *it;
     for (auto& c : go->components_) c->MarkDestroyed();
     go->MarkDestroyed();
     Untag(*go);
-    const auto slot = std::lower_bound(slotOf.begin(), slotOf.end(), std::pair<const GameObject*, std::size_t>(go, 0));
-    if (slot != slotOf.end() && slot->first == go) {
-      objects_[slot->second].reset();
+    if (const std::size_t slot = SlotOf(*go); slot < objects_.size()) {
+      objects_[slot].reset();
       objectsDirty_ = true;
     }
   }
+}
+
+std::size_t Scene::SlotOf(const GameObject& go) const {
+  // Objects sit in creation order, so a binary search by creation order finds one; the empty
+  // slots that objects destroyed since the last compaction left are stepped over. (A scan of the
+  // whole scene per destroyed tree made every bullet or decal destroyed cost the scene's size.)
+  std::size_t lo = 0, hi = objects_.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    std::size_t at = mid;
+    while (at < hi && !objects_[at]) ++at;
+    if (at == hi) {
+      hi = mid;
+      continue;
+    }
+    const GameObject* found = objects_[at].get();
+    if (found->sceneOrder_ < go.sceneOrder_) {
+      lo = at + 1;
+    } else if (found->sceneOrder_ > go.sceneOrder_) {
+      hi = mid;
+    } else {
+      return found == &go ? at : objects_.size();
+    }
+  }
+  return objects_.size();
 }
 
 void Scene::DestroyComponentNow(Component& c) {

@@ -110,6 +110,8 @@ class Scene {
   void Register(Behaviour& b);
   void Unregister(Behaviour& b);
   void DestroyNow(GameObject& go);
+  // The object's slot among objects_, or objects_.size() when it has none.
+  std::size_t SlotOf(const GameObject& go) const;
   void DestroyComponentNow(Component& c);
   // The tag index: objects by tag, each list in creation order.
   void Tag(GameObject& go);
@@ -281,7 +283,7 @@ std::vector<T*> FindObjectsOfType(bool includeInactive) {
       if (includeInactive || go.activeInHierarchy())
         for (const auto& c : go.components())
           if (c->alive())
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = detail::ComponentCast<T>(c.get())) out.push_back(t);
       return false;
     });
   });

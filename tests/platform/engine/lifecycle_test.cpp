@@ -179,6 +179,39 @@ TEST_F(Lifecycle, ComponentLookupsFollowAddsAndDestroys) {
   EXPECT_EQ(go.GetComponent<Named>()->label(), "labelled");
 }
 
+// Named sits at a different place in each of these classes.
+struct Padded {
+  virtual ~Padded() = default;
+  double padding[3] = {};
+};
+struct LabelledLater : Behaviour, Padded, Named {
+  std::string label() const override { return "later"; }
+};
+
+TEST_F(Lifecycle, ChildLookupsByInterfaceFindEachClassesPartEveryTime) {
+  GameObject& root = GameObject::Create("root");
+  const auto add = [&](const char* name) -> GameObject& {
+    GameObject& child = GameObject::Create(name);
+    child.transform().SetParent(&root.transform(), false);
+    return child;
+  };
+  root.AddComponent<Recorder>("root");
+  add("a").AddComponent<Labelled>();
+  GameObject& b = add("b");
+  b.AddComponent<Recorder>("b");
+  b.AddComponent<LabelledLater>();
+  add("c").AddComponent<Labelled>();
+  add("d").AddComponent<LabelledLater>();
+  // The second walk answers from what the first one learnt about each class.
+  for (int walk = 0; walk < 2; ++walk) {
+    std::string labels;
+    for (Named* named : root.GetComponentsInChildren<Named>()) labels += named->label() + " ";
+    EXPECT_EQ(labels, "labelled later labelled later ") << "walk " << walk;
+    EXPECT_EQ(root.GetComponentsInChildren<Recorder>().size(), 2u);
+    EXPECT_EQ(b.GetComponent<Named>()->label(), "later");
+  }
+}
+
 TEST_F(Lifecycle, CachedFindRemembersAMissUntilTheScenesChangeShape) {
   const CachedFind<Recorder> active;
   const CachedFind<Recorder> any{true};
@@ -391,3 +424,34 @@ TEST(MathRules, EulerRoundTripAndTolerantEquality) {
 }
 
 }  // namespace
+
+TEST_F(Lifecycle, DestroyingManyTreesInOneFrameFreesExactlyTheirObjects) {
+  // Trees destroyed together leave gaps among the scene's objects while the frame's destroys run;
+  // every later one must still find its own objects' slots, and only those.
+  constexpr int kRoots = 40;
+  std::vector<GameObject*> roots;
+  for (int i = 0; i < kRoots; ++i) {
+    GameObject& root = GameObject::Create("root" + std::to_string(i));
+    for (int k = 0; k < i % 4; ++k) GameObject::Create("leaf").transform().SetParent(&root.transform(), false);
+    roots.push_back(&root);
+  }
+  Scene& scene = roots[0]->scene();
+  const std::size_t before = scene.objectCount();
+  std::size_t destroyed = 0;
+  std::vector<Handle<GameObject>> kept;
+  for (int i : {5, 6, 7, 39, 0, 20, 21, 38, 13, 1, 30}) {
+    destroyed += 1 + i % 4;
+    Destroy(*roots[i]);
+  }
+  for (int i : {2, 12, 22, 37}) kept.emplace_back(roots[i]);
+  device.Step(0.016f);
+  EXPECT_EQ(scene.objectCount(), before - destroyed);
+  for (const auto& root : kept) EXPECT_TRUE(root);
+  EXPECT_EQ(GameObject::Find("root6"), nullptr);
+  EXPECT_NE(GameObject::Find("root37"), nullptr);
+  // A later frame's destroys, after the gaps have closed, still find theirs.
+  Destroy(*roots[37]);
+  device.Step(0.016f);
+  EXPECT_EQ(scene.objectCount(), before - destroyed - 2);
+  EXPECT_FALSE(kept.back());
+}
