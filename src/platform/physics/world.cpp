@@ -3,6 +3,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <map>
 #include <set>
@@ -932,13 +933,25 @@ static void Fill(RaycastHit* hit, Collider* collider, const btVector3& point, co
   hit->triangleIndex = triangle;
 }
 
+// Where a query along a direction runs: from the origin to at most kMaxQueryDistance away;
+// nothing for no direction or no distance.
+struct QuerySpan {
+  btVector3 from, to;
+  float length;
+};
+static std::optional<QuerySpan> SpanOf(engine::Vector3 origin, engine::Vector3 direction, float maxDistance) {
+  const engine::Vector3 dir = direction.normalized();
+  if (dir == engine::Vector3::zero() || !(maxDistance > 0)) return std::nullopt;
+  const float length = std::min(maxDistance, kMaxQueryDistance);
+  return QuerySpan{ToBt(origin), ToBt(origin + dir * length), length};
+}
+
 bool World::Raycast(engine::Vector3 origin, engine::Vector3 direction, float maxDistance, const QueryFilter& filter,
                     RaycastHit* hit) {
   impl_->SyncIfStale(*this);
-  const engine::Vector3 dir = direction.normalized();
-  if (dir == engine::Vector3::zero() || !(maxDistance > 0)) return false;
-  const float length = std::min(maxDistance, kMaxQueryDistance);
-  const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
+  const auto span = SpanOf(origin, direction, maxDistance);
+  if (!span) return false;
+  const auto& [from, to, length] = *span;
   NearestRay cb(from, to, filter);
   impl_->broadphase.rayTest(from, to, cb);
   if (!cb.hitObject) return false;
@@ -953,10 +966,9 @@ std::vector<RaycastHit> World::RaycastAll(engine::Vector3 origin, engine::Vector
                                           const QueryFilter& filter) {
   impl_->SyncIfStale(*this);
   std::vector<RaycastHit> hits;
-  const engine::Vector3 dir = direction.normalized();
-  if (dir == engine::Vector3::zero() || !(maxDistance > 0)) return hits;
-  const float length = std::min(maxDistance, kMaxQueryDistance);
-  const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
+  const auto span = SpanOf(origin, direction, maxDistance);
+  if (!span) return hits;
+  const auto& [from, to, length] = *span;
   AllRays cb(from, to, filter);
   impl_->dynamics.rayTest(from, to, cb);
   for (auto& [collider, entry] : cb.nearest) {
@@ -975,11 +987,10 @@ std::vector<RaycastHit> World::RaycastAll(engine::Vector3 origin, engine::Vector
 bool World::SphereCast(engine::Vector3 origin, float radius, engine::Vector3 direction, float maxDistance,
                        const QueryFilter& filter, RaycastHit* hit) {
   impl_->SyncIfStale(*this);
-  const engine::Vector3 dir = direction.normalized();
-  if (dir == engine::Vector3::zero() || !(maxDistance > 0) || !(radius > 0)) return false;
-  const float length = std::min(maxDistance, kMaxQueryDistance);
+  const auto span = SpanOf(origin, direction, maxDistance);
+  if (!span || !(radius > 0)) return false;
+  const auto& [from, to, length] = *span;
   btSphereShape sphere(radius);
-  const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
   SphereSweep cb(from, to, filter);
   impl_->dynamics.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
                                   btTransform(btQuaternion::getIdentity(), to), cb);
@@ -1092,10 +1103,9 @@ struct NearestOutside : btCollisionWorld::RayResultCallback {
 bool World::RaycastNearestExcept(engine::Vector3 origin, engine::Vector3 direction, float maxDistance,
                                  const QueryFilter& filter, const engine::Transform& ignoredRoot, RaycastHit* hit) {
   impl_->SyncIfStale(*this);
-  const engine::Vector3 dir = direction.normalized();
-  if (dir == engine::Vector3::zero() || !(maxDistance > 0)) return false;
-  const float length = std::min(maxDistance, kMaxQueryDistance);
-  const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
+  const auto span = SpanOf(origin, direction, maxDistance);
+  if (!span) return false;
+  const auto& [from, to, length] = *span;
   NearestOutside cb(filter, ignoredRoot, length);
   impl_->dynamics.rayTest(from, to, cb);
   if (!cb.best) return false;
