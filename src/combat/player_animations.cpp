@@ -29,15 +29,16 @@ void vx_PlayerAnimations::UpdateAnimation(PlayerState state, bool grounded, engi
     written_ = Written();
     written_.animator = animator->GetInstanceID();
   }
-  const auto setFloat = [&](std::optional<float>& last, std::string_view name, float value) {
+  const auto write = [](auto& last, auto value, auto&& set) {
     if (last && *last == value) return;
-    animator->SetFloat(name, value);
+    set(value);
     last = value;
   };
+  const auto setFloat = [&](std::optional<float>& last, std::string_view name, float value) {
+    write(last, value, [&](float v) { animator->SetFloat(name, v); });
+  };
   const auto setBool = [&](std::optional<bool>& last, std::string_view name, bool value) {
-    if (last && *last == value) return;
-    animator->SetBool(name, value);
-    last = value;
+    write(last, value, [&](bool v) { animator->SetBool(name, v); });
   };
   setFloat(written_.vertical, "Vertical", vertical_);
   setFloat(written_.horizontal, "Horizontal", horizontal_);
@@ -47,10 +48,7 @@ void vx_PlayerAnimations::UpdateAnimation(PlayerState state, bool grounded, engi
   setBool(written_.crouch, "Crouch", state == PlayerState::Crouching);
   setBool(written_.climbing, "isClimbing", state == PlayerState::Climbing);
   const PlayerFPState upper = weaponState == PlayerFPState::FireAiming ? PlayerFPState::Firing : weaponState;
-  if (!written_.upperState || *written_.upperState != static_cast<int>(upper)) {
-    animator->SetInteger("UpperState", static_cast<int>(upper));
-    written_.upperState = static_cast<int>(upper);
-  }
+  write(written_.upperState, static_cast<int>(upper), [&](int v) { animator->SetInteger("UpperState", v); });
 }
 
 void vx_PlayerAnimations::SetGunType(int type) {
