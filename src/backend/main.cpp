@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
   bool sendOutbox = false;
   std::string smtpRelay;
   CLI::App* outbox = app.add_subcommand(
-      "outbox", "List the mail queued in the outbox of --db (activation links, reset keys) and, with --send, send it "
+      "outbox", "List the mail queued in the outbox of --db (number, time, recipient and subject of each activation or "
+                "reset mail; the links and keys they carry are not shown) and, with --send, send it "
                 "through the relay (SmtpRelay of the settings file). Exit 0 when done, 1 when a mail was not sent, 2 "
                 "on usage errors");
   outbox->add_flag("--send", sendOutbox, "Send every queued mail and mark it sent (its body is then dropped)");
